@@ -1,0 +1,27 @@
+// Program start, start-up checks, exit, the main screen and the main loop.
+#pragma once
+#include <cstdint>
+
+// "TORV2 DRIVERS UTILITY " (ends in one blank) and "v.1.10".
+extern const char ProgramTitle[];
+extern const char ProgramVersion[];
+
+// 1 when the mouse driver reported a mouse at the last start-up. Written by startUp.
+extern int16_t MousePresent;
+// The warning beep's switch, 1 = on. Set to 1 at program start, flipped by toggleBeep.
+extern int16_t BeepEnabled;
+
+// Program start: BeepEnabled, startUp, drawMainScreen, setMouseLimits, main loop.
+[[noreturn]] void programMain();
+
+void startUp();
+void findCardRom();
+void checkDisplayAdapter();
+void setMouseLimits();
+[[noreturn]] void exitProgram();
+
+void drawMainScreen();
+void drawTitle();
+[[noreturn]] void mainLoop();
+void waitButtonRelease();
+void toggleBeep();

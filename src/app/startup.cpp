@@ -1,0 +1,127 @@
+// Program start, the start-up checks and the exit path.
+#include "app/app.h"
+#include "card/card.h"
+#include "platform/services.h"
+
+const char ProgramTitle[] = "TORV2 DRIVERS UTILITY ";
+const char ProgramVersion[] = "v.1.10";
+
+// 1 when the mouse driver's reset reported a mouse; written only by startUp, read by every
+// loop before it moves the pointer and by the main screen before it sets the pointer up.
+int16_t MousePresent = 0;
+
+// The warning beep's switch: set to 1 once at program start, flipped by toggleBeep, kept
+// across returns from the command interpreter.
+int16_t BeepEnabled = 0;
+
+namespace {
+
+constexpr char CARD_SIGNATURE[] = "TORV2";
+constexpr uint16_t SIGNATURE_LENGTH = 5;
+constexpr uint16_t LAST_SIGNATURE_OFFSET = 256;
+constexpr uint16_t ROM_SEGMENTS[2] = {0xC000, 0xE000};
+
+constexpr uint8_t CGA_DISPLAY_87 = 0x62;
+constexpr uint8_t MONO_DISPLAY_87 = 0x68;
+constexpr uint8_t COLOUR_DISPLAY_89 = 0x10;
+
+// A refusal at start-up ends with this status, so that a caller can tell it from a normal exit.
+constexpr int16_t ABORT_STATUS = 1;
+constexpr int16_t EXIT_STATUS = 0;
+
+void writeBell() {
+    InRegisters.h.ah = 0x06;
+    InRegisters.h.dl = 0x07;
+    interruptCall(0x21, &InRegisters, &OutRegisters, &SegmentRecord);
+}
+
+void setColourTextMode() {
+    InRegisters.x.ax = 0x0003;
+    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
+}
+
+bool signatureAt(uint16_t segment, uint16_t offset) {
+    for (uint16_t k = 0; k < SIGNATURE_LENGTH; ++k) {
+        if (peekByte(segment, static_cast<uint16_t>(offset + k)) != static_cast<uint8_t>(CARD_SIGNATURE[k]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+[[noreturn]] void programMain() {
+    BeepEnabled = 1;
+    startUp();
+    drawMainScreen();
+    setMouseLimits();
+    mainLoop();
+}
+
+void startUp() {
+    findCardRom();
+    checkDisplayAdapter();
+    readVideoMemorySize();
+    setVideoMode(GRAPHICS_MODE);
+    // Video refresh off: the main screen is drawn in the dark.
+    InRegisters.h.ah = 0x12;
+    InRegisters.h.al = 0x01;
+    InRegisters.h.bl = 0x36;
+    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
+    InRegisters.x.ax = 0x0000;
+    MousePresent = interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord) != 0 ? 1 : 0;
+    loadFontPointers();
+}
+
+void findCardRom() {
+    for (uint16_t segment : ROM_SEGMENTS) {
+        for (uint16_t i = 0; i <= LAST_SIGNATURE_OFFSET; ++i) {
+            if (signatureAt(segment, i)) return;
+        }
+    }
+    setColourTextMode();
+    setTextPosition(1, 1);
+    printStandardOutput("Aborting %s %s", ProgramTitle, ProgramVersion);
+    setTextPosition(2, 1);
+    printStandardOutput("TORV2 not found!\n");
+    writeBell();
+    exitWithStatus(ABORT_STATUS);
+}
+
+void checkDisplayAdapter() {
+    uint16_t a = peekByte(0x0000, 0x0487);
+    uint16_t b = peekByte(0x0000, 0x0489);
+    if (a == CGA_DISPLAY_87 && b == COLOUR_DISPLAY_89) {
+        printStandardOutput("\n\nAborting %s %s\n", ProgramTitle, ProgramVersion);
+        printStandardOutput("The drivers utility can not be run with a CGA card in the system!\n");
+        writeBell();
+        exitWithStatus(ABORT_STATUS);
+    } else if (a == MONO_DISPLAY_87 && b == COLOUR_DISPLAY_89) {
+        printStandardOutput("\n\nAborting %s %s\n", ProgramTitle, ProgramVersion);
+        printStandardOutput("The drivers utility can not be run on a monochrome card!\n");
+        printStandardOutput("Type MODE CO80 at the DOS prompt and retry.\n");
+        writeBell();
+        exitWithStatus(ABORT_STATUS);
+    }
+}
+
+// The main panel, (10,9)-(623,444).
+void setMouseLimits() {
+    InRegisters.x.ax = 0x0007;
+    InRegisters.x.cx = 10;
+    InRegisters.x.dx = 623;
+    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
+    InRegisters.x.ax = 0x0008;
+    InRegisters.x.cx = 9;
+    InRegisters.x.dx = 444;
+    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
+}
+
+[[noreturn]] void exitProgram() {
+    InRegisters.x.ax = 0x0002;
+    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
+    setColourTextMode();
+    setTextPosition(1, 1);
+    printStandardOutput("Exiting %s %s\n", ProgramTitle, ProgramVersion);
+    exitWithStatus(EXIT_STATUS);
+}

@@ -1,0 +1,34 @@
+// The application table, the selection dispatch and the two-button picker.
+#pragma once
+#include <cstdint>
+
+constexpr int16_t APPLICATION_COUNT = 13;
+constexpr int16_t MODE_VIEW = 1;
+constexpr int16_t MODE_COPY = 2;
+
+// Column 1: the labels; column 2: the driver-disk directories. A null after the last row.
+extern const char* const ApplicationLabels[APPLICATION_COUNT + 1];
+extern const char* const ApplicationDirectories[APPLICATION_COUNT + 1];
+
+void dispatchApplication(int16_t mode, int16_t row);
+void pickAcadReadme();
+void pickLotusReadme();
+void showNotAvailable();
+void showUnableToCopy(int16_t row);
+
+// One caption part of a picker button: text, x, colour.
+struct CaptionPart {
+    const char* text;
+    int16_t x;
+    int16_t colour;
+};
+struct ChoicePicker {
+    CaptionPart button1[3];  // parts with a null text end early
+    CaptionPart button2[3];
+    uint16_t key1;
+    uint16_t key2;
+    void (*action1)();
+    void (*action2)();
+};
+// The picker loop: draws the two buttons and runs until a choice, Esc or the close box.
+void runChoicePicker(const ChoicePicker* picker);

@@ -1,0 +1,212 @@
+// The driver copy procedure: explanation, target prompt, checks, the copy commands behind the
+// graphics screen, and the result. Shared by the six applications whose drivers are copied.
+#include "install/copy.h"
+
+#include <cstring>
+
+#include "app/app.h"
+#include "card/card.h"
+#include "platform/services.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+#include "ui/save_area.h"
+#include "ui/text.h"
+
+// The target directory as the user typed it at the last path prompt (at most 65 characters,
+// NUL-terminated). Written by the copy procedures' text entry, read by the copy commands;
+// never cleared between procedures.
+char CopyPathBuffer[66]{};
+
+namespace {
+
+constexpr int16_t BLACK = 0;
+constexpr int16_t GREEN = 2;
+constexpr int16_t RED = 4;
+constexpr int16_t LIGHT_GREY = 7;
+constexpr int16_t WHITE = 15;
+
+// Work-area texts: x 31 from y 72 down, 16 pixels apart, 16-high font.
+constexpr int16_t TEXT_X = 31;
+constexpr int16_t FIRST_LINE_Y = 72;
+constexpr int16_t LINE_STEP = 16;
+constexpr int16_t TEXT_HEIGHT = 16;
+
+// The prompt inside the message box.
+constexpr int16_t PROMPT_Y = 224;
+constexpr int16_t PROMPT_X = 53;
+constexpr int16_t ENTRY_Y = 244;
+constexpr int16_t ENTRY_X = 56;
+constexpr int16_t ENTRY_SIZE = 66;
+
+// The picker frame area of the menu bar.
+constexpr int16_t PICKER_X1 = 112;
+constexpr int16_t PICKER_Y1 = 40;
+constexpr int16_t PICKER_X2 = 275;
+constexpr int16_t PICKER_Y2 = 62;
+
+// One-line error boxes: the text at y 238, a blank or a second line at y 248, both from x 92.
+constexpr int16_t ERROR_Y1 = 238;
+constexpr int16_t ERROR_Y2 = 248;
+constexpr int16_t MESSAGE_X = 92;
+constexpr char PATH_ERROR_LINE1[] = "       ERROR:  Specified path could not be found.";
+constexpr char PATH_ERROR_LINE2[] = " ";
+constexpr char COPY_ERROR_LINE1[] = "ERROR: The driver files could not be copied.  Please check";
+constexpr char COPY_ERROR_LINE2[] = "       the target directory and disk space, and retry.";
+
+// The file message box of checkSourceFile.
+constexpr int16_t FILE_LINE_Y = 226;
+constexpr int16_t FILE_TEXT_Y1 = 240;
+constexpr int16_t FILE_TEXT_Y2 = 254;
+constexpr char COMPRESSED_LINE1[] = "ERROR: The file selected is compressed.  Please run the";
+constexpr char COMPRESSED_LINE2[] = "       decompression program and retry this operation.";
+constexpr char NOT_FOUND_LINE1[] = "ERROR: Can't find file, or file does not exist.  Please check";
+constexpr char NOT_FOUND_LINE2[] = "       to see that you have the correct disk inserted & retry.";
+
+// The saved directory: drive, colon, backslash and the up to 63 characters and NUL that
+// DOS function 47h gives.
+constexpr int16_t SAVED_DIRECTORY_SIZE = 67;
+constexpr int16_t COMMAND_SIZE = 132;
+
+// Video BIOS function 12h, BL = 32h: video addressing off (AL = 1) and on (AL = 0).
+constexpr uint8_t VIDEO_ALTERNATE_SELECT = 0x12;
+constexpr uint8_t VIDEO_ADDRESSING = 0x32;
+constexpr uint8_t ADDRESSING_OFF = 0x01;
+constexpr uint8_t ADDRESSING_ON = 0x00;
+
+void saveCurrentDirectory(char* saved) {
+    saved[0] = static_cast<char>('A' + dosGetDrive() - 1);
+    saved[1] = ':';
+    saved[2] = '\\';
+    saved[3] = '\0';
+    char directory[64]{};
+    if (dosGetCurrentDirectory(0, directory) == 0) {
+        directory[sizeof directory - 1] = '\0';
+        std::strcat(saved, directory);
+    }
+}
+
+const CopyProcedure WORD_PROCEDURE = {
+    0,
+    {
+        {"The following files will be copied to your WORD50 directory:", WHITE},
+        {"SCREEN.VID...  Make sure that DISK 1 is inserted at this time.", WHITE},
+        {"WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", 14},
+        {"SCREEN.VID IN YOUR WORD DIRECTORY BEFORE PERFORMING THIS", 14},
+        {"OPERATION.  IF YOU ARE UNSURE, PRESS ESC AT THIS TIME", 14},
+        {"AND REVIEW THE README!!", 14},
+        {nullptr, 0},
+    },
+    "ENTER MS WORD PATH & PRESS ENTER, OR PRESS ESC TO ABORT:",
+    {"word50\\screen.vid", nullptr},
+    {"copy word50\\screen.vid ", nullptr},
+    "The WORD50 driver was sucessfully copied.  Please review the",
+    "WORD50 Readme for further installation instructions.",
+};
+
+}  // namespace
+
+void drawPathPromptBox() {
+    openMessageBox();
+    setColor(BLACK);
+    drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
+    setColor(RED);
+    drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
+}
+
+void reshowPointer() {
+    if (MousePresent) setPointerVisible(1);
+    readMousePress();
+}
+
+int16_t checkSourceFile(const char* path, const char* compressedPath) {
+    int16_t handle = fileOpenText(path);
+    if (handle >= 0) {
+        fileClose(handle);
+        return 0;
+    }
+    if (compressedPath != nullptr && compressedPath[0] != '\0') {
+        handle = fileOpenText(compressedPath);
+        if (handle >= 0) {
+            fileClose(handle);
+            reshowPointer();
+            showFileMessage(COMPRESSED_LINE1, COMPRESSED_LINE2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X,
+                            path, FILE_LINE_Y, MESSAGE_X);
+            return 1;
+        }
+    }
+    reshowPointer();
+    showFileMessage(NOT_FOUND_LINE1, NOT_FOUND_LINE2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X, path,
+                    FILE_LINE_Y, MESSAGE_X);
+    return 1;
+}
+
+int16_t runCopyCommands(const char* const* literals) {
+    int16_t failed = 0;
+    videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_OFF, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
+    for (int16_t i = 0; literals[i] != nullptr; ++i) {
+        char line[COMMAND_SIZE]{};
+        std::strcpy(line, literals[i]);
+        std::strcat(line, CopyPathBuffer);
+        if (runCommandLine(line) != 0) {
+            failed = 1;
+            break;
+        }
+    }
+    videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_ON, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
+    if (failed) {
+        // A full disk, a write-protected target or a refused copy: say so instead of success.
+        clearUpperWorkArea(GREEN);
+        reshowPointer();
+        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+    }
+    return failed;
+}
+
+void runCopyProcedure(const CopyProcedure* procedure) {
+    char savedDirectory[SAVED_DIRECTORY_SIZE]{};
+    saveCurrentDirectory(savedDirectory);
+    if (MousePresent) setPointerVisible(0);
+    if (procedure->afterPicker) {
+        setColor(LIGHT_GREY);
+        drawRectangle(GRAPH_FILL, PICKER_X1, PICKER_Y1, PICKER_X2, PICKER_Y2);
+    }
+    clearUpperWorkArea(GREEN);
+    for (int16_t i = 0; procedure->lines[i].text != nullptr; ++i)
+        drawText(FIRST_LINE_Y + LINE_STEP * i, TEXT_X, procedure->lines[i].text, procedure->lines[i].colour, 1,
+                 TEXT_HEIGHT);
+
+    drawPathPromptBox();
+    drawText(PROMPT_Y, PROMPT_X, procedure->prompt, BLACK, 1, 14);
+    const EntryResult entry = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, CopyPathBuffer);
+    closeMessageBox();
+    if (procedure->afterPicker) clearUpperWorkArea(GREEN);
+
+    if (entry == ENTRY_ESCAPED || entry == ENTRY_EMPTY) {
+        if (!procedure->afterPicker) clearUpperWorkArea(GREEN);
+        reshowPointer();
+        return;
+    }
+    if (dosChangeDirectory(CopyPathBuffer) != 0) {
+        if (MousePresent) setPointerVisible(1);
+        showMessage(PATH_ERROR_LINE1, PATH_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+        reshowPointer();
+        return;
+    }
+    dosChangeDirectory(savedDirectory);
+
+    // The driver files carry no fixed compressed name, so a missing one is reported as not found.
+    for (int16_t i = 0; procedure->sources[i] != nullptr; ++i) {
+        if (checkSourceFile(procedure->sources[i], nullptr) != 0) {
+            reshowPointer();
+            return;
+        }
+    }
+    if (runCopyCommands(procedure->commands) == 0) {
+        clearUpperWorkArea(GREEN);
+        drawText(FIRST_LINE_Y, TEXT_X, procedure->success1, WHITE, 1, TEXT_HEIGHT);
+        drawText(FIRST_LINE_Y + LINE_STEP, TEXT_X, procedure->success2, WHITE, 1, TEXT_HEIGHT);
+    }
+    reshowPointer();
+}
+
+void copyWordDriver() { runCopyProcedure(&WORD_PROCEDURE); }

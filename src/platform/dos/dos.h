@@ -1,0 +1,60 @@
+// DOS for the simulated PC: drives mapped onto host directories, files, directories,
+// the command interpreter.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/services.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace dos {
+
+class Dos {
+public:
+    explicit Dos(pc::Machine& machine);
+    ~Dos();
+    Dos(const Dos&) = delete;
+    Dos& operator=(const Dos&) = delete;
+
+    // Mounts a host directory as drive letter (A-Z); empty string on success, else the problem.
+    std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly = false);
+    bool mounted(char letter) const;
+
+    // Drives counted 0 = A here.
+    int currentDrive() const;
+    void selectDrive(int drive);  // an unmounted drive leaves the current drive as it was
+    // drive 0 = current, 1 = A; into 64 bytes, no drive letter, no leading backslash; 0 on success.
+    int getCurrentDirectory(int drive, char* buffer);
+    int changeDirectory(const char* path);  // 0 on success
+
+    int findFirst(const char* pattern, uint8_t attributes, FindRecord* record);  // 0 when found
+    int findNext(FindRecord* record);
+
+    int openText(const char* path);  // handle or -1
+    int readLine(int handle, char* buffer, int size);  // 1 when something was read
+    int32_t tell(int handle);
+    void seek(int handle, int32_t position);
+    void close(int handle);
+    int openFileCount() const;
+
+    // COMSPEC /c line: the status of the command (0 success).
+    int runCommandLine(const std::string& line);
+    // Run and wait: c:\command.com runs the interactive interpreter until EXIT; -1 when it cannot start.
+    int spawn(const std::string& path, const std::string& argumentZero);
+    // In place of this program: a DOS executable cannot run here, so -1 (after the trace line).
+    int exec(const std::string& path, const std::string& argumentZero);
+
+    // The host path a DOS path maps onto, confined to its drive's root; empty when it cannot map.
+    std::filesystem::path hostPath(const std::string& dosPath, bool mustExist = false);
+
+private:
+    struct Impl;
+    pc::Machine& machine_;
+    Impl* impl_;
+};
+
+}  // namespace dos

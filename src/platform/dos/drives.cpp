@@ -1,0 +1,185 @@
+// Drives, current directories and the confined mapping of DOS paths onto host paths.
+#include "platform/dos/drives.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+static bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+int parseDrivePrefix(std::string_view path, std::string_view& rest) {
+    if (path.size() >= 2 && path[1] == ':') {
+        char c = path[0];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') {
+            rest = path.substr(2);
+            return c - 'A';
+        }
+    }
+    rest = path;
+    return -1;
+}
+
+std::string Resolved::dosPath() const {
+    std::string s(1, static_cast<char>('A' + drive));
+    s += ":\\";
+    for (size_t i = 0; i < dosComponents.size(); ++i) {
+        if (i) s += '\\';
+        s += dosComponents[i];
+    }
+    if (!exists && !missingName.empty()) {
+        if (!dosComponents.empty()) s += '\\';
+        s += upperCase(missingName);
+    }
+    return s;
+}
+
+SplitPath splitLastComponent(std::string_view path) {
+    size_t pos = path.find_last_of("\\/");
+    if (pos != std::string_view::npos)
+        return {std::string(path.substr(0, pos + 1)), std::string(path.substr(pos + 1))};
+    std::string_view rest;
+    if (parseDrivePrefix(path, rest) >= 0) return {std::string(path.substr(0, 2)), std::string(rest)};
+    return {std::string(), std::string(path)};
+}
+
+std::string DriveTable::mount(char letter, const fs::path& hostRoot, bool readOnly) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::string("not a drive letter: ") + letter;
+    std::error_code ec;
+    fs::path root = fs::canonical(hostRoot, ec);
+    if (ec) return hostRoot.string() + ": " + ec.message();
+    if (!fs::is_directory(root, ec)) return hostRoot.string() + ": not a directory";
+    Drive d;
+    d.root = root;
+    d.readOnly = readOnly;
+    drives_[letter - 'A'] = std::move(d);
+    return {};
+}
+
+bool DriveTable::mounted(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].has_value(); }
+
+Drive* DriveTable::drive(int index) { return mounted(index) ? &*drives_[index] : nullptr; }
+
+void DriveTable::select(int drive) {
+    if (mounted(drive)) current_ = drive;
+}
+
+std::vector<DirEntry> DriveTable::list(int drive, const fs::path& hostDir) const {
+    if (!mounted(drive)) return {};
+    return listDirectory(hostDir, drives_[drive]->root);
+}
+
+bool DriveTable::writableDirectory(int drive, const fs::path& hostDir) const {
+    if (!mounted(drive) || drives_[drive]->readOnly) return false;
+    struct stat st {};
+    return ::stat(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0;
+}
+
+static fs::path hostPathOf(const fs::path& root, const std::vector<std::string>& components) {
+    fs::path p = root;
+    for (const auto& c : components) p /= c;
+    return p;
+}
+
+// The entry that a typed component names: the exact host name first, then the DOS name,
+// then the host name in any case.
+static const DirEntry* findEntry(const std::vector<DirEntry>& entries, std::string_view component) {
+    for (const auto& e : entries)
+        if (e.hostName == component) return &e;
+    std::string upper = upperCase(component);
+    for (const auto& e : entries)
+        if (e.dosName == upper) return &e;
+    for (const auto& e : entries)
+        if (equalsIgnoreCase(e.hostName, component)) return &e;
+    return nullptr;
+}
+
+int DriveTable::resolve(std::string_view path, Resolved& out) const {
+    out = Resolved{};
+    std::string_view rest;
+    int d = parseDrivePrefix(path, rest);
+    if (d < 0) d = current_;
+    if (!mounted(d)) return ERROR_INVALID_DRIVE;
+    const Drive& drive = *drives_[d];
+    out.drive = d;
+
+    std::vector<std::string> host, names;
+    bool absolute = !rest.empty() && isSeparator(rest.front());
+    if (!absolute) {
+        host = drive.hostComponents;
+        names = drive.dosComponents;
+        // The current directory may have gone away on the host meanwhile.
+        std::error_code ec;
+        fs::path here = fs::canonical(hostPathOf(drive.root, host), ec);
+        if (ec || !insideRoot(here, drive.root) || !fs::is_directory(here, ec)) return ERROR_PATH_NOT_FOUND;
+    }
+
+    std::vector<std::string_view> components;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = rest.size();
+        if (end > start) components.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    bool trailingSeparator = !components.empty() && isSeparator(rest.back());
+
+    DirEntry last;
+    bool haveEntry = false;
+    for (size_t i = 0; i < components.size(); ++i) {
+        std::string_view c = components[i];
+        bool isLast = i + 1 == components.size();
+        if (c == ".") continue;
+        if (c == "..") {
+            if (host.empty()) return ERROR_PATH_NOT_FOUND;
+            host.pop_back();
+            names.pop_back();
+            haveEntry = false;
+            continue;
+        }
+        fs::path dir = hostPathOf(drive.root, host);
+        const DirEntry* e = nullptr;
+        std::vector<DirEntry> entries;
+        if (!hasWildcards(c)) {
+            entries = listDirectory(dir, drive.root);
+            e = findEntry(entries, c);
+        }
+        if (!e) {
+            if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
+            out.hostComponents = std::move(host);
+            out.dosComponents = std::move(names);
+            out.host = dir;
+            out.missingName = std::string(c);
+            return ERROR_FILE_NOT_FOUND;
+        }
+        if (!isLast && !e->directory) return ERROR_PATH_NOT_FOUND;
+        host.push_back(e->hostName);
+        names.push_back(e->dosName);
+        last = *e;
+        haveEntry = true;
+    }
+
+    out.exists = true;
+    out.isRoot = host.empty();
+    if (!out.isRoot) {
+        if (!haveEntry) {
+            last = DirEntry{};
+            last.hostName = host.back();
+            last.dosName = names.back();
+            last.directory = true;
+        }
+        out.entry = last;
+    }
+    if (trailingSeparator && !out.isDirectory()) return ERROR_PATH_NOT_FOUND;
+    out.host = hostPathOf(drive.root, host);
+    out.hostComponents = std::move(host);
+    out.dosComponents = std::move(names);
+    return ERROR_NONE;
+}
+
+}  // namespace dos

@@ -1,0 +1,690 @@
+// The commands of the interpreter: DIR, CD, drive change, TYPE, MD, RD, DEL, CLS, VER,
+// ECHO, HELP, EXIT, COPY and PRINT.
+#include "platform/dos/interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "platform/dos/text_file.h"
+#include "platform/pc/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view BAD_COMMAND = "Bad command or file name";
+constexpr std::string_view REQUIRED_PARAMETER_MISSING = "Required parameter missing";
+constexpr std::string_view INVALID_DRIVE = "Invalid drive specification";
+constexpr std::string_view INVALID_DIRECTORY = "Invalid directory";
+constexpr std::string_view PATH_NOT_FOUND = "Path not found";
+constexpr std::string_view FILE_NOT_FOUND = "File not found";
+constexpr std::string_view ACCESS_DENIED = "Access denied";
+constexpr std::string_view ONTO_ITSELF = "File cannot be copied onto itself";
+constexpr std::string_view INSUFFICIENT_SPACE = "Insufficient disk space";
+constexpr std::string_view NO_PRINTER = "No printer is available on this system";
+constexpr std::string_view VERSION_TEXT = "DOS command interpreter of the simulated PC, version 1.10";
+constexpr size_t MAX_INPUT_LINE = 127;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+bool isAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "/W", "/v": a switch (one slash and one letter or digit); anything longer is a path.
+bool isSwitch(const std::string& token) { return token.size() == 2 && token[0] == '/' && isAlphanumeric(token[1]); }
+
+std::vector<std::string> splitArguments(std::string_view rest) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && isBlank(rest[i])) ++i;
+        size_t start = i;
+        while (i < rest.size() && !isBlank(rest[i])) ++i;
+        if (i > start) out.emplace_back(rest.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string> withoutSwitches(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (const auto& a : args)
+        if (!isSwitch(a)) out.push_back(a);
+    return out;
+}
+
+std::string fileCountLine(int n) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%9d file(s) copied", n);
+    return line;
+}
+
+// DIR's date and time columns: "01-15-92  12:00p".
+std::string dirDateTime(int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    int hour = tm.tm_hour % 12;
+    if (hour == 0) hour = 12;
+    char s[32];
+    std::snprintf(s, sizeof s, "%02d-%02d-%02d  %2d:%02d%c", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour,
+                  tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
+    return s;
+}
+
+// The entries of a resolved directory that DOS would list: "." and ".." outside the root,
+// then the host entries.
+std::vector<DirEntry> dosEntries(const DriveTable& drives, const Resolved& dir) {
+    std::vector<DirEntry> entries;
+    if (!dir.isRoot) {
+        struct stat st {};
+        int64_t modified = ::stat(dir.host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+        for (const char* name : {".", ".."}) {
+            DirEntry e;
+            e.hostName = e.dosName = name;
+            e.directory = true;
+            e.modified = modified;
+            entries.push_back(e);
+        }
+    }
+    for (auto& e : drives.list(dir.drive, dir.host)) entries.push_back(std::move(e));
+    return entries;
+}
+
+// Whether an entry with these attributes shows under a search attribute mask.
+bool shownUnder(const DirEntry& e, uint8_t mask) {
+    uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
+    return (special & ~mask) == 0;
+}
+
+// COPY's renaming template: every '?' of the target form takes the source's character.
+std::string applyTemplate(std::string_view templateName, std::string_view sourceDosName) {
+    std::string t = searchForm(templateName);
+    std::string s = entryForm(sourceDosName);
+    for (size_t i = 0; i < 11; ++i)
+        if (t[i] == '?') t[i] = s[i];
+    std::string base = t.substr(0, 8), ext = t.substr(8);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+// The entry of a directory listing that a DOS name names (the DOS name first, then the host name).
+const DirEntry* entryNamed(const std::vector<DirEntry>& entries, std::string_view name) {
+    std::string upper = upperCase(name);
+    for (const auto& e : entries)
+        if (e.dosName == upper) return &e;
+    for (const auto& e : entries)
+        if (equalsIgnoreCase(e.hostName, name)) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(pc::Machine& machine, DriveTable& drives)
+    : machine_(machine), drives_(drives) {}
+
+void CommandInterpreter::print(std::string_view text) { machine_.standardOutput(text); }
+
+std::string CommandInterpreter::prompt() {
+    int d = drives_.current();
+    std::string p(1, static_cast<char>('A' + d));
+    p += ":\\";
+    if (Drive* drive = drives_.drive(d))
+        for (size_t i = 0; i < drive->dosComponents.size(); ++i) {
+            if (i) p += '\\';
+            p += drive->dosComponents[i];
+        }
+    return p + ">";
+}
+
+int CommandInterpreter::run(std::string_view line) {
+    std::string_view text = trim(line);
+    if (text.empty()) return 0;
+
+    // A drive change: "C:" alone.
+    if (text.size() == 2 && text[1] == ':') return changeDrive(text[0]);
+
+    size_t wordEnd = 0;
+    while (wordEnd < text.size() && isAlphanumeric(text[wordEnd])) ++wordEnd;
+    std::string word = upperCase(text.substr(0, wordEnd));
+    std::string_view rest = text.substr(wordEnd);
+    if (word.empty() || (!rest.empty() && rest.front() == ':')) {
+        printLine(BAD_COMMAND);
+        return 1;
+    }
+    Arguments args = splitArguments(rest);
+
+    if (word == "DIR") return dir(args);
+    if (word == "CD" || word == "CHDIR") return changeDirectoryCommand(args);
+    if (word == "TYPE") return type(args);
+    if (word == "MD" || word == "MKDIR") return makeDirectory(args);
+    if (word == "RD" || word == "RMDIR") return removeDirectory(args);
+    if (word == "DEL" || word == "ERASE") return erase(args);
+    if (word == "CLS") return clearScreen();
+    if (word == "VER") {
+        printLine("\n" + std::string(VERSION_TEXT));
+        return 0;
+    }
+    if (word == "ECHO") {
+        // ECHO keeps its text as typed after the one separator.
+        if (rest.empty()) {
+            printLine("ECHO is on");
+        } else {
+            printLine(rest.substr(1));
+        }
+        return 0;
+    }
+    if (word == "REM") return 0;
+    if (word == "HELP") return help();
+    if (word == "EXIT") {
+        exitRequested_ = true;
+        return 0;
+    }
+    if (word == "COPY") return copy(args);
+    if (word == "PRINT") return printFile(trim(rest));
+    printLine(BAD_COMMAND);
+    return 1;
+}
+
+int CommandInterpreter::help() {
+    static constexpr std::string_view HELP_TEXT =
+        "CD [path]          Shows or changes the current directory (also CHDIR)\n"
+        "CLS                Clears the screen\n"
+        "COPY source [dest] Copies files (wildcards * and ? in the source name)\n"
+        "DEL name           Deletes files (also ERASE; wildcards allowed)\n"
+        "DIR [path]         Lists the files of a directory\n"
+        "ECHO [text]        Shows a line of text\n"
+        "EXIT               Leaves the command interpreter\n"
+        "HELP               Shows this list\n"
+        "MD path            Makes a directory (also MKDIR)\n"
+        "PRINT name         Sends a file to the printer\n"
+        "RD path            Removes an empty directory (also RMDIR)\n"
+        "TYPE name          Shows a text file\n"
+        "VER                Shows the version\n"
+        "X:                 Makes drive X the current drive\n";
+    print(HELP_TEXT);
+    return 0;
+}
+
+int CommandInterpreter::changeDrive(char letter) {
+    int d = (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
+    if (!drives_.mounted(d)) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    drives_.select(d);
+    return 0;
+}
+
+int CommandInterpreter::changeDirectoryCommand(const Arguments& args) {
+    if (args.size() > 1) {
+        printLine("Too many parameters - " + args[1]);
+        return 1;
+    }
+    std::string_view rest;
+    if (args.empty() || (parseDrivePrefix(args[0], rest) >= 0 && rest.empty())) {
+        // Show the current directory of the current drive, or of the drive named.
+        int d = args.empty() ? drives_.current() : parseDrivePrefix(args[0], rest);
+        Resolved here;
+        if (!drives_.mounted(d)) {
+            printLine(INVALID_DRIVE);
+            return 1;
+        }
+        std::string name(1, static_cast<char>('A' + d));
+        drives_.resolve(name + ":", here);
+        here.drive = d;
+        here.dosComponents = drives_.drive(d)->dosComponents;
+        here.exists = true;
+        printLine(here.dosPath());
+        return 0;
+    }
+    Resolved target;
+    int e = drives_.resolve(args[0], target);
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    std::string joined;
+    for (const auto& c : target.dosComponents) joined += (joined.empty() ? "" : "\\") + c;
+    if (e != ERROR_NONE || !target.isDirectory() || joined.size() > MAX_DIRECTORY_LENGTH) {
+        printLine(INVALID_DIRECTORY);
+        return 1;
+    }
+    Drive* drive = drives_.drive(target.drive);
+    drive->hostComponents = target.hostComponents;
+    drive->dosComponents = target.dosComponents;
+    return 0;
+}
+
+int CommandInterpreter::dir(const Arguments& all) {
+    Arguments args = withoutSwitches(all);
+    std::string dirPart, pattern = "*.*";
+    Resolved where;
+    int e = ERROR_NONE;
+    if (args.empty()) {
+        e = drives_.resolve("", where);
+    } else {
+        e = drives_.resolve(args[0], where);
+        if (e != ERROR_NONE || !where.isDirectory()) {
+            SplitPath split = splitLastComponent(args[0]);
+            pattern = split.name;
+            if (pattern.find('.') == std::string::npos) pattern += ".*";
+            e = drives_.resolve(split.directory, where);
+            if (e == ERROR_NONE && !where.isDirectory()) e = ERROR_PATH_NOT_FOUND;
+        }
+    }
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    if (e != ERROR_NONE) {
+        printLine(PATH_NOT_FOUND);
+        return 1;
+    }
+
+    print(std::string("\n Volume in drive ") + static_cast<char>('A' + where.drive) + " has no label\n");
+    printLine(" Directory of " + where.dosPath() + "\n");
+    std::string form = searchForm(pattern);
+    int files = 0;
+    uint64_t bytes = 0;
+    for (const auto& entry : dosEntries(drives_, where)) {
+        if (!shownUnder(entry, ATTRIBUTE_DIRECTORY) || !matchesSearch(form, entry.dosName)) continue;
+        std::string name = entry.dosName, ext;
+        size_t dot = name.find('.');
+        if (dot != std::string::npos && name != "." && name != "..") {
+            ext = name.substr(dot + 1);
+            name.resize(dot);
+        }
+        char line[96];
+        if (entry.directory) {
+            std::snprintf(line, sizeof line, "%-8s %-3s    <DIR>  %s\n", name.c_str(), ext.c_str(),
+                          dirDateTime(entry.modified).c_str());
+        } else {
+            std::snprintf(line, sizeof line, "%-8s %-3s %9llu  %s\n", name.c_str(), ext.c_str(),
+                          static_cast<unsigned long long>(entry.size), dirDateTime(entry.modified).c_str());
+            bytes += entry.size;
+        }
+        print(line);
+        ++files;
+    }
+    if (files == 0) {
+        printLine(FILE_NOT_FOUND);
+        return 1;
+    }
+    std::error_code ec;
+    auto space = fs::space(where.host, ec);
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%41llu bytes free\n", files,
+                  static_cast<unsigned long long>(bytes),
+                  static_cast<unsigned long long>(ec ? 0 : space.available));
+    print(summary);
+    return 0;
+}
+
+int CommandInterpreter::type(const Arguments& args) {
+    if (args.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    Resolved file;
+    std::unique_ptr<TextFile> text;
+    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory()) text = TextFile::open(file.host);
+    if (!text) {
+        printLine(std::string(FILE_NOT_FOUND) + " - " + args[0]);
+        return 1;
+    }
+    char line[512];
+    while (text->readLine(line, sizeof line)) print(line);
+    return 0;
+}
+
+int CommandInterpreter::makeDirectory(const Arguments& args) {
+    if (args.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    Resolved target;
+    int e = drives_.resolve(args[0], target);
+    std::string name = e == ERROR_FILE_NOT_FOUND ? newDosName(target.missingName) : std::string();
+    std::error_code ec;
+    if (name.empty() || !drives_.writableDirectory(target.drive, target.host) ||
+        !fs::create_directory(target.host / name, ec) || ec) {
+        printLine("Unable to create directory");
+        return 1;
+    }
+    return 0;
+}
+
+int CommandInterpreter::removeDirectory(const Arguments& args) {
+    if (args.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    static constexpr std::string_view NOT_REMOVED = "Invalid path, not directory,\nor directory not empty";
+    Resolved target;
+    if (drives_.resolve(args[0], target) != ERROR_NONE || !target.isDirectory() || target.isRoot) {
+        printLine(NOT_REMOVED);
+        return 1;
+    }
+    // The current directory of its drive, or a directory above it, stays.
+    const auto& current = drives_.drive(target.drive)->hostComponents;
+    if (current.size() >= target.hostComponents.size() &&
+        std::equal(target.hostComponents.begin(), target.hostComponents.end(), current.begin())) {
+        printLine("Attempt to remove current directory - " + args[0]);
+        return 1;
+    }
+    std::error_code ec;
+    if (!drives_.writableDirectory(target.drive, target.host.parent_path()) || !fs::is_empty(target.host, ec) ||
+        ec || !fs::remove(target.host, ec) || ec) {
+        printLine(NOT_REMOVED);
+        return 1;
+    }
+    return 0;
+}
+
+int CommandInterpreter::erase(const Arguments& all) {
+    Arguments args = withoutSwitches(all);
+    if (args.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    Resolved where;
+    std::string pattern;
+    int e = drives_.resolve(args[0], where);
+    if (e == ERROR_NONE && where.isDirectory()) {
+        pattern = "*.*";
+    } else if (e == ERROR_NONE) {
+        pattern = where.entry.dosName;
+        SplitPath split = splitLastComponent(args[0]);
+        e = drives_.resolve(split.directory, where);
+    } else if (e == ERROR_FILE_NOT_FOUND && hasWildcards(where.missingName)) {
+        pattern = where.missingName;
+        e = ERROR_NONE;
+    }
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    if (e != ERROR_NONE) {
+        printLine(e == ERROR_FILE_NOT_FOUND ? FILE_NOT_FOUND : PATH_NOT_FOUND);
+        return 1;
+    }
+    std::string form = searchForm(pattern);
+    if (form == "???????????") {
+        print("All files in directory will be deleted!\nAre you sure (Y/N)?");
+        uint8_t answer = static_cast<uint8_t>(machine_.readKeyBios() & 0xFF);
+        print(std::string(1, static_cast<char>(answer >= 32 && answer < 127 ? answer : ' ')) + "\n");
+        if (answer != 'Y' && answer != 'y') return 1;
+    }
+    int deleted = 0;
+    bool denied = false;
+    for (const auto& entry : drives_.list(where.drive, where.host)) {
+        if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
+        std::error_code ec;
+        if (entry.readOnly || !drives_.writableDirectory(where.drive, where.host) ||
+            !fs::remove(where.host / entry.hostName, ec)) {
+            denied = true;
+            continue;
+        }
+        ++deleted;
+    }
+    if (denied) printLine(ACCESS_DENIED);
+    if (deleted == 0 && !denied) printLine(FILE_NOT_FOUND);
+    return denied || deleted == 0 ? 1 : 0;
+}
+
+int CommandInterpreter::clearScreen() {
+    if (machine_.vga().mode() != 0x03) return 0;
+    pc::Registers r;
+    r.ax = 0x0600;  // scroll up, whole window
+    r.bx = 0x0700;  // grey on black
+    r.cx = 0x0000;
+    r.dx = 0x184F;  // row 24, column 79
+    machine_.interrupt(0x10, r);
+    machine_.videoBios().setTextPosition(1, 1);
+    return 0;
+}
+
+std::string CommandInterpreter::copyOneFile(const fs::path& source, const fs::path& target, int targetDrive,
+                                            const fs::path& targetDirectory) {
+    if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
+    struct stat targetStat {};
+    if (::stat(target.c_str(), &targetStat) == 0 && (targetStat.st_mode & 0222) == 0)
+        return std::string(ACCESS_DENIED);
+
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) ::close(in);
+        return "File not found - " + source.filename().string();
+    }
+    std::error_code ec;
+    auto space = fs::space(targetDirectory, ec);
+    if (!ec && space.available < static_cast<uintmax_t>(st.st_size)) {
+        ::close(in);
+        return std::string(INSUFFICIENT_SPACE);
+    }
+
+    // The copy is written under a hidden temporary name and renamed only when complete.
+    std::string temporary = (targetDirectory / ".copy-XXXXXX").string();
+    int out = ::mkstemp(temporary.data());
+    if (out < 0) {
+        ::close(in);
+        return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
+    }
+    std::string problem;
+    char block[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = "Read error";
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, block + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                problem = (w < 0 && errno == ENOSPC) || w == 0 ? std::string(INSUFFICIENT_SPACE)
+                                                               : std::string("Write error");
+                break;
+            }
+            done += w;
+        }
+        if (!problem.empty()) break;
+    }
+    ::close(in);
+    if (problem.empty()) {
+        ::fchmod(out, 0644);
+        // DOS keeps the source's date and time on the copy.
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && problem.empty()) problem = errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : "Write error";
+    if (problem.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) problem = "File creation error";
+    if (!problem.empty()) ::unlink(temporary.c_str());
+    return problem;
+}
+
+int CommandInterpreter::copy(const Arguments& all) {
+    Arguments args = withoutSwitches(all);
+    if (args.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    if (args.size() > 2) {
+        printLine("Too many parameters - " + args[2]);
+        return 1;
+    }
+    const std::string& sourceArg = args[0];
+    auto fail = [&](std::string_view message) {
+        printLine(message);
+        printLine(fileCountLine(0));
+        return 1;
+    };
+
+    // The sources: one file, every plain file of a directory, or the files a pattern matches.
+    struct Source {
+        DirEntry entry;
+        fs::path host;
+    };
+    std::vector<Source> sources;
+    SplitPath split = splitLastComponent(sourceArg);
+    std::string shownDirectory = split.directory;
+    Resolved src;
+    int e = drives_.resolve(sourceArg, src);
+    bool several = false;
+    if (e == ERROR_NONE && !src.isDirectory()) {
+        sources.push_back({src.entry, src.host});
+    } else if ((e == ERROR_NONE && src.isDirectory()) || (e == ERROR_FILE_NOT_FOUND && hasWildcards(src.missingName))) {
+        std::string form = searchForm(e == ERROR_NONE ? std::string_view("*.*") : std::string_view(src.missingName));
+        if (e == ERROR_NONE) shownDirectory = sourceArg + (sourceArg.back() == '\\' || sourceArg.back() == '/' ? "" : "\\");
+        for (const auto& entry : drives_.list(src.drive, src.host))
+            if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName))
+                sources.push_back({entry, src.host / entry.hostName});
+        several = true;
+    } else if (e == ERROR_INVALID_DRIVE) {
+        return fail(INVALID_DRIVE);
+    } else if (e == ERROR_PATH_NOT_FOUND) {
+        return fail(PATH_NOT_FOUND);
+    }
+    if (sources.empty()) return fail(std::string(FILE_NOT_FOUND) + " - " + sourceArg);
+
+    // The target: a directory (each file keeps its name), a file name, or a renaming pattern.
+    std::string targetArg = args.size() > 1 ? args[1] : std::string();
+    Resolved dst;
+    int de = drives_.resolve(targetArg, dst);
+    fs::path targetDirectory;
+    std::string fixedName, templateName;
+    if (de == ERROR_NONE && dst.isDirectory()) {
+        targetDirectory = dst.host;
+    } else if (de == ERROR_NONE) {
+        targetDirectory = dst.host.parent_path();
+        fixedName = dst.entry.dosName;
+    } else if (de == ERROR_FILE_NOT_FOUND) {
+        targetDirectory = dst.host;
+        if (hasWildcards(dst.missingName)) {
+            templateName = dst.missingName;
+        } else {
+            fixedName = newDosName(dst.missingName);
+            if (fixedName.empty()) return fail("Invalid filename - " + targetArg);
+        }
+    } else if (de == ERROR_INVALID_DRIVE) {
+        return fail(INVALID_DRIVE);
+    } else {
+        return fail(INVALID_DIRECTORY);
+    }
+    if (!fixedName.empty() && sources.size() > 1) return fail("Cannot copy several files into one file - " + targetArg);
+
+    int copied = 0;
+    std::string problem;
+    for (const auto& s : sources) {
+        std::string name = !fixedName.empty() ? fixedName
+                           : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
+                                                   : s.entry.dosName;
+        std::vector<DirEntry> existing = drives_.list(dst.drive, targetDirectory);
+        const DirEntry* there = entryNamed(existing, name);
+        fs::path target = targetDirectory / (there ? there->hostName : name);
+        std::error_code ec;
+        if (fs::equivalent(s.host, target, ec) && !ec) {
+            problem = ONTO_ITSELF;
+            break;
+        }
+        if (there && there->directory) {
+            problem = "File creation error";
+            break;
+        }
+        if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
+        problem = copyOneFile(s.host, target, dst.drive, targetDirectory);
+        if (!problem.empty()) break;
+        ++copied;
+    }
+    if (!problem.empty()) printLine(problem);
+    printLine(fileCountLine(copied));
+    return problem.empty() && copied > 0 ? 0 : 1;
+}
+
+int CommandInterpreter::printFile(std::string_view name) {
+    if (name.empty()) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    std::string typed(name);
+    Resolved file;
+    std::unique_ptr<TextFile> readable;
+    if (drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory()) readable = TextFile::open(file.host);
+    if (!readable) {
+        printLine("Cannot open file - " + typed);
+        return 1;
+    }
+    readable.reset();
+    fs::path spooler = findPrintSpooler();
+    if (spooler.empty()) {
+        printLine(NO_PRINTER);
+        return 1;
+    }
+    std::string output;
+    int status = runPrintSpooler(spooler, file.host, output);
+    if (!output.empty()) print(output);
+    if (status != 0) {
+        printLine("The printer did not accept " + file.dosPath());
+        return 1;
+    }
+    printLine(file.dosPath() + " has been queued for printing");
+    return 0;
+}
+
+std::string CommandInterpreter::readInputLine() {
+    std::string line;
+    for (;;) {
+        uint16_t key = machine_.readKeyBios();
+        auto c = static_cast<uint8_t>(key & 0xFF);
+        if (c == 13) {
+            print("\n");
+            return line;
+        }
+        if (c == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                print("\b \b");
+            }
+        } else if (c == 27) {
+            print("\\\n");
+            line.clear();
+        } else if (c == 3) {
+            print("^C\n");
+            return {};
+        } else if (c >= 32 && c != 0xE0 && line.size() < MAX_INPUT_LINE) {
+            line += static_cast<char>(c);
+            print(std::string(1, static_cast<char>(c)));
+        }
+    }
+}
+
+void CommandInterpreter::interactive() {
+    exitRequested_ = false;
+    while (!exitRequested_) {
+        print("\n" + prompt());
+        std::string line = readInputLine();
+        run(line);
+    }
+    exitRequested_ = false;
+}
+
+}  // namespace dos

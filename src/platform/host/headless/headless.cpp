@@ -1,0 +1,162 @@
+#include "platform/host/headless/headless.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/host/program_runner.h"
+#include "platform/pc/frame.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
+// A program that reaches no idle point for this long has hung.
+constexpr auto HANG_LIMIT = std::chrono::seconds(10);
+constexpr int STATUS_SCRIPT_ENDED = 3;
+constexpr int STATUS_HANG = 4;
+
+class HeadlessHost : public pc::Host {
+public:
+    HeadlessHost(pc::Machine& machine, const Script& script) : machine_(machine), script_(script) {}
+
+    int currentLine() const { return line_.load(); }
+
+    void idle() override {
+        // A pending wait lets virtual time pass, a frame at each idle point.
+        if (waitUntil_ > 0) {
+            uint64_t now = machine_.nowNs();
+            if (now < waitUntil_) {
+                machine_.advanceVirtual(std::min(FRAME_NS, waitUntil_ - now));
+                if (machine_.nowNs() < waitUntil_) return;
+            }
+            waitUntil_ = 0;
+        }
+        if (pendingRelease_) {
+            pendingRelease_ = false;
+            machine_.mouse().release();
+            return;
+        }
+        if (keyIndex_ < pendingKeys_.size()) {
+            const Keystroke& k = pendingKeys_[keyIndex_++];
+            machine_.pushKey(k.character, k.scan);
+            return;
+        }
+        // Commands that need no running program (snap, dump) run back to back.
+        while (next_ < script_.commands.size()) {
+            const ScriptCommand& cmd = script_.commands[next_++];
+            line_ = cmd.line;
+            switch (cmd.kind) {
+                case ScriptCommand::Kind::Keys:
+                    pendingKeys_ = cmd.keys;
+                    keyIndex_ = 1;
+                    machine_.pushKey(cmd.keys[0].character, cmd.keys[0].scan);
+                    return;
+                case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
+                case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
+                case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
+                case ScriptCommand::Kind::Click:
+                    machine_.mouse().moveTo(cmd.x, cmd.y);
+                    machine_.mouse().press();
+                    pendingRelease_ = true;
+                    return;
+                case ScriptCommand::Kind::Wait:
+                    if (cmd.frames == 0) continue;
+                    waitUntil_ = machine_.nowNs() + static_cast<uint64_t>(cmd.frames) * FRAME_NS;
+                    machine_.advanceVirtual(FRAME_NS);
+                    return;
+                case ScriptCommand::Kind::Snap: {
+                    pc::composeFrame(machine_.vga(), frame_, true);
+                    std::string err = pc::writePng(cmd.path, frame_);
+                    if (!err.empty()) report(cmd.line, err);
+                    continue;
+                }
+                case ScriptCommand::Kind::Dump: {
+                    std::string err = pc::writeDump(cmd.path, machine_.vga());
+                    if (!err.empty()) report(cmd.line, err);
+                    continue;
+                }
+            }
+        }
+        // The script has ended while the program still runs.
+        throw pc::ProgramEnded{STATUS_SCRIPT_ENDED};
+    }
+
+private:
+    static void report(int line, const std::string& err) {
+        std::fprintf(stderr, "torv2util: script line %d: %s\n", line, err.c_str());
+    }
+
+    pc::Machine& machine_;
+    const Script& script_;
+    size_t next_ = 0;
+    std::vector<Keystroke> pendingKeys_;
+    size_t keyIndex_ = 0;
+    bool pendingRelease_ = false;
+    uint64_t waitUntil_ = 0;
+    pc::Frame frame_;
+    std::atomic<int> line_{0};
+};
+
+}  // namespace
+
+bool checkScriptOutputs(const Script& script, std::string& error) {
+    namespace fs = std::filesystem;
+    for (const auto& cmd : script.commands) {
+        if (cmd.kind != ScriptCommand::Kind::Snap && cmd.kind != ScriptCommand::Kind::Dump) continue;
+        fs::path p(cmd.path);
+        fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec) || access(dir.c_str(), W_OK) != 0 || fs::is_directory(p, ec)) {
+            error = "script line " + std::to_string(cmd.line) + ": cannot write '" + cmd.path + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+int runHeadless(pc::Machine& machine, const Script& script) {
+    HeadlessHost host(machine, script);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    // The watchdog: a program that stops reaching idle points is ended after HANG_LIMIT.
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        uint64_t seen = machine.idleCount();
+        auto since = std::chrono::steady_clock::now();
+        while (!done) {
+            cv.wait_for(lock, std::chrono::milliseconds(100));
+            if (done) break;
+            uint64_t now = machine.idleCount();
+            if (now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > HANG_LIMIT) {
+                std::fprintf(stderr,
+                             "torv2util: script line %d: the program stopped waiting for input; ended after 10 s\n",
+                             host.currentLine());
+                std::fflush(stdout);
+                std::fflush(stderr);
+                _exit(STATUS_HANG);
+            }
+        }
+    });
+    int status = runProgram(machine, host);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    return status;
+}
+
+}  // namespace host

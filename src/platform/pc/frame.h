@@ -1,0 +1,28 @@
+// Turning the simulated VGA into pictures: frames for the window, PNG screenshots and dumps.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc/vga.h"
+
+namespace pc {
+
+struct Frame {
+    int width = 0;   // 640
+    int height = 0;  // 480 in mode 12h, 400 in mode 03h
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
+};
+
+// Mode 12h: planes through the DAC (6-bit values scaled to 8 bits), the card's pointer on top.
+// Mode 03h: 80x25 cells of the 8x16 font, 16 text colours, the cursor shown when cursorOn.
+// All black while the screen is switched off.
+void composeFrame(const Vga& vga, Frame& frame, bool cursorOn = true);
+
+// Errors are returned as a message; empty means success.
+std::string writePng(const std::string& path, const Frame& frame);
+// Mode 12h: binary PGM (P5 640 480 15) of palette indices without the pointer.
+// Mode 03h: the 80x25 characters as UTF-8 lines.
+std::string writeDump(const std::string& path, const Vga& vga);
+
+}  // namespace pc

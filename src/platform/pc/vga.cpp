@@ -1,0 +1,435 @@
+#include "platform/pc/vga.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+// The 16 colours the BIOS loads into DAC registers 0-15 at a mode set (6-bit values).
+constexpr std::array<std::array<uint8_t, 3>, 16> STANDARD_COLOURS{{
+    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+    {63, 63, 63},
+}};
+
+// Sequencer indices.
+constexpr uint8_t SR_RESET = 0x00;
+constexpr uint8_t SR_CLOCKING_MODE = 0x01;
+constexpr uint8_t SR_MAP_MASK = 0x02;
+constexpr uint8_t SR_CHARACTER_MAP = 0x03;
+constexpr uint8_t SR_MEMORY_MODE = 0x04;
+constexpr uint8_t SR_EXTENSION_LOCK = 0x06;
+constexpr uint8_t SR_REFRESH_09 = 0x09;
+constexpr uint8_t SR_REFRESH_0A = 0x0A;
+constexpr uint8_t SR_MEMORY_CONFIG = 0x0F;
+constexpr uint8_t SR_POINTER_X = 0x10;
+constexpr uint8_t SR_POINTER_Y = 0x11;
+constexpr uint8_t SR_POINTER_ATTRIBUTES = 0x12;
+constexpr uint8_t SR_POINTER_PATTERN = 0x13;
+constexpr uint8_t SR_INDEX_BITS = 0x1F;  // the card decodes five index bits
+
+constexpr uint8_t UNLOCK_KEY = 0x12;
+constexpr uint8_t POINTER_SHOWN = 0x01;
+constexpr uint8_t POINTER_COLOURS_ON_DAC = 0x02;
+constexpr uint8_t POINTER_COLOUR0_REGISTER = 0x00;
+constexpr uint8_t POINTER_COLOUR1_REGISTER = 0x3F;
+constexpr uint8_t NOTHING_THERE = 0xFF;  // what an absent or locked register reads
+
+// Graphics controller indices.
+constexpr uint8_t GC_SET_RESET = 0x00;
+constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;
+constexpr uint8_t GC_COLOUR_COMPARE = 0x02;
+constexpr uint8_t GC_DATA_ROTATE = 0x03;
+constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
+constexpr uint8_t GC_GRAPHICS_MODE = 0x05;
+constexpr uint8_t GC_MISCELLANEOUS = 0x06;
+constexpr uint8_t GC_COLOUR_DONT_CARE = 0x07;
+constexpr uint8_t GC_BIT_MASK = 0x08;
+constexpr uint8_t GC_OFFSET_0 = 0x09;
+constexpr uint8_t GC_OFFSET_1 = 0x0A;
+
+constexpr uint32_t WINDOW_OFFSET_STEP = 4096;  // one unit of the offset register
+constexpr uint32_t POINTER_AREA = 0xF000;      // pattern 0 at F000h of the planes
+constexpr uint32_t POINTER_AREA_512K = 0x10000;  // ... above the first 64 KB on a 512 KB card
+constexpr uint32_t POINTER_PATTERN_BYTES = 64;
+constexpr uint32_t POINTER_ROWS = 32;
+
+// One byte of ones for each set bit of a four-bit plane selection.
+uint32_t planeBytes(uint8_t bits) {
+    uint32_t r = 0;
+    for (int p = 0; p < 4; ++p)
+        if (bits & (1 << p)) r |= 0xFFu << (8 * p);
+    return r;
+}
+
+uint8_t rotateRight(uint8_t v, int n) {
+    return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
+}
+
+}  // namespace
+
+Vga::Vga(const VgaConfig& config) : config_(config) {
+    planeSize_ = config.videoMemoryKb >= 512 ? 0x20000 : 0x10000;
+    planeMask_ = planeSize_ - 1;
+    memory_.assign(planeSize_, 0);
+    resetRegisters();
+    for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
+    text_.fill(0);
+    for (size_t i = 1; i < text_.size(); i += 2) text_[i] = 0x07;
+    for (size_t i = 0; i < text_.size(); i += 2) text_[i] = ' ';
+}
+
+void Vga::resetRegisters() {
+    const uint8_t lock = seq_.extension_lock;
+    seq_ = Sequencer{};
+    seq_.extension_lock = lock;  // a mode set leaves the card's lock as it is
+    seq_.refresh_09 = config_.sr09;
+    seq_.refresh_0a = config_.sr0a;
+    seq_.memory_config = config_.sr0f == SR0F_FROM_MEMORY_SIZE ? (planeSize_ == 0x20000 ? 0x08 : 0x00)
+                                                                : static_cast<uint8_t>(config_.sr0f);
+    gc_ = GraphicsController{};
+    deriveWritePath();
+}
+
+void Vga::deriveWritePath() {
+    write_.plane_mask = planeBytes(seq_.map_mask & 0x0F);
+    write_.set_reset = planeBytes(gc_.set_reset & 0x0F);
+    write_.enable_set_reset = planeBytes(gc_.enable_set_reset & 0x0F);
+    write_.bit_mask = gc_.bit_mask * 0x01010101u;
+    write_.rotate = gc_.data_rotate & 0x07;
+    write_.function = (gc_.data_rotate >> 3) & 0x03;
+    write_.write_mode = gc_.graphics_mode & 0x03;
+    write_.read_mode = (gc_.graphics_mode >> 3) & 0x01;
+    write_.read_shift = 8 * (gc_.read_map_select & 0x03);
+    write_.window_base = WINDOW_OFFSET_STEP * gc_.offset_0;
+}
+
+// ---- memory window
+
+uint8_t Vga::readWindow(uint16_t offset) {
+    // Every read loads the latches, even one the program throws away: the pixel
+    // routine reads only to fill them before its masked write.
+    latches_ = memory_[planeAddress(offset)];
+    if (write_.read_mode == 0) return static_cast<uint8_t>(latches_ >> write_.read_shift);
+    // Read mode 1: a bit is set where every plane that counts matches the colour compare.
+    const uint32_t compare = planeBytes(gc_.colour_compare & 0x0F);
+    const uint32_t care = planeBytes(gc_.colour_dont_care & 0x0F);
+    const uint32_t differ = (latches_ ^ compare) & care;
+    const uint8_t any = static_cast<uint8_t>(differ | (differ >> 8) | (differ >> 16) | (differ >> 24));
+    return static_cast<uint8_t>(~any);
+}
+
+void Vga::writeWindow(uint16_t offset, uint8_t value) {
+    if (!addressingOn_) return;
+    uint32_t& cell = memory_[planeAddress(offset)];
+    uint32_t data;
+    uint32_t bitMask = write_.bit_mask;
+    switch (write_.write_mode) {
+    case 0: {
+        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
+        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
+        break;
+    }
+    case 1:
+        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
+        return;
+    case 2:
+        data = planeBytes(value & 0x0F);
+        break;
+    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
+        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
+        data = write_.set_reset;
+        break;
+    }
+    switch (write_.function) {
+    case 1: data &= latches_; break;
+    case 2: data |= latches_; break;
+    case 3: data ^= latches_; break;
+    default: break;
+    }
+    data = (data & bitMask) | (latches_ & ~bitMask);
+    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
+}
+
+// ---- ports
+
+bool Vga::isExtendedSequencerIndex(uint8_t index) {
+    switch (index) {
+    case SR_REFRESH_09:
+    case SR_REFRESH_0A:
+    case SR_MEMORY_CONFIG:
+    case SR_POINTER_X:
+    case SR_POINTER_Y:
+    case SR_POINTER_ATTRIBUTES:
+    case SR_POINTER_PATTERN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Vga::writeSequencer(uint8_t value) {
+    const uint8_t index = seq_.index & SR_INDEX_BITS;
+    if (isExtendedSequencerIndex(index) && !extensionsUnlocked()) return;
+    const uint8_t fine = static_cast<uint8_t>(seq_.index >> 5);  // pointer position bits 0-2
+    switch (index) {
+    case SR_RESET: seq_.reset = value; break;
+    case SR_CLOCKING_MODE: seq_.clocking_mode = value; break;
+    case SR_MAP_MASK:
+        seq_.map_mask = value & 0x0F;
+        deriveWritePath();
+        break;
+    case SR_CHARACTER_MAP: seq_.character_map = value; break;
+    case SR_MEMORY_MODE: seq_.memory_mode = value; break;
+    case SR_EXTENSION_LOCK: seq_.extension_lock = value; break;
+    case SR_REFRESH_09: seq_.refresh_09 = value; break;
+    case SR_REFRESH_0A: seq_.refresh_0a = value; break;
+    case SR_MEMORY_CONFIG: break;  // fixed by the memory fitted
+    case SR_POINTER_X: seq_.pointer_x = static_cast<uint16_t>((value << 3) | fine); break;
+    case SR_POINTER_Y: seq_.pointer_y = static_cast<uint16_t>((value << 3) | fine); break;
+    case SR_POINTER_ATTRIBUTES: seq_.pointer_attributes = value; break;
+    case SR_POINTER_PATTERN: seq_.pointer_pattern = value; break;
+    default: break;
+    }
+}
+
+uint8_t Vga::readSequencer() const {
+    const uint8_t index = seq_.index & SR_INDEX_BITS;
+    if (isExtendedSequencerIndex(index) && !extensionsUnlocked()) return NOTHING_THERE;
+    return sequencer(index);
+}
+
+uint8_t Vga::sequencer(uint8_t index) const {
+    switch (index & SR_INDEX_BITS) {
+    case SR_RESET: return seq_.reset;
+    case SR_CLOCKING_MODE: return seq_.clocking_mode;
+    case SR_MAP_MASK: return seq_.map_mask;
+    case SR_CHARACTER_MAP: return seq_.character_map;
+    case SR_MEMORY_MODE: return seq_.memory_mode;
+    case SR_EXTENSION_LOCK: return seq_.extension_lock;
+    case SR_REFRESH_09: return seq_.refresh_09;
+    case SR_REFRESH_0A: return seq_.refresh_0a;
+    case SR_MEMORY_CONFIG: return seq_.memory_config;
+    case SR_POINTER_X: return static_cast<uint8_t>(seq_.pointer_x >> 3);
+    case SR_POINTER_Y: return static_cast<uint8_t>(seq_.pointer_y >> 3);
+    case SR_POINTER_ATTRIBUTES: return seq_.pointer_attributes;
+    case SR_POINTER_PATTERN: return seq_.pointer_pattern;
+    default: return NOTHING_THERE;
+    }
+}
+
+bool Vga::extensionsUnlocked() const { return seq_.extension_lock == UNLOCK_KEY; }
+
+void Vga::writeGraphics(uint8_t value) {
+    switch (gc_.index) {
+    case GC_SET_RESET: gc_.set_reset = value & 0x0F; break;
+    case GC_ENABLE_SET_RESET: gc_.enable_set_reset = value & 0x0F; break;
+    case GC_COLOUR_COMPARE: gc_.colour_compare = value & 0x0F; break;
+    case GC_DATA_ROTATE: gc_.data_rotate = value & 0x1F; break;
+    case GC_READ_MAP_SELECT: gc_.read_map_select = value & 0x03; break;
+    case GC_GRAPHICS_MODE: gc_.graphics_mode = value; break;
+    case GC_MISCELLANEOUS: gc_.miscellaneous = value; break;
+    case GC_COLOUR_DONT_CARE: gc_.colour_dont_care = value & 0x0F; break;
+    case GC_BIT_MASK: gc_.bit_mask = value; break;
+    case GC_OFFSET_0:
+        if (extensionsUnlocked()) gc_.offset_0 = value;
+        break;
+    case GC_OFFSET_1:
+        if (extensionsUnlocked()) gc_.offset_1 = value;
+        break;
+    default: return;
+    }
+    deriveWritePath();
+}
+
+uint8_t Vga::graphicsController(uint8_t index) const {
+    switch (index) {
+    case GC_SET_RESET: return gc_.set_reset;
+    case GC_ENABLE_SET_RESET: return gc_.enable_set_reset;
+    case GC_COLOUR_COMPARE: return gc_.colour_compare;
+    case GC_DATA_ROTATE: return gc_.data_rotate;
+    case GC_READ_MAP_SELECT: return gc_.read_map_select;
+    case GC_GRAPHICS_MODE: return gc_.graphics_mode;
+    case GC_MISCELLANEOUS: return gc_.miscellaneous;
+    case GC_COLOUR_DONT_CARE: return gc_.colour_dont_care;
+    case GC_BIT_MASK: return gc_.bit_mask;
+    case GC_OFFSET_0: return gc_.offset_0;
+    case GC_OFFSET_1: return gc_.offset_1;
+    default: return NOTHING_THERE;
+    }
+}
+
+void Vga::storeDac(uint8_t index, const std::array<uint8_t, 3>& colour) {
+    const std::array<uint8_t, 3> c{static_cast<uint8_t>(colour[0] & 0x3F), static_cast<uint8_t>(colour[1] & 0x3F),
+                                   static_cast<uint8_t>(colour[2] & 0x3F)};
+    // With sequencer 12h bit 1 set the card takes colours meant for registers 00h
+    // and 3Fh as its pointer colours and leaves the palette alone.
+    if (seq_.pointer_attributes & POINTER_COLOURS_ON_DAC) {
+        if (index == POINTER_COLOUR0_REGISTER) {
+            pointerColour0_ = c;
+            return;
+        }
+        if (index == POINTER_COLOUR1_REGISTER) {
+            pointerColour1_ = c;
+            return;
+        }
+    }
+    dac_[index] = c;
+}
+
+void Vga::writeDacComponent(uint8_t value) {
+    dacPort_.pending[dacPort_.write_component] = value;
+    if (++dacPort_.write_component == 3) {
+        storeDac(dacPort_.write_index, dacPort_.pending);
+        dacPort_.write_component = 0;
+        ++dacPort_.write_index;
+    }
+}
+
+void Vga::setDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) { storeDac(index, {red, green, blue}); }
+
+std::array<uint8_t, 3> Vga::dac(uint8_t index) const { return dac_[index]; }
+
+uint8_t Vga::readPort(uint16_t port, bool inRetrace) {
+    switch (port) {
+    case 0x3C4: return seq_.index;
+    case 0x3C5: return readSequencer();
+    case 0x3CE: return gc_.index;
+    case 0x3CF: return graphicsController(gc_.index);
+    case 0x3C6: return dacPort_.pel_mask;
+    case 0x3C7: return 0x00;  // DAC state: last access a write
+    case 0x3C8: return dacPort_.write_index;
+    case 0x3C9: {
+        const uint8_t v = dac_[dacPort_.read_index][dacPort_.read_component];
+        if (++dacPort_.read_component == 3) {
+            dacPort_.read_component = 0;
+            ++dacPort_.read_index;
+        }
+        return v;
+    }
+    case 0x3CC: return miscOutput_;
+    case 0x3C1: return 0x00;
+    case 0x3D4:
+    case 0x3B4: return crtcIndex_;
+    case 0x3D5:
+    case 0x3B5: return crtc_[crtcIndex_];
+    case 0x3DA:
+    case 0x3BA:
+        // Input status 1: bit 3 vertical retrace, bit 0 display disabled (also true in retrace).
+        return inRetrace ? 0x09 : 0x00;
+    default: return NOTHING_THERE;
+    }
+}
+
+void Vga::writePort(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x3C4: seq_.index = value; break;
+    case 0x3C5: writeSequencer(value); break;
+    case 0x3CE: gc_.index = value; break;
+    case 0x3CF: writeGraphics(value); break;
+    case 0x3C6: dacPort_.pel_mask = value; break;
+    case 0x3C7:
+        dacPort_.read_index = value;
+        dacPort_.read_component = 0;
+        break;
+    case 0x3C8:
+        dacPort_.write_index = value;
+        dacPort_.write_component = 0;
+        break;
+    case 0x3C9: writeDacComponent(value); break;
+    case 0x3C2: miscOutput_ = value; break;
+    case 0x3D4:
+    case 0x3B4: crtcIndex_ = value; break;
+    case 0x3D5:
+    case 0x3B5: crtc_[crtcIndex_] = value; break;
+    default: break;  // 3C0h attribute controller and the rest: the identity mapping stays
+    }
+}
+
+// ---- BIOS-level state
+
+void Vga::setMode(int mode) {
+    mode_ = mode;
+    resetRegisters();
+    std::fill(memory_.begin(), memory_.end(), 0u);
+    latches_ = 0;
+    dacPort_ = Dac{};
+    for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
+    for (size_t i = 0; i < text_.size(); i += 2) {
+        text_[i] = ' ';
+        text_[i + 1] = 0x07;
+    }
+    cursorRow = cursorColumn = 0;
+    miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
+    screenOn_ = true;
+    addressingOn_ = true;
+}
+
+// ---- direct plane access
+
+uint8_t Vga::planeByte(int plane, uint32_t addr) const {
+    return static_cast<uint8_t>(memory_[addr & planeMask_] >> (8 * (plane & 3)));
+}
+
+void Vga::setPlaneByte(int plane, uint32_t addr, uint8_t value) {
+    const int shift = 8 * (plane & 3);
+    uint32_t& cell = memory_[addr & planeMask_];
+    cell = (cell & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+}
+
+uint8_t Vga::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return 0;
+    const uint32_t cell = memory_[y * BYTES_PER_ROW + x / 8];
+    const int bit = 7 - (x & 7);
+    return static_cast<uint8_t>(((cell >> bit) & 1) | ((cell >> (bit + 7)) & 2) | ((cell >> (bit + 14)) & 4) |
+                                ((cell >> (bit + 21)) & 8));
+}
+
+void Vga::putPixel(int x, int y, uint8_t colour) {
+    if (!addressingOn_ || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
+    uint32_t& cell = memory_[y * BYTES_PER_ROW + x / 8];
+    const uint32_t mask = (0x80u >> (x & 7)) * 0x01010101u;
+    cell = (cell & ~mask) | (planeBytes(colour & 0x0F) & mask);
+}
+
+void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
+    if (!addressingOn_ || y < 0 || y >= HEIGHT) return;
+    if (x1 > x2) std::swap(x1, x2);
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, WIDTH - 1);
+    if (x1 > x2) return;
+    const uint32_t colourBytes = planeBytes(colour & 0x0F);
+    uint32_t* row = &memory_[y * BYTES_PER_ROW];
+    for (int b = x1 / 8; b <= x2 / 8; ++b) {
+        const int from = std::max(x1, b * 8) - b * 8, to = std::min(x2, b * 8 + 7) - b * 8;
+        const uint32_t bits = (0xFFu >> from) & (0xFFu << (7 - to)) & 0xFFu;
+        const uint32_t mask = bits * 0x01010101u;
+        row[b] = (row[b] & ~mask) | (colourBytes & mask);
+    }
+}
+
+// ---- the hardware pointer
+
+PointerState Vga::pointer() const {
+    PointerState p;
+    p.shown = mode_ == 0x12 && (seq_.pointer_attributes & POINTER_SHOWN);
+    p.x = seq_.pointer_x;
+    p.y = seq_.pointer_y;
+    p.colour0 = pointerColour0_;
+    p.colour1 = pointerColour1_;
+    p.pattern = seq_.pointer_pattern;
+    return p;
+}
+
+bool Vga::pointerBit(int bitPlane, int row, int column) const {
+    // A card with the 512 KB layout keeps the patterns above the first 64 KB of each
+    // plane (the program reaches them with offset register 10h); rows of the outline
+    // come first, then the rows of the silhouette, 8 columns per plane.
+    const uint32_t base = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
+                          POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t addr = base + POINTER_ROWS * (bitPlane & 1) + (row & 31);
+    return (planeByte((column >> 3) & 3, addr) >> (7 - (column & 7))) & 1;
+}
+
+}  // namespace pc

@@ -1,0 +1,176 @@
+// The planar VGA with the card's extended registers and hardware pointer.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// VgaConfig::sr0f's value meaning "the memory configuration follows videoMemoryKb".
+constexpr int SR0F_FROM_MEMORY_SIZE = -1;
+
+struct VgaConfig {
+    int videoMemoryKb = 512;  // 256 or 512: four planes of 64 KB or 128 KB
+    uint8_t sr09 = 0x00;      // extended modes' refresh settings
+    uint8_t sr0a = 0x00;
+    // Sequencer 0Fh (memory configuration) as the card reports it: 0-255, or
+    // SR0F_FROM_MEMORY_SIZE for 08h on a 512 KB card and 00h on a 256 KB card.
+    int sr0f = SR0F_FROM_MEMORY_SIZE;
+};
+
+// The 32x32 hardware pointer as the card shows it.
+struct PointerState {
+    bool shown = false;
+    int x = 0, y = 0;
+    std::array<uint8_t, 3> colour0{63, 63, 63};  // shown where only the silhouette is set
+    std::array<uint8_t, 3> colour1{0, 0, 0};     // where outline and silhouette are both set
+    uint8_t pattern = 0;
+};
+
+class Vga {
+public:
+    explicit Vga(const VgaConfig& config);
+
+    static constexpr int WIDTH = 640, HEIGHT = 480;  // mode 12h
+    static constexpr int BYTES_PER_ROW = 80;
+    static constexpr int TEXT_COLUMNS = 80, TEXT_ROWS = 25;  // mode 03h
+
+    // The A000h window (offset 0000h-FFFFh), through latches, read map select,
+    // set/reset, bit mask, map mask and the card's offset registers 09h/0Ah.
+    uint8_t readWindow(uint16_t offset);
+    void writeWindow(uint16_t offset, uint8_t value);
+
+    // Ports 3C0h-3CFh and 3D4h/3D5h, 3DAh (input status 1; bit 3 = inRetrace).
+    uint8_t readPort(uint16_t port, bool inRetrace);
+    void writePort(uint16_t port, uint8_t value);
+
+    // BIOS-level state.
+    void setMode(int mode);  // 0x12 or 0x03: clears the screen, standard DAC, default registers
+    int mode() const { return mode_; }
+    void setDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // honours sequencer 12h bit 1
+    std::array<uint8_t, 3> dac(uint8_t index) const;
+    void setScreenEnabled(bool on) { screenOn_ = on; }
+    bool screenEnabled() const { return screenOn_; }
+    void setAddressingEnabled(bool on) { addressingOn_ = on; }
+    bool addressingEnabled() const { return addressingOn_; }
+
+    // Direct plane access for the graphics layer, the frame composer and tests.
+    // addr is the byte address inside a plane (0 .. planeSize-1).
+    uint8_t planeByte(int plane, uint32_t addr) const;
+    void setPlaneByte(int plane, uint32_t addr, uint8_t value);
+    uint32_t planeSize() const { return planeSize_; }
+    // All four planes at once: one word per plane address, plane p in bits 8p-8p+7.
+    const uint32_t* packedPlanes() const { return memory_.data(); }
+    // Colour index of a visible pixel (mode 12h), pointer not included.
+    uint8_t pixel(int x, int y) const;
+    // Writes one pixel into all four planes, ignored while addressing is off or off the screen.
+    void putPixel(int x, int y, uint8_t colour);
+    // putPixel for the pixels x1..x2 (inclusive, any order) of row y, a byte at a time.
+    void fillSpan(int x1, int x2, int y, uint8_t colour);
+
+    // The 80x25 text screen: character and attribute pairs (B800h), cursor.
+    std::array<uint8_t, 80 * 25 * 2>& textBuffer() { return text_; }
+    const std::array<uint8_t, 80 * 25 * 2>& textBuffer() const { return text_; }
+    int cursorRow = 0, cursorColumn = 0;  // from 0
+
+    // The hardware pointer as the card registers and the pattern area define it.
+    PointerState pointer() const;
+    // The pointer pattern bits: row 0-31, column 0-31; plane 0 = outline, 1 = silhouette.
+    bool pointerBit(int bitPlane, int row, int column) const;
+
+    // Registers, exposed for tests (no side effects, whatever the lock).
+    uint8_t sequencer(uint8_t index) const;
+    uint8_t graphicsController(uint8_t index) const;
+    bool extensionsUnlocked() const;
+    // Sequencer 0Fh shifted right by three, as the program reads it.
+    uint8_t videoMemoryCode() const { return static_cast<uint8_t>(seq_.memory_config >> 3); }
+
+private:
+    // Sequencer, ports 3C4h/3C5h. The card decodes the low five bits of the index;
+    // the index register keeps all eight because the pointer position's fine bits ride in it.
+    struct Sequencer {
+        uint8_t index = 0;                 // 3C4h
+        uint8_t reset = 0x03;              // 00h: 01h synchronous reset, 03h run
+        uint8_t clocking_mode = 0x01;      // 01h
+        uint8_t map_mask = 0x0F;           // 02h
+        uint8_t character_map = 0x00;      // 03h
+        uint8_t memory_mode = 0x06;        // 04h
+        uint8_t extension_lock = 0x00;     // 06h: 12h opens the registers below
+        uint8_t refresh_09 = 0x00;         // 09h: extended modes' refresh settings
+        uint8_t refresh_0a = 0x00;         // 0Ah
+        uint8_t memory_config = 0x00;      // 0Fh: bits 3-7 the memory code
+        uint16_t pointer_x = 0;            // 10h: data = bits 3-10, index bits 5-7 = bits 0-2
+        uint16_t pointer_y = 0;            // 11h: likewise
+        uint8_t pointer_attributes = 0;    // 12h: bit 0 shown, bit 1 DAC 00h/3Fh -> pointer colours
+        uint8_t pointer_pattern = 0;       // 13h
+    };
+    // Graphics controller, ports 3CEh/3CFh.
+    struct GraphicsController {
+        uint8_t index = 0;                 // 3CEh
+        uint8_t set_reset = 0x00;          // 00h
+        uint8_t enable_set_reset = 0x00;   // 01h
+        uint8_t colour_compare = 0x00;     // 02h
+        uint8_t data_rotate = 0x00;        // 03h: bits 0-2 rotate, 3-4 function
+        uint8_t read_map_select = 0x00;    // 04h
+        uint8_t graphics_mode = 0x00;      // 05h: bits 0-1 write mode, bit 3 read mode
+        uint8_t miscellaneous = 0x05;      // 06h
+        uint8_t colour_dont_care = 0x0F;   // 07h
+        uint8_t bit_mask = 0xFF;           // 08h
+        uint8_t offset_0 = 0x00;           // 09h: the card's window offset, in 4 KB steps
+        uint8_t offset_1 = 0x00;           // 0Ah: second offset, kept only
+    };
+    // DAC, ports 3C6h-3C9h: the read and write index and the colour component due next.
+    struct Dac {
+        uint8_t pel_mask = 0xFF;           // 3C6h
+        uint8_t write_index = 0;           // 3C8h
+        uint8_t read_index = 0;            // 3C7h
+        int write_component = 0;
+        int read_component = 0;
+        std::array<uint8_t, 3> pending{};  // the colour being written through 3C9h
+    };
+    // What the write path needs, worked out whenever one of its registers changes.
+    struct WritePath {
+        uint32_t plane_mask = 0xFFFFFFFF;  // map mask, one byte of ones per plane
+        uint32_t set_reset = 0;            // set/reset, a byte of ones per plane whose bit is set
+        uint32_t enable_set_reset = 0;     // likewise for enable set/reset
+        uint32_t bit_mask = 0xFFFFFFFF;    // bit mask repeated into the four bytes
+        int rotate = 0;
+        int function = 0;                  // 0 replace, 1 AND, 2 OR, 3 XOR
+        int write_mode = 0;
+        int read_mode = 0;
+        int read_shift = 0;                // 8 x read map select
+        uint32_t window_base = 0;          // 4096 x offset register 09h
+    };
+
+    void writeSequencer(uint8_t value);
+    uint8_t readSequencer() const;
+    void writeGraphics(uint8_t value);
+    void writeDacComponent(uint8_t value);
+    void storeDac(uint8_t index, const std::array<uint8_t, 3>& colour);
+    void deriveWritePath();
+    void resetRegisters();
+    uint32_t planeAddress(uint16_t offset) const { return (offset + write_.window_base) & planeMask_; }
+    static bool isExtendedSequencerIndex(uint8_t index);
+
+    VgaConfig config_;
+    int mode_ = 0x03;
+    bool screenOn_ = true;
+    bool addressingOn_ = true;
+    uint32_t planeSize_ = 0;
+    uint32_t planeMask_ = 0;
+    std::vector<uint32_t> memory_;  // the four planes, packed as packedPlanes() describes
+    uint32_t latches_ = 0;          // the four latches, packed the same way
+    std::array<uint8_t, 80 * 25 * 2> text_{};
+    std::array<std::array<uint8_t, 3>, 256> dac_{};
+    std::array<uint8_t, 3> pointerColour0_{63, 63, 63};
+    std::array<uint8_t, 3> pointerColour1_{0, 0, 0};
+    Sequencer seq_;
+    GraphicsController gc_;
+    Dac dacPort_;
+    WritePath write_;
+    uint8_t miscOutput_ = 0x67;       // 3C2h write, 3CCh read
+    uint8_t crtcIndex_ = 0;           // 3D4h
+    std::array<uint8_t, 256> crtc_{};  // 3D5h, kept only
+};
+
+}  // namespace pc

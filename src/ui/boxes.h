@@ -1,0 +1,19 @@
+// Boxes, buttons and panels.
+#pragma once
+#include <cstdint>
+
+void drawBevelBox(int16_t x, int16_t y, int16_t w, int16_t h);
+void drawMenuBar();
+void clearMenuBar();
+void clearWorkArea(int16_t colour);
+void clearUpperWorkArea(int16_t colour);
+int16_t drawPullDownFrame(int16_t count, int16_t plus, int16_t minus);
+void openMessageBox();
+void drawStopSign();
+// The close box's repaint: colour 7 fill of (15,14)-(35,34), then the raised box.
+void repaintCloseBox();
+// A menu-bar button's repaint after a click (x1 = 32, 113 or 194): colour 7 fill of
+// (x1,41)-(x1+80,61), the raised box and its two labels.
+void repaintMenuButton(int16_t x1);
+// The beep button's lamp (552,56)-(564,59): colour 10 when BeepEnabled is 1, else 0.
+void drawBeepLamp();

@@ -1,0 +1,153 @@
+// Message boxes and text entry: the two modal dialogs of the program.
+#include "ui/dialogs.h"
+
+#include "app/app.h"
+#include "platform/services.h"
+#include "ui/beep.h"
+#include "ui/boxes.h"
+#include "ui/save_area.h"
+#include "ui/text.h"
+
+constexpr int16_t BLACK = 0;
+constexpr int16_t RED = 4;
+constexpr int16_t LIGHT_GREY = 7;
+constexpr int16_t WHITE = 15;
+
+constexpr uint16_t KEY_BACKSPACE = 8;
+constexpr uint16_t KEY_ENTER = 13;
+constexpr uint16_t KEY_ESC = 27;
+
+// The close box at the top left of the main panel.
+constexpr uint16_t CLOSE_BOX_X1 = 15;
+constexpr uint16_t CLOSE_BOX_X2 = 35;
+constexpr uint16_t CLOSE_BOX_Y1 = 14;
+constexpr uint16_t CLOSE_BOX_Y2 = 34;
+
+// Message lines: 14-high font, scale 1, black on the white box.
+constexpr int16_t MESSAGE_FONT = 14;
+constexpr char FILE_LABEL[] = "FILE: ";
+constexpr int16_t FILE_NAME_INDENT = 56;
+
+// Waits for Esc or a click on the close box; other clicks and keys are consumed.
+static void runMessageLoop() {
+    for (;;) {
+        const MouseState mouse = pollStep(false);
+        if (mouse.buttons & 1) {
+            if (mouse.x >= CLOSE_BOX_X1 && mouse.x <= CLOSE_BOX_X2 && mouse.y >= CLOSE_BOX_Y1 &&
+                mouse.y <= CLOSE_BOX_Y2) {
+                repaintCloseBox();
+                waitButtonRelease();
+                return;
+            }
+            waitButtonRelease();
+        }
+        if (keyWaiting() == 1) {
+            if (readKey() == KEY_ESC) return;
+        }
+    }
+}
+
+void showMessage(const char* text1, const char* text2, int16_t y1, int16_t x1, int16_t y2, int16_t x2) {
+    warningBeep();
+    openMessageBox();
+    drawStopSign();
+    drawText(y1, x1, text1, BLACK, 1, MESSAGE_FONT);
+    drawText(y2, x2, text2, BLACK, 1, MESSAGE_FONT);
+    runMessageLoop();
+    closeMessageBox();
+}
+
+void showFileMessage(const char* text1, const char* text2, int16_t y1, int16_t x1, int16_t y2, int16_t x2,
+                     const char* fileName, int16_t yF, int16_t xF) {
+    warningBeep();
+    openMessageBox();
+    drawStopSign();
+    drawText(yF, xF, FILE_LABEL, BLACK, 1, MESSAGE_FONT);
+    drawText(yF, static_cast<int16_t>(xF + FILE_NAME_INDENT), fileName, BLACK, 1, MESSAGE_FONT);
+    drawText(y1, x1, text1, BLACK, 1, MESSAGE_FONT);
+    drawText(y2, x2, text2, BLACK, 1, MESSAGE_FONT);
+    runMessageLoop();
+    closeMessageBox();
+}
+
+// Waits until DOS reports a character waiting (interrupt 21h, AH = 0Bh: AL = FFh).
+static void waitDosInput() {
+    for (;;) {
+        InRegisters.h.ah = 0x0B;
+        interruptCall(0x21, &InRegisters, &OutRegisters, &SegmentRecord);
+        if (OutRegisters.h.al == 0xFF) return;
+    }
+}
+
+// The underline cursor of the cell at column c, in the colour given.
+static void fillCursor(int16_t y, int16_t c, int16_t colour) {
+    setColor(colour);
+    drawRectangle(GRAPH_FILL, c, static_cast<int16_t>(y + 13), static_cast<int16_t>(c + 7),
+                  static_cast<int16_t>(y + 14));
+}
+
+EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t clearCell, int16_t reserved,
+                      char* buffer) {
+    (void)clearCell;  // the cell of a deleted character is always cleared
+    (void)reserved;
+
+    EntryResult result = ENTRY_TYPED;
+    int16_t p = start;
+    int16_t c = x;
+    fillCursor(y, c, LIGHT_GREY);
+
+    for (;;) {
+        waitDosInput();
+        const uint16_t code = readKey();
+
+        if (code == KEY_ENTER) {
+            if (p == start) result = ENTRY_EMPTY;
+            break;
+        }
+        if (code == KEY_ESC) {
+            result = ENTRY_ESCAPED;
+            break;
+        }
+        if (code == KEY_BACKSPACE) {
+            if (p == 1) {
+                warningBeep();
+                continue;
+            }
+            p = static_cast<int16_t>(p - 1);
+            c = static_cast<int16_t>(c - 8);
+            if (p < size - 1) fillCursor(y, static_cast<int16_t>(c + 8), BLACK);
+            setColor(BLACK);
+            drawRectangle(GRAPH_FILL, c, y, static_cast<int16_t>(c + 8), static_cast<int16_t>(y + 14));
+            fillCursor(y, c, LIGHT_GREY);
+            continue;
+        }
+        if (p == size) {
+            warningBeep();
+            continue;
+        }
+        if (p < size - 1) fillCursor(y, c, BLACK);
+        drawChar(y, c, static_cast<uint8_t>(code), WHITE, 1, 14);
+        buffer[p - 1] = static_cast<char>(code);
+        c = static_cast<int16_t>(c + 8);
+        p = static_cast<int16_t>(p + 1);
+        if (p < size) fillCursor(y, c, LIGHT_GREY);
+    }
+
+    setColor(BLACK);
+    if (p < size)
+        drawRectangle(GRAPH_FILL, c, static_cast<int16_t>(y + 13), static_cast<int16_t>(c + 7),
+                      static_cast<int16_t>(y + 14));
+    if (p == size)
+        drawRectangle(GRAPH_FILL, static_cast<int16_t>(c - 8), static_cast<int16_t>(y + 13), c,
+                      static_cast<int16_t>(y + 14));
+    buffer[p - 1] = 0;
+    return result;
+}
+
+void drawPromptField() {
+    openMessageBox();
+    setColor(BLACK);
+    drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
+    setColor(RED);
+    drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
+}
