@@ -25,7 +25,8 @@ int highlightedItem(const Dump& d) {
         const bool on = d.at(186, barTop(n) + 7) == 9;
         const bool plain = d.at(186, barTop(n) + 7) == 15;
         if (!on && !plain) return 0;
-        const std::string label = readText(d, 25, 66 + 15 * (n - 1), 20, on ? 15 : 0, 14);
+        // The label's bottom glyph row lies on the separator line under the bar.
+        const std::string label = readText(d, 25, 66 + 15 * (n - 1), 20, on ? 15 : 0, 14, 13);
         if (label != ViewLabels[static_cast<size_t>(n - 1)]) return 0;
         if (on) {
             if (found != 0) return 0;

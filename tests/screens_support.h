@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/run.h"
@@ -123,6 +124,13 @@ inline std::vector<std::string> machine(const std::vector<std::string>& settings
         args.push_back(s);
     }
     return args;
+}
+
+// Run options with extra arguments and the sample disk.
+inline testing_support::RunOptions withArgs(std::vector<std::string> args) {
+    testing_support::RunOptions options;
+    options.args = std::move(args);
+    return options;
 }
 
 // Creates the files (with a little content) and the folders ending in '/' under root.

@@ -99,7 +99,7 @@ TEST(showVideoStatus, opening_twice_repaints_the_same_page) {
     // The help page in between covers the work area, so the second opening must repaint it all.
     const auto run = runProgram(
         "key alt+s\ndump first.pgm\nkey alt+h\nkey alt+s\ndump second.pgm\nkey alt+s\ndump third.pgm\nkey esc\n",
-        {.args = machine({"sr09=96", "dcc=0A,08"})});
+        withArgs(machine({"sr09=96", "dcc=0A,08"})));
     const Dump first = loadDump(run.dir / "first.pgm");
     EXPECT_EQ(differences(first, loadDump(run.dir / "second.pgm"), 0, 0, 639, 479), "");
     EXPECT_EQ(differences(first, loadDump(run.dir / "third.pgm"), 0, 0, 639, 479), "");

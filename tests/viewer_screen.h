@@ -2,6 +2,7 @@
 // font, fixture files with CR LF line ends, and the VIEW menu's key sequences. Used by
 // the menu engine's, the file viewer's and the driver lists' tests.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +15,18 @@
 namespace viewer_screen {
 
 // The character whose glyph is drawn in colour at (x, y), 8 wide and height high at
-// single scale; ' ' for an empty cell, '?' when no glyph matches.
-inline char readCell(const testing_support::Dump& dump, int x, int y, int colour, int height) {
+// single scale; ' ' for an empty cell, '?' when no glyph matches. Only the first
+// `compared` glyph rows are compared (all when 0), for text whose bottom row lies on a line.
+inline char readCell(const testing_support::Dump& dump, int x, int y, int colour, int height, int compared = 0) {
+    const int fontHeight = height;
+    if (compared > 0) height = std::min(height, compared);
     uint8_t rows[16] = {};
     for (int r = 0; r < height; ++r)
         for (int b = 0; b < 8; ++b)
             if (dump.at(x + b, y + r) == colour) rows[r] |= static_cast<uint8_t>(0x80 >> b);
     auto matches = [&](int code) {
         for (int r = 0; r < height; ++r)
-            if (glyphs::glyphRow(static_cast<uint8_t>(code), height, r, true) != rows[r]) return false;
+            if (glyphs::glyphRow(static_cast<uint8_t>(code), fontHeight, r, true) != rows[r]) return false;
         return true;
     };
     for (int code = 32; code < 256; ++code)
@@ -34,9 +38,9 @@ inline char readCell(const testing_support::Dump& dump, int x, int y, int colour
 
 // count cells of text from (x, y), trailing blanks removed.
 inline std::string readText(const testing_support::Dump& dump, int x, int y, int count, int colour,
-                            int height = 16) {
+                            int height = 16, int compared = 0) {
     std::string text;
-    for (int n = 0; n < count; ++n) text += readCell(dump, x + 8 * n, y, colour, height);
+    for (int n = 0; n < count; ++n) text += readCell(dump, x + 8 * n, y, colour, height, compared);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
@@ -82,6 +86,12 @@ inline std::string viewMenuItemScript(int item) {
     std::string script = "key alt+v\n";
     for (int n = 1; n < item; ++n) script += "key down\n";
     return script + "key enter\n";
+}
+
+inline testing_support::RunOptions onDisk(const std::filesystem::path& disk) {
+    testing_support::RunOptions options;
+    options.disk = disk;
+    return options;
 }
 
 inline int beeps(const testing_support::RunResult& run) {

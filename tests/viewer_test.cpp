@@ -49,7 +49,7 @@ ViewerRun viewLines(const std::vector<std::string>& lines, const std::vector<std
     for (size_t n = 0; n < steps.size(); ++n) script += steps[n] + "\ndump " + std::to_string(n) + ".pgm\n";
     script += "key esc\ndump after.pgm\nkey esc\n";
     ViewerRun result;
-    result.run = runProgram(script, {.disk = disk});
+    result.run = runProgram(script, onDisk(disk));
     for (size_t n = 0; n < steps.size(); ++n) result.dumps.push_back(loadDump(result.run.dir / (std::to_string(n) + ".pgm")));
     return result;
 }
@@ -208,12 +208,12 @@ TEST(viewFile, missing_and_compressed_files_are_reported_in_the_file_box) {
         const auto disk = freshDir("disk");
         if (c.diskFile) writeLines(disk / c.diskFile, {"packed"});
         auto run = runProgram("dump main.pgm\n" + c.script + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                              {.disk = disk});
+                              onDisk(disk));
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());
         EXPECT_TRUE(box.filled(34, 220, 596, 221, 15));
         EXPECT_TRUE(box.filled(36, 222, 594, 222, 4));
-        EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE: " + c.shownName);
+        EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE:  " + c.shownName);
         EXPECT_EQ(readText(box, 92, 240, 62, 0, 14), c.line1);
         EXPECT_EQ(readText(box, 92, 254, 62, 0, 14), c.line2);
         EXPECT_EQ(beeps(run), 1);
@@ -228,7 +228,7 @@ TEST(viewFile, root_readme_mode_shows_the_framework_title) {
     {
         const auto disk = freshDir("disk");
         writeLines(disk / "README", {"root readme"});
-        auto run = runProgram(framework + "dump view.pgm\nkey esc\nkey esc\n", {.disk = disk});
+        auto run = runProgram(framework + "dump view.pgm\nkey esc\nkey esc\n", onDisk(disk));
         const Dump d = loadDump(run.dir / "view.pgm");
         ASSERT_TRUE(d.valid());
         EXPECT_EQ(readText(d, 65, 44, 60, 0), "Framework README (with other misc. information)");
@@ -236,10 +236,10 @@ TEST(viewFile, root_readme_mode_shows_the_framework_title) {
     }
     {
         const auto disk = freshDir("disk");
-        auto run = runProgram(framework + "dump box.pgm\nkey esc\nkey esc\n", {.disk = disk});
+        auto run = runProgram(framework + "dump box.pgm\nkey esc\nkey esc\n", onDisk(disk));
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());
-        EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE: README");
+        EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE:  README");
         EXPECT_EQ(readText(box, 92, 240, 62, 0, 14),
                   "ERROR: Can't find file, or file does not exist.  Please check");
     }

@@ -240,16 +240,14 @@ int CommandInterpreter::changeDirectoryCommand(const Arguments& args) {
     if (args.empty() || (parseDrivePrefix(args[0], rest) >= 0 && rest.empty())) {
         // Show the current directory of the current drive, or of the drive named.
         int d = args.empty() ? drives_.current() : parseDrivePrefix(args[0], rest);
-        Resolved here;
         if (!drives_.mounted(d)) {
             printLine(INVALID_DRIVE);
             return 1;
         }
-        std::string name(1, static_cast<char>('A' + d));
-        drives_.resolve(name + ":", here);
+        Resolved here;
         here.drive = d;
-        here.dosComponents = drives_.drive(d)->dosComponents;
         here.exists = true;
+        here.dosComponents = drives_.drive(d)->dosComponents;
         printLine(here.dosPath());
         return 0;
     }

@@ -135,6 +135,10 @@ void Machine::buildRom() {
         case Display::Vga: memory_[BDA_DISPLAY_87] = 0x60; memory_[BDA_DISPLAY_89] = 0x11; break;
         case Display::Cga: memory_[BDA_DISPLAY_87] = 0x62; memory_[BDA_DISPLAY_89] = 0x10; break;
         case Display::Mono: memory_[BDA_DISPLAY_87] = 0x68; memory_[BDA_DISPLAY_89] = 0x10; break;
+        case Display::Raw:
+            memory_[BDA_DISPLAY_87] = config_.displayBytes[0];
+            memory_[BDA_DISPLAY_89] = config_.displayBytes[1];
+            break;
     }
     // Video ROM header at C000h, the fonts, the card's signature where the settings put it.
     memory_[0xC0000] = 0x55;
@@ -149,6 +153,11 @@ void Machine::buildRom() {
         uint32_t at = config_.signatureSegment * 16u + config_.signatureOffset;
         const char* sig = "TORV2";
         for (int i = 0; i < 5 && at + i < memory_.size(); ++i) memory_[at + i] = static_cast<uint8_t>(sig[i]);
+    }
+    for (const auto& extra : config_.romTexts) {
+        uint32_t at = extra.segment * 16u + extra.offset;
+        for (size_t i = 0; i < extra.text.size() && at + i < memory_.size(); ++i)
+            memory_[at + i] = static_cast<uint8_t>(extra.text[i]);
     }
     setVector(0x10, config_.biosSegment, 0x0100);
     setVector(0x6D, config_.biosSegment, 0x0200);

@@ -20,13 +20,21 @@ class Dos;
 
 namespace pc {
 
-enum class Display { Vga, Cga, Mono };
+enum class Display { Vga, Cga, Mono, Raw };
+
+struct RomText {
+    uint16_t segment;
+    uint16_t offset;
+    std::string text;
+};
 
 struct MachineConfig {
     bool signaturePresent = true;
     uint16_t signatureSegment = 0xC000;
     uint16_t signatureOffset = 0x0040;
     Display display = Display::Vga;
+    uint8_t displayBytes[2] = {0x60, 0x11};  // with Display::Raw
+    std::vector<RomText> romTexts;
     bool mouse = true;
     int videoMemoryKb = 512;
     uint16_t baseMemoryKb = 639;

@@ -69,10 +69,29 @@ std::string applyMachineSetting(MachineConfig& config, std::string_view setting)
         config.signatureSegment = static_cast<uint16_t>(seg);
         config.signatureOffset = static_cast<uint16_t>(off);
     } else if (key == "display") {
-        if (value == "vga") config.display = Display::Vga;
+        size_t comma = value.find(',');
+        long a = 0, b = 0;
+        if (comma != std::string_view::npos) {
+            // The two BIOS display bytes themselves, 0040:0087h and 0040:0089h.
+            if (!parseNumber(value.substr(0, comma), 16, a, 0, 0xFF) ||
+                !parseNumber(value.substr(comma + 1), 16, b, 0, 0xFF))
+                return bad();
+            config.display = Display::Raw;
+            config.displayBytes[0] = static_cast<uint8_t>(a);
+            config.displayBytes[1] = static_cast<uint8_t>(b);
+        } else if (value == "vga") config.display = Display::Vga;
         else if (value == "cga") config.display = Display::Cga;
         else if (value == "mono") config.display = Display::Mono;
         else return bad();
+    } else if (key == "rom_text") {
+        // Extra ASCII bytes in memory, SEG:OFF:TEXT (a second, partial signature, say).
+        size_t c1 = value.find(':');
+        size_t c2 = c1 == std::string_view::npos ? c1 : value.find(':', c1 + 1);
+        long seg = 0, off = 0;
+        if (c2 == std::string_view::npos || !parseNumber(value.substr(0, c1), 16, seg, 0, 0xFFFF) ||
+            !parseNumber(value.substr(c1 + 1, c2 - c1 - 1), 16, off, 0, 0xFFFF) || c2 + 1 >= value.size())
+            return bad();
+        config.romTexts.push_back({static_cast<uint16_t>(seg), static_cast<uint16_t>(off), std::string(value.substr(c2 + 1))});
     } else if (key == "mouse") {
         if (!parseYesNo(value, config.mouse)) return bad();
     } else if (key == "fpu") {

@@ -1,0 +1,55 @@
+// A simulated PC in the test process with fixture drives on host folders, for calling
+// its DOS directly; standard output and trace lines are collected.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+#include "support/run.h"
+
+class DosMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine.setStandardOutputSink([this](std::string_view text) { out += text; });
+        machine.setTraceSink([this](const std::string& line) { trace.push_back(line); });
+        root = testing_support::freshDir("");
+        std::filesystem::create_directories(root / "a");
+        std::filesystem::create_directories(root / "c");
+        ASSERT_EQ(dos().mount('A', root / "a"), "");
+        ASSERT_EQ(dos().mount('C', root / "c"), "");
+        dos().selectDrive(0);
+    }
+
+    dos::Dos& dos() { return machine.dos(); }
+
+    // Writes a fixture file (folders made as needed) under the test's folder.
+    void write(const std::string& relative, const std::string& bytes) {
+        std::filesystem::path p = root / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& relative) { return testing_support::readFile(root / relative); }
+    bool exists(const std::string& relative) { return std::filesystem::exists(root / relative); }
+
+    std::string currentDirectory(int drive = 0) {
+        char buffer[64];
+        return dos().getCurrentDirectory(drive, buffer) == 0 ? std::string(buffer) : std::string("<error>");
+    }
+    // Runs one command line and returns what it printed.
+    std::string command(const std::string& line, int* status = nullptr) {
+        out.clear();
+        int s = dos().runCommandLine(line);
+        if (status) *status = s;
+        return out;
+    }
+
+    pc::Machine machine{pc::MachineConfig{}};
+    std::filesystem::path root;
+    std::string out;
+    std::vector<std::string> trace;
+};
