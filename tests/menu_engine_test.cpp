@@ -129,7 +129,8 @@ TEST(runMenu, an_item_chosen_by_click_or_enter_runs_after_the_box_is_restored) {
                              "move 187 108\npress\nrelease"};
     for (const char* choice : choices) {
         SCOPED_TRACE(choice);
-        auto run = runProgram(std::string("dump main.pgm\nkey alt+v\n") + choice + "\ndump box.pgm\nkey esc\nkey esc\n");
+        auto run =
+            runProgram(std::string("dump main.pgm\nkey alt+v\n") + choice + "\ndump box.pgm\nkey esc\nkey esc\n");
         const Dump main = loadDump(run.dir / "main.pgm");
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());

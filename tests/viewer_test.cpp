@@ -40,7 +40,7 @@ struct ViewerRun {
     std::vector<Dump> dumps;
 };
 
-// Opens NAME from a disk holding the given lines, runs steps (one dump command
+// Opens T.TXT from a disk holding the given lines, runs the steps (a dump command
 // "dump N" where N counts from 0 is appended after each step), and closes with Esc.
 ViewerRun viewLines(const std::vector<std::string>& lines, const std::vector<std::string>& steps) {
     const auto disk = freshDir("disk");
@@ -50,7 +50,8 @@ ViewerRun viewLines(const std::vector<std::string>& lines, const std::vector<std
     script += "key esc\ndump after.pgm\nkey esc\n";
     ViewerRun result;
     result.run = runProgram(script, onDisk(disk));
-    for (size_t n = 0; n < steps.size(); ++n) result.dumps.push_back(loadDump(result.run.dir / (std::to_string(n) + ".pgm")));
+    for (size_t n = 0; n < steps.size(); ++n)
+        result.dumps.push_back(loadDump(result.run.dir / (std::to_string(n) + ".pgm")));
     return result;
 }
 

@@ -255,7 +255,8 @@ void scrollUp() {
 // Clears the window and writes all 22 rows at the new pan position.
 static void redrawWindow() {
     clearWorkArea(COLOUR_BLACK);
-    for (int16_t k = 0; k < WINDOW_ROWS; ++k) drawViewerLine(static_cast<int16_t>(WINDOW_TOP_ROW + k), WINDOW_COLUMN, k);
+    for (int16_t k = 0; k < WINDOW_ROWS; ++k)
+        drawViewerLine(static_cast<int16_t>(WINDOW_TOP_ROW + k), WINDOW_COLUMN, k);
 }
 
 void panLeft() {
