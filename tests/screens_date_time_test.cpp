@@ -122,8 +122,8 @@ TEST(showDateTime, shows_the_clock_until_escape) {
         bar.text(39, 18, "DATE/TIME", 15, 0);
         bar.text(44, 114, "(Press Esc key to terminate DATE/TIME)", 0, 1, 16);
         EXPECT_EQ(differences(first, bar, 16, 40, 617, 62), "");
-        EXPECT_TRUE(first.filled(38, 224, 125, 266, BOX_WHITE));
-        EXPECT_TRUE(first.filled(510, 224, 592, 266, BOX_WHITE));
+        EXPECT_TRUE(filled(first, 38, 224, 125, 266, BOX_WHITE));
+        EXPECT_TRUE(filled(first, 510, 224, 592, 266, BOX_WHITE));
     }
 }
 

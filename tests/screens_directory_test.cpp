@@ -126,7 +126,7 @@ TEST(showDirectory, prompt_shows_tab_hint_and_question) {
     EXPECT_EQ(differences(prompt, tab, 16, 40, 91, 62), "");
     EXPECT_EQ(textAt(prompt, 44, 114, "(Press Esc key to abort)", 0, 7, 1, 16), "");
     EXPECT_EQ(textAt(prompt, 224, 53, "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:", 0, 15), "");
-    EXPECT_TRUE(prompt.filled(56, 241, 575, 256, 0)) << "the empty black field";
+    EXPECT_TRUE(filled(prompt, 56, 241, 575, 256, 0)) << "the empty black field";
 }
 
 TEST(showDirectory, refuses_missing_drive_and_path_and_leaves_everything_as_it_was) {
@@ -189,7 +189,7 @@ TEST(showDirectory, pages_hold_110_names) {
         const Dump page1 = loadDump(run.dir / "page1.pgm");
         const Dump page2 = loadDump(run.dir / "page2.pgm");
         if (c.files == 0) {
-            EXPECT_TRUE(page1.filled(UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN)) << c.what;
+            EXPECT_TRUE(filled(page1, UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN)) << c.what;
             continue;
         }
         // The first page: 110 of the names and the prompt below the last row.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,7 +124,7 @@ TEST(runSetmode, escape_returns_and_other_keys_change_nothing) {
     EXPECT_EQ(differences(loadDump(run.dir / "same.pgm"), page, 0, 0, 639, 479), "");
 
     const Dump closed = loadDump(run.dir / "closed.pgm");
-    EXPECT_TRUE(closed.filled(UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN));
+    EXPECT_TRUE(filled(closed, UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN));
     const Dump start = loadDump(run.dir / "start.pgm");
     EXPECT_EQ(differences(closed, start, 0, 0, 639, 63), "") << "the menu bar and above unchanged";
     EXPECT_EQ(differences(closed, start, 0, 350, 639, 479), "") << "the lower band unchanged";
@@ -159,7 +161,7 @@ TEST(runSetmode, missing_or_compressed_program_is_reported) {
         EXPECT_EQ(textAt(box, 240, 92, c.line1, 0, 15), "") << c.what;
         EXPECT_EQ(textAt(box, 254, 92, c.line2, 0, 15), "") << c.what;
         const Dump closed = loadDump(run.dir / "closed.pgm");
-        EXPECT_TRUE(closed.filled(UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN)) << c.what;
+        EXPECT_TRUE(filled(closed, UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN)) << c.what;
         EXPECT_EQ(differences(closed, loadDump(run.dir / "start.pgm"), 0, 0, 639, 63), "") << c.what;
         EXPECT_EQ(traceIndex(run.trace, "exec "), -1) << c.what;
     }
@@ -186,7 +188,7 @@ TEST(runSetmode, enter_hands_over_and_reports_that_it_could_not_start) {
     EXPECT_EQ(textAt(box, 238, 92, "ERROR: SETMODE.EXE could not be started on this system.", 0, 15), "");
     const Dump closed = loadDump(run.dir / "closed.pgm");
     const Dump start = loadDump(run.dir / "start.pgm");
-    EXPECT_TRUE(closed.filled(UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN));
+    EXPECT_TRUE(filled(closed, UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2, WORK_GREEN));
     EXPECT_EQ(differences(closed, start, 0, 0, 639, 63), "");
     EXPECT_EQ(differences(closed, start, 0, 350, 639, 479), "");
     EXPECT_TRUE(loadDump(run.dir / "status.pgm").valid()) << "the main loop goes on";

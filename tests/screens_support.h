@@ -85,6 +85,11 @@ inline std::string differences(const Dump& a, const Dump& b, int x1, int y1, int
     return differences(a, c, x1, y1, x2, y2);
 }
 
+// Every pixel of the inclusive rectangle has colour c (false without a dump).
+inline bool filled(const Dump& dump, int x1, int y1, int x2, int y2, int c) {
+    return dump.valid() && dump.filled(x1, y1, x2, y2, static_cast<uint8_t>(c));
+}
+
 // Empty when the text is drawn at (x, y) in colour over the background, cell by cell.
 inline std::string textAt(const Dump& dump, int y, int x, std::string_view text, int colour, int background,
                           int scale = 1, int height = 14) {

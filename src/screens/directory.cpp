@@ -43,8 +43,6 @@ constexpr int16_t FIRST_ROW_Y = 66;
 constexpr int16_t ROW_STEP = 12;
 constexpr int16_t LAST_ROW_LIMIT = 320;
 
-constexpr uint16_t ESCAPE_KEY = 27;
-
 // The drive letter, colon and backslash before the directory DOS reports in
 // its 64 bytes.
 constexpr int16_t DRIVE_PREFIX_LENGTH = 3;

@@ -53,10 +53,14 @@ RunResult runProgram(const std::string& script, const RunOptions& options) {
     bool mountsC = false;
     for (const auto& a : options.args)
         if (a.rfind("C=", 0) == 0 || a.rfind("c=", 0) == 0) mountsC = true;
-    if (options.mountC && !mountsC) {
-        fs::create_directories(result.dir / "c");
+    if (!mountsC) {
         args.push_back("--drive");
-        args.push_back("C=" + (result.dir / "c").string());
+        if (options.mountC) {
+            fs::create_directories(result.dir / "c");
+            args.push_back("C=" + (result.dir / "c").string());
+        } else {
+            args.push_back("C=none");
+        }
     }
     for (const auto& a : options.args) args.push_back(a);
 
@@ -74,8 +78,16 @@ RunResult runProgram(const std::string& script, const RunOptions& options) {
     // Run inside the result folder so relative snap and dump names land there.
     std::string cwd = fs::current_path().string();
     fs::current_path(result.dir);
+    // The program's default data folder goes into the run's folder, never the user's home.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.emplace_back(*e);
+    env.push_back("XDG_DATA_HOME=" + (result.dir / "data").string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     fs::current_path(cwd);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -21,7 +21,8 @@ const char USAGE_TEXT[] =
     "The TORV2 Drivers Utility on a simulated PC with the TORV2 VGA card.\n"
     "\n"
     "  --disk DIR             the driver disk: DIR becomes drive A: (default: the sample disk)\n"
-    "  --drive L=DIR          mount DIR as drive L: (default C: on ~/.local/share/torv2util/c)\n"
+    "  --drive L=DIR          mount DIR as drive L: (default C: on ~/.local/share/torv2util/c;\n"
+    "                         --drive C=none leaves C: unmounted)\n"
     "  --headless             run without a window (driven by --script)\n"
     "  --script FILE          the script a headless run follows\n"
     "  --trace FILE           write mode changes, tones, commands and the exit to FILE\n"
@@ -169,6 +170,10 @@ int hostMain(int argc, char** argv, WindowRunner runWindow) {
     if (!isDirectory(options.disk)) return fail("the disk directory '" + options.disk + "' does not exist");
     bool haveC = false;
     for (const auto& d : options.drives) {
+        if (d.directory == "none") {
+            if (d.letter == 'C') haveC = true;
+            continue;
+        }
         if (!isDirectory(d.directory))
             return fail("the directory '" + d.directory + "' for drive " + d.letter + ": does not exist");
         if (d.letter == 'C') haveC = true;
@@ -202,6 +207,7 @@ int hostMain(int argc, char** argv, WindowRunner runWindow) {
     std::string problem = machine.dos().mount('A', options.disk, false);
     if (!problem.empty()) return fail(problem);
     for (const auto& d : options.drives) {
+        if (d.directory == "none") continue;
         problem = machine.dos().mount(d.letter, d.directory, false);
         if (!problem.empty()) return fail(problem);
     }
