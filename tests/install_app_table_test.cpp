@@ -45,8 +45,6 @@ TEST(dispatchApplication, view_rows_open_their_readme) {
         {1, "code 30\n", "ACAD386\\README"},
         {6, "key y\n", "LOTUS2X\\README"},
         {6, "key z\n", "LOTUS30\\README"},
-        // Space is not Alt+D; a click on the frame line only waits for the release.
-        {1, "key space\nclick 112 50\nclick 200 40\nkey alt+d\n", "ACADDLD\\README"},
         // A click on a button.
         {6, "click 230 50\n", "LOTUS30\\README"},
         {1, "click 113 41\n", "ACAD386\\README"},
@@ -57,7 +55,7 @@ TEST(dispatchApplication, view_rows_open_their_readme) {
         const RunResult r =
             runProgram(viewRow(c.row) + c.pick + "dump view.pgm\nkey esc\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(toneCount(r), 0) << "no message box";
+        EXPECT_EQ(beepCount(r), 0) << "no message box";
         const Dump view = loadDump(r.dir / "view.pgm");
         EXPECT_EQ(titleShown(view, c.title), "");
         // The picker was removed before the viewer opened.
@@ -81,7 +79,7 @@ TEST(dispatchApplication, picker_left_with_esc_or_close_box_views_nothing) {
         SCOPED_TRACE(std::to_string(c.row) + " " + c.leave);
         const RunResult left = runProgram(viewRow(c.row) + c.leave + "dump after.pgm\nkey esc\n", {{}, disk});
         EXPECT_EQ(left.status, 0) << "back in the main loop, where Esc leaves";
-        EXPECT_EQ(toneCount(left), 0);
+        EXPECT_EQ(beepCount(left), 0);
         const Dump after = loadDump(left.dir / "after.pgm");
         ASSERT_TRUE(after.valid());
         EXPECT_EQ(after.pixels, startScreen.pixels) << "the main screen as before, menu bar redrawn";
@@ -97,6 +95,20 @@ TEST(choicePicker, held_button_runs_its_action_on_release) {
     EXPECT_TRUE(held.filled(112, 40, 275, 40, 4)) << "the picker still stands";
     EXPECT_TRUE(held.filled(52, 40, 111, 62, GREY)) << "no viewer title yet";
     EXPECT_EQ(titleShown(loadDump(r.dir / "view.pgm"), "ACAD386\\README"), "");
+}
+
+TEST(choicePicker, space_and_clicks_beside_the_buttons_do_nothing) {
+    // Space is turned into 300, never Alt+D's 20h; the frame lines and the rest of the screen
+    // only wait for the release.
+    const RunResult r = runProgram(viewRow(1) + "key space\nclick 112 50\nclick 200 40\nclick 275 62\n"
+                                                "click 300 300\ndump still.pgm\nkey alt+d\ndump view.pgm\n"
+                                                "key esc\nkey esc\n",
+                                   {{}, readmeDisk()});
+    EXPECT_EQ(r.status, 0);
+    const Dump still = loadDump(r.dir / "still.pgm");
+    EXPECT_TRUE(still.filled(112, 40, 275, 40, 4) && still.filled(112, 62, 275, 62, 4)) << "the picker stands";
+    EXPECT_TRUE(still.filled(52, 40, 111, 62, GREY)) << "no viewer";
+    EXPECT_EQ(titleShown(loadDump(r.dir / "view.pgm"), "ACADDLD\\README"), "");
 }
 
 TEST(dispatchApplication, future_rows_show_the_not_available_box) {
@@ -118,7 +130,7 @@ TEST(dispatchApplication, future_rows_show_the_not_available_box) {
         const RunResult r =
             runProgram((c.copy ? copyRow(c.row) : viewRow(c.row)) + "dump box.pgm\nkey esc\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_GT(toneCount(r), 0);
+        EXPECT_GT(beepCount(r), 0);
         const Dump box = loadDump(r.dir / "box.pgm");
         EXPECT_EQ(textAt(box, 231, 104, "The driver you've selected is not available at this time.", BLACK, 14, WHITE),
                   "");
@@ -157,7 +169,7 @@ TEST(dispatchApplication, copy_rows_without_a_procedure_show_unable_to_copy) {
         SCOPED_TRACE(c.row);
         const RunResult r = runProgram(copyRow(c.row) + "dump after.pgm\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(toneCount(r), 0);
+        EXPECT_EQ(beepCount(r), 0);
         EXPECT_TRUE(commandLines(r).empty());
         const Dump d = loadDump(r.dir / "after.pgm");
         for (size_t i = 0; i < c.lines.size(); ++i)
@@ -219,9 +231,12 @@ TEST(choicePicker, copy_pickers_draw_their_captions) {
         EXPECT_EQ(r.status, 0);
         const Dump d = loadDump(r.dir / "picker.pgm");
         ASSERT_TRUE(d.valid());
-        // The face of each raised button, under its caption.
+        // The face of each raised button, under its caption; the bottom two rows of the
+        // caption cells lie on the button's shadow line (colour 8).
         const int face = d.at(120, 50);
-        for (const Part& p : c.parts) EXPECT_EQ(textAt(d, 45, p.x, p.text, p.colour, 16, face), "") << p.text;
+        const auto onFace = [&d, face](int x, int y) { return y >= 59 && d.at(x, y) == 8 ? face : d.at(x, y); };
+        for (const Part& p : c.parts)
+            EXPECT_EQ(glyphs::compareText(onFace, 45, p.x, p.text, p.colour, 1, 16, face), "") << p.text;
         EXPECT_TRUE(d.filled(112, 40, 112, 62, 4) && d.filled(275, 40, 275, 62, 4)) << "the frame's sides";
     }
 }
@@ -259,7 +274,9 @@ TEST(choicePicker, plain_characters_act_like_the_alt_keys) {
         EXPECT_EQ(r.status, 0);
         const Dump d = loadDump(r.dir / "prompt.pgm");
         EXPECT_EQ(textAt(d, 72, 31, c.line1, WHITE, 16, WORK), "");
-        if (c.line2) EXPECT_EQ(textAt(d, 88, 31, c.line2, WHITE, 16, WORK), "");
+        if (c.line2) {
+            EXPECT_EQ(textAt(d, 88, 31, c.line2, WHITE, 16, WORK), "");
+        }
     }
 }
 

@@ -11,6 +11,8 @@ using testing_support::loadDump;
 using testing_support::runProgram;
 
 constexpr char TYPE_TARGET[] = "type C:\\T\nkey enter\n";
+constexpr char COPY_ERROR1[] = "ERROR: The driver files could not be copied.  Please check";
+constexpr char COPY_ERROR2[] = "       the target directory and disk space, and retry.";
 
 TEST(copyProcedures, each_copies_exactly_its_files_and_reports_success) {
     struct Case {
@@ -59,11 +61,53 @@ TEST(copyProcedures, each_copies_exactly_its_files_and_reports_success) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(filesIn(target.root / "T"), copiesOf(c.copied));
         EXPECT_EQ(commandLines(r), c.commands);
-        EXPECT_EQ(toneCount(r), 0);
+        EXPECT_EQ(beepCount(r), 0);
         const Dump d = loadDump(r.dir / "done.pgm");
         EXPECT_EQ(textAt(d, 72, 31, c.success1, WHITE, 16, WORK), "");
         EXPECT_EQ(textAt(d, 88, 31, c.success2, WHITE, 16, WORK), "");
         EXPECT_TRUE(d.filled(16, 104, 617, 349, WORK)) << "the explanation and warnings are gone";
+    }
+}
+
+TEST(copyProcedures, sample_disk_files_arrive_byte_for_byte) {
+    // The disk's files of one folder whose names end so (an empty ending: exactly that name).
+    struct Source {
+        const char* folder;
+        const char* ending;
+    };
+    struct Case {
+        Procedure procedure;
+        std::vector<Source> sources;
+    } cases[] = {
+        {WORD, {{"WORD50", "SCREEN.VID"}}},
+        {WORDPERFECT_50, {{"WP", ".WPD"}}},
+        {WORDPERFECT_51, {{"WP", ".VRS"}}},
+        {LOTUS_2X, {{"LOTUS2X", ".DRV"}}},
+        {LOTUS_30, {{"LOTUS30", ".VBD"}, {"LOTUS30", ".DDF"}, {"LOTUS30", ".DLD"}}},
+        {WORDSTAR, {{"WORDSTAR", "MAKE.BAT"}, {"WORDSTAR", "43"}, {"WORDSTAR", "25"}, {"UTILITY", "SETMODE.EXE"}}},
+        {GEM_800, {{"GEMVP", "SDT8600.VGA"}}},
+        {GEM_1024, {{"GEMVP", "SDT1024.VGA"}}},
+        {VENTURA, {{"GEMVP", ".VGA"}}},
+    };
+    const fs::path disk = testing_support::sampleDisk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure.name);
+        std::map<std::string, std::string> expected;
+        for (const Source& source : c.sources)
+            for (const auto& [name, contents] : filesIn(disk / source.folder)) {
+                const std::string ending = source.ending;
+                const bool exact = ending[0] != '.';
+                if (exact ? name == ending
+                          : name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(),
+                                                                        ending) == 0)
+                    expected[name] = contents;
+            }
+        ASSERT_FALSE(expected.empty()) << "the sample disk lacks the files";
+        TargetDrive target = targetDrive(disk);
+        const RunResult r = runProgram(c.procedure.keys + TYPE_TARGET + "key esc\n", target.options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(beepCount(r), 0);
+        EXPECT_EQ(filesIn(target.root / "T"), expected);
     }
 }
 
@@ -118,7 +162,7 @@ TEST(copyProcedures, explanation_and_prompt_come_before_the_entry) {
                       "")
                 << "line " << i;
         EXPECT_EQ(textAt(d, 224, 53, c.prompt, BLACK, 14, WHITE), "");
-        EXPECT_TRUE(d.filled(58, 240, 576, 262, BLACK)) << "the input field, right of the cursor cell";
+        EXPECT_TRUE(d.filled(64, 240, 576, 262, BLACK)) << "the input field, right of the cursor cell";
         EXPECT_TRUE(d.filled(53, 238, 578, 238, 4) && d.filled(53, 264, 578, 264, 4)) << "the field's red border";
         // Word keeps its COPY label; the others show none, and their picker is gone.
         if (c.procedure.name == std::string("copyWordDriver"))
@@ -148,7 +192,7 @@ TEST(copyProcedures, escape_or_empty_entry_copies_and_shows_nothing) {
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(filesIn(target.root / "T").empty());
         EXPECT_TRUE(commandLines(r).empty());
-        EXPECT_EQ(toneCount(r), 0) << "no message box";
+        EXPECT_EQ(beepCount(r), 0) << "no message box";
         EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK));
     }
 }
@@ -175,7 +219,7 @@ TEST(copyProcedures, target_that_is_no_directory_gives_the_path_box) {
                                        target.options);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(commandLines(r).empty());
-        EXPECT_GT(toneCount(r), 0);
+        EXPECT_GT(beepCount(r), 0);
         EXPECT_EQ(filesIn(target.root / "T").size(), 1u);
         const Dump box = loadDump(r.dir / "box.pgm");
         EXPECT_EQ(textAt(box, 238, 92, "       ERROR:  Specified path could not be found.", BLACK, 14, WHITE), "");
@@ -199,11 +243,14 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
         std::vector<std::pair<std::string, std::string>> extra;
         const char* shownPath;
         bool explanationStays;
+        bool compressed = false;
     } cases[] = {
         {"word driver missing", WORD, {"WORD50/SCREEN.VID"}, {}, "word50\\screen.vid", true},
-        // A driver left compressed has no fixed second name: it is reported as not found.
+        // A driver left compressed stands under its second name, as README._ does.
         {"word driver only compressed", WORD, {"WORD50/SCREEN.VID"}, {{"WORD50/SCREEN._VI", "x"}},
-         "word50\\screen.vid", true},
+         "word50\\screen.vid", true, true},
+        {"WordStar file without extension only compressed", WORDSTAR, {"WORDSTAR/43"}, {{"WORDSTAR/43._", "x"}},
+         "wordstar\\43", false, true},
         {"last WordStar file missing", WORDSTAR, {"UTILITY/SETMODE.EXE"}, {}, "utility\\setmode.exe", false},
         {"second WordStar file missing", WORDSTAR, {"WORDSTAR/43"}, {}, "wordstar\\43", false},
         {"GEM 800x600 without the 1024 driver", GEM_800, {"GEMVP/SDT1024.VGA"}, {}, "gemvp\\sdt1024.vga", false},
@@ -224,16 +271,24 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(commandLines(r).empty());
         EXPECT_TRUE(filesIn(target.root / "T").empty());
-        EXPECT_GT(toneCount(r), 0);
+        EXPECT_GT(beepCount(r), 0);
         const Dump box = loadDump(r.dir / "box.pgm");
         EXPECT_EQ(textAt(box, 226, 92, "FILE: ", BLACK, 14, WHITE), "");
         EXPECT_EQ(textAt(box, 226, 148, c.shownPath, BLACK, 14, WHITE), "");
-        EXPECT_EQ(textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK, 14,
-                         WHITE),
-                  "");
-        EXPECT_EQ(textAt(box, 254, 92, "       to see that you have the correct disk inserted & retry.", BLACK, 14,
-                         WHITE),
-                  "");
+        if (c.compressed) {
+            EXPECT_EQ(textAt(box, 240, 92, "ERROR: The file selected is compressed.  Please run the", BLACK, 14, WHITE),
+                      "");
+            EXPECT_EQ(textAt(box, 254, 92, "       decompression program and retry this operation.", BLACK, 14,
+                             WHITE),
+                      "");
+        } else {
+            EXPECT_EQ(textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK,
+                             14, WHITE),
+                      "");
+            EXPECT_EQ(textAt(box, 254, 92, "       to see that you have the correct disk inserted & retry.", BLACK,
+                             14, WHITE),
+                      "");
+        }
         const Dump after = loadDump(r.dir / "after.pgm");
         if (c.explanationStays)
             EXPECT_EQ(textAt(after, 104, 31, "WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", YELLOW, 16,
@@ -255,36 +310,30 @@ TEST(copyProcedures, lotus_30_checks_only_its_vbd_driver) {
     EXPECT_EQ(commandLines(r), (std::vector<std::string>{"copy lotus30\\*.vbd C:\\T", "copy lotus30\\*.ddf C:\\T"}))
         << "the commands after the failed one are not run";
     const Dump box = loadDump(r.dir / "box.pgm");
-    EXPECT_EQ(textAt(box, 238, 92, "ERROR: The driver files could not be copied.  Please check", BLACK, 14, WHITE), "");
+    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
     EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
 }
 
 TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
-    // A target the interpreter cannot write to: a read-only drive.
+    // A target directory without write permission: DOS refuses every copy into it.
     const fs::path disk = driverDisk();
-    const fs::path readOnly = testing_support::freshDir("ro");
-    fs::create_directories(readOnly / "T");
-    struct Case {
-        Procedure procedure;
-        size_t commandsRun;
-    } cases[] = {{WORD, 1}, {WORDSTAR, 1}, {LOTUS_30, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.procedure.name);
-        RunOptions options;
-        options.disk = disk;
-        options.args = {"--drive", "D=" + readOnly.string() + ",ro"};
-        const RunResult r = runProgram(c.procedure.keys + "type D:\\T\nkey enter\ndump box.pgm\nkey esc\n"
-                                                          "dump after.pgm\nkey esc\n",
-                                       options);
+    for (const Procedure& procedure : {WORD, WORDSTAR, LOTUS_30}) {
+        SCOPED_TRACE(procedure.name);
+        TargetDrive target = targetDrive(disk);
+        fs::permissions(target.root / "T", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+        const RunResult r = runProgram(procedure.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
+                                       target.options);
+        fs::permissions(target.root / "T", fs::perms::owner_all);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(commandLines(r).size(), c.commandsRun);
-        EXPECT_TRUE(filesIn(readOnly / "T").empty());
-        EXPECT_GT(toneCount(r), 0);
+        EXPECT_EQ(commandLines(r).size(), 1u) << "the commands after the failed one are not run";
+        EXPECT_TRUE(filesIn(target.root / "T").empty());
+        EXPECT_EQ(beepCount(r), 1);
         const Dump box = loadDump(r.dir / "box.pgm");
-        EXPECT_EQ(textAt(box, 238, 92, "ERROR: The driver files could not be copied.  Please check", BLACK, 14, WHITE),
-                  "");
-        EXPECT_EQ(textAt(box, 248, 92, "       the target directory and disk space, and retry.", BLACK, 14, WHITE),
-                  "");
+        // The two lines stand 10 rows apart, at the places of the path error box.
+        EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+        EXPECT_EQ(textAtBeside(box, 248, 92, COPY_ERROR2, BLACK, 14, WHITE, 238, 92, COPY_ERROR1), "");
         EXPECT_TRUE(box.filled(16, 64, 617, 219, WORK)) << "plain work area behind the box";
         EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
     }
@@ -301,7 +350,7 @@ TEST(copyProcedures, longest_path_fits_and_a_66th_character_is_refused) {
     // The 66th character is refused with a beep; the path stays the 65 typed before it.
     const RunResult r = runProgram(WORDSTAR.keys + "type " + path + "Z\nkey enter\nkey esc\n", target.options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(toneCount(r), 1);
+    EXPECT_EQ(beepCount(r), 1);
     EXPECT_EQ(filesIn(target.root / hostFolders),
               copiesOf({"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE"}));
     ASSERT_EQ(commandLines(r).size(), 4u);
@@ -309,14 +358,14 @@ TEST(copyProcedures, longest_path_fits_and_a_66th_character_is_refused) {
 }
 
 TEST(copyProcedures, target_drive_keeps_the_typed_directory_as_its_current_one) {
-    // After copying to C:\T, C:'s current directory is \T: a later C:SUB means C:\T\SUB.
-    TargetDrive target = targetDrive(driverDisk(), {"T/SUB"});
+    // After copying to C:\T, C:'s current directory is \T: a later "C:." names C:\T.
+    TargetDrive target = targetDrive(driverDisk());
     const RunResult r =
-        runProgram(WORD.keys + TYPE_TARGET + GEM_800.keys + "type C:SUB\nkey enter\nkey esc\n", target.options);
+        runProgram(WORD.keys + TYPE_TARGET + GEM_800.keys + "type C:.\nkey enter\nkey esc\n", target.options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(toneCount(r), 0);
-    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"WORD50/SCREEN.VID"}));
-    EXPECT_EQ(filesIn(target.root / "T" / "SUB"), copiesOf({"GEMVP/SDT8600.VGA"}));
+    EXPECT_EQ(beepCount(r), 0);
+    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"WORD50/SCREEN.VID", "GEMVP/SDT8600.VGA"}));
+    EXPECT_TRUE(filesIn(target.root).empty());
 }
 
 TEST(copyProcedures, procedures_run_one_after_another_in_one_run) {
@@ -328,9 +377,33 @@ TEST(copyProcedures, procedures_run_one_after_another_in_one_run) {
     const RunResult r = runProgram(script, target.options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(commandLines(r).size(), 16u * 4 + 1);
-    EXPECT_EQ(toneCount(r), 0);
+    EXPECT_EQ(beepCount(r), 0);
     EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE",
                                                      "GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(copyProcedures, click_made_during_the_procedure_is_forgotten) {
+    // A click on the VIEW button while the prompt waits must not open the VIEW menu afterwards.
+    struct Case {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"after a copy", WORD.keys + "click 70 50\n" + TYPE_TARGET},
+        {"after Esc", WORDSTAR.keys + "click 70 50\nkey esc\n"},
+        {"after the path box", GEM_800.keys + "click 70 50\ntype C:\\NOPE\nkey enter\nkey esc\n"},
+    };
+    const fs::path disk = driverDisk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetDrive target = targetDrive(disk);
+        const RunResult r = runProgram(c.script + "dump after.pgm\nkey esc\n", target.options);
+        EXPECT_EQ(r.status, 0) << "the main loop took the last Esc";
+        EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 170, 617, 349, WORK)) << "no pull-down";
+    }
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ inline std::vector<std::string> commandLines(const RunResult& r) {
     return lines;
 }
 
-inline int toneCount(const RunResult& r) {
-    return static_cast<int>(std::count_if(r.trace.begin(), r.trace.end(),
-                                          [](const std::string& t) { return t.rfind("tone ", 0) == 0; }));
+// Warning beeps: each starts with its 1000 Hz tone.
+inline int beepCount(const RunResult& r) {
+    return static_cast<int>(std::count(r.trace.begin(), r.trace.end(), std::string("tone 1000")));
 }
 
 // Empty when text is drawn at (x, y) in colour on background, scale 1.
@@ -113,6 +113,24 @@ inline std::string textAt(const Dump& d, int y, int x, const std::string& text, 
     if (!d.valid()) return "no dump";
     return glyphs::compareText([&d](int px, int py) { return d.at(px, py); }, y, x, text, colour, 1, height,
                                background);
+}
+
+// Text drawn over or under another text whose cells overlap it (rows of two lines closer
+// than the font height): pixels inked by the other text are taken as this text's own.
+inline std::string textAtBeside(const Dump& d, int y, int x, const std::string& text, int colour, int height,
+                                int background, int otherY, int otherX, const std::string& other) {
+    if (!d.valid()) return "no dump";
+    const auto inked = [height](int px, int py, int ty, int tx, const std::string& t) {
+        if (py < ty || py >= ty + height || px < tx || px >= tx + 8 * static_cast<int>(t.size())) return false;
+        const uint8_t code = static_cast<uint8_t>(t[(px - tx) / 8]);
+        return (glyphs::glyphRow(code, height, py - ty, true) & (0x80 >> ((px - tx) % 8))) != 0;
+    };
+    return glyphs::compareText(
+        [&](int px, int py) {
+            if (inked(px, py, otherY, otherX, other)) return inked(px, py, y, x, text) ? colour : background;
+            return static_cast<int>(d.at(px, py));
+        },
+        y, x, text, colour, 1, height, background);
 }
 
 // "key down" n times.

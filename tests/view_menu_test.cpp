@@ -40,7 +40,7 @@ TEST(viewMenu, update_notes_and_vendor_support) {
                                                      "dump after.pgm\nkey esc\n",
                                        {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_GT(toneCount(r), 0);
+        EXPECT_GT(beepCount(r), 0);
         const Dump box = loadDump(r.dir / "box.pgm");
         EXPECT_EQ(textAt(box, 238, 92, "       The TORV2 has no Vendor Support at this time.", BLACK, 14, WHITE), "");
         EXPECT_EQ(loadDump(r.dir / "after.pgm").pixels, start.pixels);
@@ -60,7 +60,7 @@ TEST(viewMenu, file_prompt_outcomes) {
         SCOPED_TRACE("Esc");
         const RunResult r = runProgram(viewItem(6) + "type NOTES.TXT\nkey esc\ndump after.pgm\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(toneCount(r), 0);
+        EXPECT_EQ(beepCount(r), 0);
         EXPECT_EQ(loadDump(r.dir / "after.pgm").pixels, start.pixels) << "no viewer, menu bar redrawn";
     }
     {
@@ -86,7 +86,7 @@ TEST(viewMenu, file_prompt_outcomes) {
         const RunResult r = runProgram(viewItem(6) + "type NOTES.TXT\nkey enter\ndump view.pgm\nkey esc\nkey esc\n",
                                        {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(toneCount(r), 0);
+        EXPECT_EQ(beepCount(r), 0);
         EXPECT_EQ(textAt(loadDump(r.dir / "view.pgm"), 44, 65, "NOTES.TXT", BLACK, 16, GREY), "");
     }
     {
@@ -94,7 +94,7 @@ TEST(viewMenu, file_prompt_outcomes) {
         const RunResult r =
             runProgram(viewItem(6) + "type " + deep65 + "TZ\nkey enter\ndump view.pgm\nkey esc\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(toneCount(r), 2) << "characters 66 and 67";
+        EXPECT_EQ(beepCount(r), 2) << "characters 66 and 67";
         // The title runs under the viewer's buttons; its first 63 characters stand clear of them.
         EXPECT_EQ(textAt(loadDump(r.dir / "view.pgm"), 44, 65, deep65.substr(0, 63), BLACK, 16, GREY), "");
     }
@@ -122,7 +122,13 @@ TEST(printFile, hands_the_name_over_as_one_argument) {
         EXPECT_EQ(commandLines(r), std::vector<std::string>{c.command}) << "one command, nothing else run";
         const auto lines = loadTextDump(r.dir / "text.txt");
         ASSERT_EQ(lines.size(), 25u);
-        EXPECT_EQ(lines[0].substr(0, 12 + std::string(c.typed).size()), std::string("PRINT FILE: ") + c.typed);
+        std::string heading = std::string("PRINT FILE: ") + c.typed;
+        heading.erase(heading.find_last_not_of(' ') + 1);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find_last_not_of(' ') + 1), heading);
+        // PRINT answers about the whole name, taken as one file.
+        if (*c.typed) {
+            EXPECT_NE(lines[1].find(c.typed), std::string::npos) << lines[1];
+        }
         // The interpreter's answer, then the way back.
         std::string screen;
         for (const auto& l : lines) screen += l + "\n";

@@ -73,6 +73,33 @@ constexpr uint8_t VIDEO_ADDRESSING = 0x32;
 constexpr uint8_t ADDRESSING_OFF = 0x01;
 constexpr uint8_t ADDRESSING_ON = 0x00;
 
+// A driver file not yet decompressed stands on the disk under its second name, as
+// README._ and UPDATE._DR do: the extension becomes "_" and its first two characters
+// ("word50\screen.vid" -> "word50\screen._vi"); a name without one gets "._".
+constexpr int16_t COMPRESSED_NAME_SIZE = 80;
+
+void compressedNameOf(const char* path, char* compressed) {
+    int16_t length = static_cast<int16_t>(std::strlen(path));
+    if (length > COMPRESSED_NAME_SIZE - 4) length = COMPRESSED_NAME_SIZE - 4;
+    int16_t dot = -1;
+    for (int16_t i = length - 1; i >= 0 && path[i] != '\\'; --i) {
+        if (path[i] == '.') {
+            dot = i;
+            break;
+        }
+    }
+    if (dot < 0) {
+        std::memcpy(compressed, path, static_cast<size_t>(length));
+        std::memcpy(compressed + length, "._", 3);
+        return;
+    }
+    std::memcpy(compressed, path, static_cast<size_t>(dot + 1));
+    int16_t out = static_cast<int16_t>(dot + 1);
+    compressed[out++] = '_';
+    for (int16_t k = dot + 1; k < length && k < dot + 3; ++k) compressed[out++] = path[k];
+    compressed[out] = '\0';
+}
+
 void saveCurrentDirectory(char* saved) {
     saved[0] = static_cast<char>('A' + dosGetDrive() - 1);
     saved[1] = ':';
@@ -194,9 +221,10 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     }
     dosChangeDirectory(savedDirectory);
 
-    // The driver files carry no fixed compressed name, so a missing one is reported as not found.
     for (int16_t i = 0; procedure->sources[i] != nullptr; ++i) {
-        if (checkSourceFile(procedure->sources[i], nullptr) != 0) {
+        char compressed[COMPRESSED_NAME_SIZE];
+        compressedNameOf(procedure->sources[i], compressed);
+        if (checkSourceFile(procedure->sources[i], compressed) != 0) {
             reshowPointer();
             return;
         }

@@ -30,6 +30,7 @@ constexpr int16_t LIGHT_GREY = 7;
 constexpr char VIEW_TITLE[] = "VIEW";
 constexpr int16_t TAB_RIGHT = 50;
 constexpr int16_t VIEW_ITEM_COUNT = 7;
+// The menu's labels in display order, a null after the last. Constant.
 const char* const ViewItems[VIEW_ITEM_COUNT + 1] = {
     "README",
     "UPDATE.DRV",
