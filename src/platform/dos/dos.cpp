@@ -2,7 +2,6 @@
 // directory searches and the command interpreter.
 #include "platform/dos/dos.h"
 
-#include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
@@ -80,19 +79,7 @@ struct Dos::Impl {
 
     void loadEntries(uint32_t id) {
         const SearchDirectory& d = searchDirectories[id];
-        cachedEntries.clear();
-        if (!d.isRoot) {
-            struct stat st {};
-            int64_t modified = ::stat(d.host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
-            for (const char* name : {".", ".."}) {
-                DirEntry e;
-                e.hostName = e.dosName = name;
-                e.directory = true;
-                e.modified = modified;
-                cachedEntries.push_back(e);
-            }
-        }
-        for (auto& e : drives.list(d.drive, d.host)) cachedEntries.push_back(std::move(e));
+        cachedEntries = drives.listForSearch(d.drive, d.host, d.isRoot);
         cachedDirectory = id;
     }
 
@@ -233,6 +220,13 @@ int Dos::runCommandLine(const std::string& line) {
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
     machine_.trace("run " + path);
     if (!equalsIgnoreCase(path, "c:\\command.com") || !impl_->drives.mounted(2)) return -1;
+    // The shell runs as a child: the drive and directories the user changes to there are the
+    // shell's own, so the program finds its disk's root current again when the shell ends.
+    struct Restore {
+        DriveTable& drives;
+        DriveTable saved;
+        ~Restore() { drives = saved; }
+    } restore{impl_->drives, impl_->drives};
     impl_->interpreter.interactive();
     return 0;
 }
@@ -248,7 +242,9 @@ fs::path Dos::hostPath(const std::string& dosPath, bool mustExist) {
     if (e == ERROR_NONE) return r.host;
     if (e == ERROR_FILE_NOT_FOUND && !mustExist && !hasWildcards(r.missingName)) {
         std::string name = newDosName(r.missingName);
-        if (!name.empty()) return r.host / name;
+        // A host entry DOS does not show (a link leading out of the drive, say) is no new name.
+        std::error_code ec;
+        if (!name.empty() && !fs::exists(fs::symlink_status(r.host / name, ec))) return r.host / name;
     }
     return {};
 }

@@ -74,6 +74,23 @@ std::vector<DirEntry> DriveTable::list(int drive, const fs::path& hostDir) const
     return listDirectory(hostDir, drives_[drive]->root);
 }
 
+std::vector<DirEntry> DriveTable::listForSearch(int drive, const fs::path& hostDir, bool isRoot) const {
+    std::vector<DirEntry> entries;
+    if (!isRoot) {
+        struct stat st {};
+        int64_t modified = ::stat(hostDir.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+        for (const char* name : {".", ".."}) {
+            DirEntry e;
+            e.hostName = e.dosName = name;
+            e.directory = true;
+            e.modified = modified;
+            entries.push_back(e);
+        }
+    }
+    for (auto& e : list(drive, hostDir)) entries.push_back(std::move(e));
+    return entries;
+}
+
 bool DriveTable::writableDirectory(int drive, const fs::path& hostDir) const {
     if (!mounted(drive) || drives_[drive]->readOnly) return false;
     struct stat st {};

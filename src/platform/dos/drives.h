@@ -72,6 +72,8 @@ public:
 
     // A listing of a host directory of a mounted drive (aliases assigned).
     std::vector<DirEntry> list(int drive, const std::filesystem::path& hostDir) const;
+    // What a search of a resolved directory sees: "." and ".." below the root, then the entries.
+    std::vector<DirEntry> listForSearch(int drive, const std::filesystem::path& hostDir, bool isRoot) const;
 
     // True when new files may be written into this directory of that drive.
     bool writableDirectory(int drive, const std::filesystem::path& hostDir) const;

@@ -1,5 +1,5 @@
 // The commands of the interpreter: DIR, CD, drive change, TYPE, MD, RD, DEL, CLS, VER,
-// ECHO, HELP, EXIT, COPY and PRINT.
+// ECHO, HELP, EXIT, COPY, PRINT and EXPAND.
 #include "platform/dos/interpreter.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/dos/expand.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
 
@@ -84,25 +85,6 @@ std::string dirDateTime(int64_t seconds) {
     std::snprintf(s, sizeof s, "%02d-%02d-%02d  %2d:%02d%c", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour,
                   tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
     return s;
-}
-
-// The entries of a resolved directory that DOS would list: "." and ".." outside the root,
-// then the host entries.
-std::vector<DirEntry> dosEntries(const DriveTable& drives, const Resolved& dir) {
-    std::vector<DirEntry> entries;
-    if (!dir.isRoot) {
-        struct stat st {};
-        int64_t modified = ::stat(dir.host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
-        for (const char* name : {".", ".."}) {
-            DirEntry e;
-            e.hostName = e.dosName = name;
-            e.directory = true;
-            e.modified = modified;
-            entries.push_back(e);
-        }
-    }
-    for (auto& e : drives.list(dir.drive, dir.host)) entries.push_back(std::move(e));
-    return entries;
 }
 
 // Whether an entry with these attributes shows under a search attribute mask.
@@ -197,6 +179,12 @@ int CommandInterpreter::run(std::string_view line) {
     }
     if (word == "COPY") return copy(args);
     if (word == "PRINT") return printFile(trim(rest));
+    if (word == "EXPAND") {
+        std::string report;
+        int status = expandCommand(drives_, withoutSwitches(args), report);
+        print(report);
+        return status;
+    }
     printLine(BAD_COMMAND);
     return 1;
 }
@@ -210,6 +198,7 @@ int CommandInterpreter::help() {
         "DIR [path]         Lists the files of a directory\n"
         "ECHO [text]        Shows a line of text\n"
         "EXIT               Leaves the command interpreter\n"
+        "EXPAND src [dest]  Expands a compressed file (README._ -> README)\n"
         "HELP               Shows this list\n"
         "MD path            Makes a directory (also MKDIR)\n"
         "PRINT name         Sends a file to the printer\n"
@@ -300,7 +289,7 @@ int CommandInterpreter::dir(const Arguments& all) {
     std::string form = searchForm(pattern);
     int files = 0;
     uint64_t bytes = 0;
-    for (const auto& entry : dosEntries(drives_, where)) {
+    for (const auto& entry : drives_.listForSearch(where.drive, where.host, where.isRoot)) {
         if (!shownUnder(entry, ATTRIBUTE_DIRECTORY) || !matchesSearch(form, entry.dosName)) continue;
         std::string name = entry.dosName, ext;
         size_t dot = name.find('.');
@@ -310,10 +299,10 @@ int CommandInterpreter::dir(const Arguments& all) {
         }
         char line[96];
         if (entry.directory) {
-            std::snprintf(line, sizeof line, "%-8s %-3s    <DIR>  %s\n", name.c_str(), ext.c_str(),
+            std::snprintf(line, sizeof line, "%-8s %-3s <DIR>     %s\n", name.c_str(), ext.c_str(),
                           dirDateTime(entry.modified).c_str());
         } else {
-            std::snprintf(line, sizeof line, "%-8s %-3s %9llu  %s\n", name.c_str(), ext.c_str(),
+            std::snprintf(line, sizeof line, "%-8s %-3s %9llu %s\n", name.c_str(), ext.c_str(),
                           static_cast<unsigned long long>(entry.size), dirDateTime(entry.modified).c_str());
             bytes += entry.size;
         }
@@ -327,8 +316,8 @@ int CommandInterpreter::dir(const Arguments& all) {
     std::error_code ec;
     auto space = fs::space(where.host, ec);
     char summary[128];
-    std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%41llu bytes free\n", files,
-                  static_cast<unsigned long long>(bytes),
+    std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%18s%14llu bytes free\n", files,
+                  static_cast<unsigned long long>(bytes), "",
                   static_cast<unsigned long long>(ec ? 0 : space.available));
     print(summary);
     return 0;

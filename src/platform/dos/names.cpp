@@ -191,6 +191,9 @@ std::vector<DirEntry> listDirectory(const fs::path& hostDir, const fs::path& roo
     for (const auto& e : entries) hostNames.push_back(e.hostName);
     std::vector<std::string> dosNames = assignDosNames(hostNames);
     for (size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(dosNames[i]);
+    // Shown in the order of their DOS names.
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.dosName < b.dosName; });
     return entries;
 }
 

@@ -50,7 +50,7 @@ bool hasWildcards(std::string_view name);
 // True when path (already canonical) lies inside root (canonical) or is root.
 bool insideRoot(const std::filesystem::path& path, const std::filesystem::path& root);
 
-// The regular files and directories of hostDir, sorted by host name, with their DOS names;
+// The regular files and directories of hostDir with their DOS names, in the order of those;
 // symbolic links that resolve outside root, or nowhere, and every other kind of file are left out.
 std::vector<DirEntry> listDirectory(const std::filesystem::path& hostDir, const std::filesystem::path& root);
 

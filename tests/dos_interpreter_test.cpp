@@ -1,0 +1,244 @@
+// The command interpreter: COPY, PRINT, the other commands, and the programs it will and
+// will not run. Typed text is data: no host shell ever sees it.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos_fixture.h"
+
+namespace fs = std::filesystem;
+
+class DosInterpreter : public DosMachine {
+protected:
+    void SetUp() override {
+        DosMachine::SetUp();
+        write("a/README", "readme\r\n");
+        write("a/WP/T1.WPD", "one");
+        write("a/WP/T2.WPD", "two");
+        write("a/WP/X.VRS", "vrs");
+        write("a/BIN.DAT", std::string("\x00\x1A\r\n\xFF\r", 6));
+        fs::create_directories(root / "c/WORD");
+        write("c/FILE.TXT", "keep");
+    }
+    // Every host name below a folder (dot-files included), relative to it.
+    std::set<std::string> tree(const std::string& relative) {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root / relative))
+            names.insert(e.path().lexically_relative(root / relative).generic_string());
+        return names;
+    }
+};
+
+TEST_F(DosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) {
+    struct Case {
+        std::string line;
+        int status;                 // 0 success, 1 failure
+        std::string message;        // a line the command prints
+        std::vector<std::pair<std::string, std::string>> files;  // host file -> content afterwards
+    } cases[] = {
+        {"copy wp\\*.wpd C:\\WORD", 0, "        2 file(s) copied", {{"c/WORD/T1.WPD", "one"}, {"c/WORD/T2.WPD", "two"}}},
+        {"COPY A:\\readme c:\\word\\notes.txt", 0, "        1 file(s) copied", {{"c/WORD/NOTES.TXT", "readme\r\n"}}},
+        {"copy bin.dat c:", 0, "        1 file(s) copied", {{"c/BIN.DAT", std::string("\x00\x1A\r\n\xFF\r", 6)}}},
+        {"copy wp c:\\word\\", 0, "        3 file(s) copied", {{"c/WORD/X.VRS", "vrs"}}},
+        {"copy wp\\*.wpd c:\\word\\*.bak", 0, "        2 file(s) copied", {{"c/WORD/T2.BAK", "two"}}},
+        {"copy readme c:\\file.txt", 0, "        1 file(s) copied", {{"c/FILE.TXT", "readme\r\n"}}},
+        {"copy readme", 1, "File cannot be copied onto itself", {{"a/README", "readme\r\n"}}},
+        {"copy wp\\t1.wpd a:\\wp", 1, "File cannot be copied onto itself", {{"a/WP/T1.WPD", "one"}}},
+        {"copy nosuch.txt c:\\", 1, "File not found - nosuch.txt", {}},
+        {"copy wp\\*.doc c:\\", 1, "File not found - wp\\*.doc", {}},
+        {"copy nodir\\x.txt c:\\", 1, "Path not found", {}},
+        {"copy readme c:\\nodir\\", 1, "Invalid directory", {}},
+        {"copy readme c:\\nodir\\x.txt", 1, "Invalid directory", {}},
+        {"copy readme c:\\file.txt\\", 1, "Invalid directory", {{"c/FILE.TXT", "readme\r\n"}}},
+        {"copy wp\\*.wpd c:\\file.txt", 1, "Cannot copy several files into one file - c:\\file.txt",
+         {{"c/FILE.TXT", "readme\r\n"}}},
+        {"copy readme b:\\", 1, "Invalid drive specification", {}},
+        {"copy", 1, "Required parameter missing", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int status = -1;
+        std::string printed = command(c.line, &status);
+        EXPECT_EQ(status != 0, c.status != 0);
+        EXPECT_NE(printed.find(c.message + "\n"), std::string::npos) << printed;
+        if (c.status != 0 && c.message.find("file(s)") == std::string::npos && c.line != "copy") {
+            EXPECT_NE(printed.find("        0 file(s) copied\n"), std::string::npos) << printed;
+        }
+        for (const auto& [file, content] : c.files) EXPECT_EQ(read(file), content) << file;
+    }
+    EXPECT_EQ(trace.front(), "command copy wp\\*.wpd C:\\WORD");
+    // Nothing but the copies themselves was left in the target folders.
+    EXPECT_EQ(tree("c"), (std::set<std::string>{"BIN.DAT", "FILE.TXT", "WORD", "WORD/NOTES.TXT", "WORD/T1.BAK",
+                                                 "WORD/T1.WPD", "WORD/T2.BAK", "WORD/T2.WPD", "WORD/X.VRS"}));
+}
+
+TEST_F(DosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing) {
+    fs::create_directories(root / "c/RO");
+    ::chmod((root / "c/RO").c_str(), 0555);
+    fs::create_directories(root / "d");
+    ASSERT_EQ(dos().mount('D', root / "d", true), "");
+    for (const char* line : {"copy wp\\*.wpd c:\\ro", "copy readme d:\\"}) {
+        SCOPED_TRACE(line);
+        int status = 0;
+        std::string printed = command(line, &status);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(printed.find("Access denied\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("        0 file(s) copied\n"), std::string::npos) << printed;
+    }
+    ::chmod((root / "c/RO").c_str(), 0755);
+    EXPECT_TRUE(tree("c/RO").empty());
+    EXPECT_TRUE(tree("d").empty());
+}
+
+TEST_F(DosInterpreter, shell_characters_are_ordinary_characters_of_a_command) {
+    int status = 0;
+    EXPECT_EQ(command("echo a|b>c&d;e<f", &status), "a|b>c&d;e<f\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(command("nosuch | touch x; touch y & echo > z", &status), "Bad command or file name\n");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(command("utility\\setmode.exe", &status), "Bad command or file name\n");
+    EXPECT_EQ(command("copy readme c:\\x>y", &status).find("Invalid filename - c:\\x>y"), 0u);
+    EXPECT_NE(status, 0);
+    for (const char* stray : {"a/c", "a/z", "a/x", "a/y", "c/y", "c/X"}) EXPECT_FALSE(exists(stray)) << stray;
+    EXPECT_FALSE(fs::exists("x") || fs::exists("y") || fs::exists("z"));
+}
+
+TEST_F(DosInterpreter, directory_commands_work_like_dos) {
+    int status = 0;
+    std::string listing = command("DIR", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(listing.find(" Directory of A:\\\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\nWP           <DIR>     "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\nREADME" + std::string(15, ' ') + "8 "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\nBIN      DAT         6 "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("        3 file(s)"), std::string::npos) << listing;
+
+    EXPECT_EQ(command("cd wp", &status), "");
+    EXPECT_EQ(command("CD"), "A:\\WP\n");
+    EXPECT_NE(command("dir").find("        5 file(s)"), std::string::npos);  // . and .. as well
+    EXPECT_EQ(command("cd nosuch", &status), "Invalid directory\n");
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(command("cd.."), "");
+    EXPECT_EQ(command("c:"), "");
+    EXPECT_EQ(dos().currentDrive(), 2);
+    EXPECT_EQ(command("q:", &status), "Invalid drive specification\n");
+    EXPECT_NE(status, 0);
+
+    EXPECT_EQ(command("md new", &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_directory(root / "c/NEW"));
+    EXPECT_EQ(command("md new", &status), "Unable to create directory\n");
+    EXPECT_EQ(command("copy a:\\wp\\*.wpd new", &status).find("A:\\WP\\T1.WPD\nA:\\WP\\T2.WPD\n"), 0u);
+    EXPECT_NE(command("rd new", &status).find("not empty"), std::string::npos);
+    EXPECT_EQ(command("del new\\t?.wpd", &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(command("rd new", &status), "");
+    EXPECT_FALSE(exists("c/NEW"));
+    EXPECT_EQ(command("del nosuch.txt", &status), "File not found\n");
+
+    EXPECT_EQ(command("type a:\\readme"), "readme\n");
+    EXPECT_EQ(command("type nosuch"), "File not found - nosuch\n");
+}
+
+// Types keys one at a time whenever the machine waits for input; leaves when they run out.
+struct Typist : pc::Host {
+    pc::Machine& machine;
+    std::string keys;
+    size_t next = 0;
+    Typist(pc::Machine& m, std::string k) : machine(m), keys(std::move(k)) {}
+    void idle() override {
+        if (next == keys.size()) throw pc::HostQuitRequest{};
+        machine.pushKey(static_cast<uint8_t>(keys[next++]), 0);
+    }
+};
+
+TEST_F(DosInterpreter, the_interactive_shell_runs_until_exit) {
+    Typist typist(machine, "cd wx\bp\rcd\rcopy \\readme c:\\word\rc:\rexit\r");
+    machine.setHost(&typist);
+    EXPECT_EQ(dos().spawn("C:\\COMMAND.COM", "command"), 0);
+    EXPECT_EQ(trace.back(), "run C:\\COMMAND.COM");
+    EXPECT_NE(out.find("A:\\>cd wx\b \bp\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("A:\\WP>cd\nA:\\WP\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("A:\\WP>copy \\readme c:\\word\n        1 file(s) copied\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("A:\\WP>c:\n\nC:\\>exit\n"), std::string::npos) << out;
+    // The shell's changes of drive and directory end with it.
+    EXPECT_EQ(dos().currentDrive(), 0);
+    EXPECT_EQ(currentDirectory(), "");
+    EXPECT_EQ(read("c/WORD/README"), "readme\r\n");
+    EXPECT_EQ(typist.next, typist.keys.size());
+    machine.setHost(nullptr);
+
+    EXPECT_EQ(dos().spawn("utility\\setmode.exe", "setmode.exe"), -1);
+    EXPECT_EQ(trace.back(), "run utility\\setmode.exe");
+    EXPECT_EQ(dos().exec("utility\\setmode.exe", "setmode.exe"), -1);
+    EXPECT_EQ(trace.back(), "exec utility\\setmode.exe");
+}
+
+TEST(dosSpawn, the_shell_needs_drive_c) {
+    pc::Machine machine {pc::MachineConfig{}};
+    std::vector<std::string> trace;
+    machine.setTraceSink([&](const std::string& line) { trace.push_back(line); });
+    fs::path disk = testing_support::freshDir("disk");
+    ASSERT_EQ(machine.dos().mount('A', disk), "");
+    EXPECT_EQ(machine.dos().spawn("c:\\command.com", "command"), -1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"run c:\\command.com"}));
+}
+
+// PRINT hands the file to the host's spooler, found on PATH, with an argument vector.
+class DosPrint : public DosInterpreter {
+protected:
+    void SetUp() override {
+        DosInterpreter::SetUp();
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        bin = root / "bin";
+        fs::create_directories(bin);
+        log = root / "lp.log";
+        // A stand-in spooler that records its arguments, one a line.
+        write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() +
+                            "'\necho request accepted\n");
+        ::chmod((bin / "lp").c_str(), 0755);
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
+
+    std::string savedPath;
+    fs::path bin, log;
+};
+
+TEST_F(DosPrint, the_whole_rest_of_the_line_is_one_file_name) {
+    write("a/WP/a|b&c>d;e.txt", "print me\r\n");
+    int status = -1;
+    std::string printed = command("PRINT   wp\\a|b&c>d;e.txt  ", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(printed.find("request accepted\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("queued"), std::string::npos) << printed;
+    fs::path host = fs::canonical(root / "a/WP/a|b&c>d;e.txt");
+    EXPECT_EQ(testing_support::readFile(log), "--\n" + host.string() + "\n");
+    EXPECT_EQ(tree("a/WP"), (std::set<std::string>{"T1.WPD", "T2.WPD", "X.VRS", "a|b&c>d;e.txt"}));
+}
+
+TEST_F(DosPrint, a_missing_file_or_spooler_is_reported) {
+    struct Case {
+        std::string line;
+        std::string message;
+        bool withSpooler;
+    } cases[] = {
+        {"print nosuch | rm x", "Cannot open file - nosuch | rm x\n", true},
+        {"print wp", "Cannot open file - wp\n", true},
+        {"PRINT ", "Required parameter missing\n", true},
+        {"print readme", "No printer is available on this system\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ::setenv("PATH", c.withSpooler ? bin.c_str() : (root / "c").c_str(), 1);
+        int status = 0;
+        EXPECT_EQ(command(c.line, &status), c.message);
+        EXPECT_NE(status, 0);
+    }
+    EXPECT_FALSE(fs::exists(log));
+}
