@@ -343,4 +343,74 @@ TEST(toggleBeep, switches_the_lamp_and_sounds_only_when_switched_on) {
     }
 }
 
+// What each feature of the main loop shows first, told apart by its own marks.
+enum class Feature { ViewMenu, CopyMenu, Help, Directory, DateTime, Setmode, VideoStatus, DosShell };
+
+bool menuTabShown(const Dump& d) { return d.count(16, 41, 30, 61, 4) > 100; }
+
+// A double-height screen title: scale 0 of the 14-high font in colour 14.
+bool titleShown(const Dump& d, int y, int x, const std::string& title) {
+    return glyphs::compareText(pixelsOf(d), y, x, title, 14, 0, 14, -1).empty();
+}
+
+bool shows(Feature f, const Dump& d, const RunResult& r) {
+    if (f == Feature::DosShell)
+        return std::find(r.trace.begin(), r.trace.end(), "run c:\\command.com") != r.trace.end();
+    if (!d.valid()) return false;
+    const bool boxOpen = d.filled(36, 222, 594, 222, 4) && d.filled(300, 223, 593, 223, 15);
+    switch (f) {
+        case Feature::ViewMenu:  // pull-down of seven items down to y 169
+            return menuTabShown(d) && d.filled(189, 64, 189, 170, 15) && d.at(189, 200) == 2;
+        case Feature::CopyMenu:  // pull-down of thirteen items down to y 259
+            return menuTabShown(d) && d.filled(189, 64, 189, 260, 15);
+        case Feature::Help:
+            return titleShown(d, 72, 31, "HELP/ALTERNATE KEYBOARD COMMANDS:");
+        case Feature::Directory:
+            return boxOpen && text(d, 224, 53, "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:", 0,
+                                   14, 15).empty();
+        case Feature::DateTime:
+            return boxOpen && d.count(53, 224, 125, 237, 0) == 0 && d.count(126, 231, 509, 262, 0) > 100;
+        case Feature::Setmode:
+            return titleShown(d, 72, 31, "THE SETMODE.EXE PROGRAM:");
+        case Feature::VideoStatus:
+            return titleShown(d, 74, 75, "TORV2/VIDEO STATUS:");
+        case Feature::DosShell: break;
+    }
+    return false;
+}
+
+TEST(mainLoop, starts_each_feature_by_its_button_corners_its_key_and_the_plain_character_of_that_code) {
+    struct Case {
+        const char* script;
+        Feature feature;
+    } cases[] = {
+        {"click 32 41", Feature::ViewMenu},     {"click 112 61", Feature::ViewMenu},
+        {"key alt+v", Feature::ViewMenu},       {"code 47", Feature::ViewMenu},
+        {"click 113 41", Feature::CopyMenu},    {"click 193 61", Feature::CopyMenu},
+        {"key alt+c", Feature::CopyMenu},       {"code 46", Feature::CopyMenu},
+        {"click 194 41", Feature::Help},        {"click 274 61", Feature::Help},
+        {"key alt+h", Feature::Help},           {"code 35", Feature::Help},
+        {"click 595 40", Feature::Directory},   {"click 617 62", Feature::Directory},
+        {"key f1", Feature::Directory},         {"code 59", Feature::Directory},
+        {"click 571 40", Feature::DateTime},    {"click 593 62", Feature::DateTime},
+        {"key f2", Feature::DateTime},          {"code 60", Feature::DateTime},
+        {"click 184 358", Feature::Setmode},    {"click 217 438", Feature::Setmode},
+        {"key alt+m", Feature::Setmode},        {"code 50", Feature::Setmode},
+        {"click 218 358", Feature::VideoStatus}, {"click 298 438", Feature::VideoStatus},
+        {"key alt+s", Feature::VideoStatus},    {"code 31", Feature::VideoStatus},
+        {"click 103 358", Feature::DosShell},   {"click 183 438", Feature::DosShell},
+        {"key alt+d", Feature::DosShell},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runProgram(std::string(c.script) + "\ndump after.pgm\n");
+        // The shell leaves the text screen: its dump is not a picture.
+        const Dump after = loadDump(r.dir / "after.pgm");
+        for (Feature f : {Feature::ViewMenu, Feature::CopyMenu, Feature::Help, Feature::Directory, Feature::DateTime,
+                          Feature::Setmode, Feature::VideoStatus, Feature::DosShell}) {
+            const bool expected = f == c.feature;
+            EXPECT_EQ(shows(f, after, r), expected) << c.script << " feature " << static_cast<int>(f);
+        }
+    }
+}
+
 }  // namespace

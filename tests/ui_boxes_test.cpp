@@ -1,9 +1,11 @@
 // Boxes, buttons and panels drawn on a simulated PC in the test process.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/app.h"
+#include "screens/lower_panel.h"
 #include "ui/boxes.h"
 #include "ui_machine.h"
 
@@ -111,6 +113,22 @@ TEST_F(BoxesTest, message_box_and_stop_sign) {
     EXPECT_TRUE(filled(46, 237, 49, 251, 4) && filled(56, 229, 74, 236, 4) && filled(56, 253, 74, 259, 4));
     EXPECT_EQ(glyphs::compareText(pixels(), 237, 50, "STOP", 15, 1, 16, 4), "");
     EXPECT_EQ(changedOutside(before, 34, 220, 596, 270), 0);
+}
+
+class LowerPanelTest : public ToolkitMachine {};
+
+TEST_F(LowerPanelTest, gathers_the_status_once_and_shows_the_held_texts_on_every_drawing) {
+    StatusComputed = 0;
+    drawLowerPanel();
+    EXPECT_EQ(StatusComputed, 1);
+    EXPECT_STREQ(StatusTexts[0], "640");
+    EXPECT_STREQ(StatusTexts[2], "Not Installed");
+    // A second drawing shows what is held, without asking the BIOS again.
+    std::strcpy(StatusTexts[0], "1");
+    fill(2, 0, 0, 639, 479);
+    drawLowerPanel();
+    EXPECT_STREQ(StatusTexts[0], "1");
+    EXPECT_EQ(glyphs::compareText(pixels(), 369, 503, "1  ", 0, 1, 14, 3), "");
 }
 
 }  // namespace

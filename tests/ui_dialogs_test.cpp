@@ -75,20 +75,23 @@ protected:
 };
 
 TEST_F(EnterTextTest, enter_and_esc_give_their_results_and_end_the_text_with_a_nul) {
+    using namespace std::string_literals;
     struct Case {
         const char* what;
         std::string typed;
         std::vector<Key> then;
         EntryResult result;
-        std::string stored;
+        std::string bytes;  // the buffer's first bytes afterwards (it held '?' before)
     } cases[] = {
-        {"Enter with nothing typed", "", {ENTER}, ENTRY_EMPTY, ""},
-        {"Enter after typing", "abc", {ENTER}, ENTRY_TYPED, "abc"},
-        {"Esc keeps what was typed", "ab", {ESC}, ENTRY_ESCAPED, "ab"},
-        {"Esc with nothing typed", "", {ESC}, ENTRY_ESCAPED, ""},
-        {"typing and deleting back to the start is empty", "ab", {BACKSPACE, BACKSPACE, ENTER}, ENTRY_EMPTY, ""},
-        {"Backspace then more typing", "ab", {BACKSPACE, {'c', 0}, ENTER}, ENTRY_TYPED, "ac"},
-        {"an arrow key is two codes: 0 and its scan code", "", {UP, ENTER}, ENTRY_TYPED, std::string("\0H", 2)},
+        {"Enter with nothing typed", "", {ENTER}, ENTRY_EMPTY, "\0?"s},
+        {"Enter after typing", "abc", {ENTER}, ENTRY_TYPED, "abc\0?"s},
+        {"Esc keeps what was typed", "ab", {ESC}, ENTRY_ESCAPED, "ab\0?"s},
+        {"Esc with nothing typed", "", {ESC}, ENTRY_ESCAPED, "\0?"s},
+        // Backspace leaves the deleted byte in the buffer beyond the NUL.
+        {"typing and deleting back to the start is empty", "ab", {BACKSPACE, BACKSPACE, ENTER}, ENTRY_EMPTY,
+         "\0b?"s},
+        {"Backspace then more typing", "ab", {BACKSPACE, {'c', 0}, ENTER}, ENTRY_TYPED, "ac\0?"s},
+        {"an arrow key is two codes: 0 and its scan code", "", {UP, ENTER}, ENTRY_TYPED, "\0H\0?"s},
     };
     for (const Case& c : cases) {
         reset();
@@ -97,11 +100,11 @@ TEST_F(EnterTextTest, enter_and_esc_give_their_results_and_end_the_text_with_a_n
             for (Key k : c.then) key(k);
         });
         EXPECT_EQ(run(), c.result) << c.what;
-        EXPECT_EQ(std::string(buffer, c.stored.size()), c.stored) << c.what;
-        EXPECT_EQ(buffer[c.stored.size()], '\0') << c.what;
-        EXPECT_EQ(buffer[c.stored.size() + 1], '?') << c.what << ": bytes beyond the NUL keep their content";
+        EXPECT_EQ(std::string(buffer, c.bytes.size()), c.bytes) << c.what;
         EXPECT_EQ(greyPixelsInField(), 0) << c.what << ": the cursor is taken away";
-        EXPECT_EQ(echo(c.stored), "") << c.what;
+        const std::string shown = c.bytes.substr(0, c.bytes.rfind('\0'));
+        EXPECT_EQ(echo(shown), "") << c.what;
+        EXPECT_TRUE(filled(56 + 8 * static_cast<int>(shown.size()), 244, 576, 258, 0)) << c.what;
         EXPECT_TRUE(tones().empty()) << c.what;
     }
 }
@@ -143,7 +146,9 @@ TEST_F(EnterTextTest, backspace_at_the_start_is_refused_with_the_beep) {
 
 TEST_F(EnterTextTest, sixty_five_characters_fit_and_a_sixty_sixth_is_refused) {
     const std::string full(65, 'w');
-    host.steps.push_back([&] { keys(full); });
+    // The BIOS key buffer takes 15 keys at a time.
+    for (size_t from = 0; from < full.size(); from += 15)
+        host.steps.push_back([&, from] { keys(full.substr(from, 15)); });
     host.steps.push_back([&] {
         EXPECT_TRUE(tones().empty());
         EXPECT_EQ(echo(full.substr(0, 64)), "");

@@ -75,6 +75,7 @@ TEST(showMessage, closes_only_on_esc_or_the_close_box) {
         {"a click inside the box", "click 300 240\n", true},
         {"other keys are consumed", "key x\nkey enter\nkey space\nkey up\n", true},
         {"Esc closes", "key esc\n", false},
+        // The box reads one code per key: the 0 prefix is a key of its own, the scan code 27 then closes.
         {"an extended key with scan code 27 closes", "code 0:27\n", false},
         {"a click on the close box closes", "click 15 14\n", false},
         {"the close box's far corner", "click 35 34\n", false},
@@ -88,7 +89,9 @@ TEST(showMessage, closes_only_on_esc_or_the_close_box) {
         const Dump after = loadDump(r.dir / "after.pgm");
         ASSERT_TRUE(after.valid()) << c.what;
         EXPECT_EQ(boxOpen(after), c.openAfter) << c.what;
-        if (!c.openAfter) EXPECT_TRUE(after.filled(18, 17, 32, 31, 7)) << c.what << ": the close box is raised";
+        if (!c.openAfter) {
+            EXPECT_TRUE(after.filled(18, 17, 32, 31, 7)) << c.what << ": the close box is raised";
+        }
     }
 }
 

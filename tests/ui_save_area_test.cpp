@@ -53,10 +53,18 @@ TEST_F(SaveAreaTest, restores_the_whole_copied_span_and_nothing_beyond) {
         // First and last rows by themselves, then the surroundings, which stay black.
         EXPECT_EQ(differences(c.spanLeft, c.y, c.spanRight, c.y), 0) << c.x << "," << c.y;
         EXPECT_EQ(differences(c.spanLeft, bottom, c.spanRight, bottom), 0) << c.x << "," << c.y;
-        if (c.spanLeft > 0) EXPECT_TRUE(filled(c.spanLeft - 8, c.y, c.spanLeft - 1, bottom, 0)) << c.x;
-        if (c.spanRight < 639) EXPECT_TRUE(filled(c.spanRight + 1, c.y, c.spanRight + 8, bottom, 0)) << c.x;
-        if (c.y > 0) EXPECT_TRUE(filled(c.spanLeft, c.y - 1, c.spanRight, c.y - 1, 0)) << c.x;
-        if (bottom < 479) EXPECT_TRUE(filled(c.spanLeft, bottom + 1, c.spanRight, bottom + 1, 0)) << c.x;
+        if (c.spanLeft > 0) {
+            EXPECT_TRUE(filled(c.spanLeft - 8, c.y, c.spanLeft - 1, bottom, 0)) << c.x;
+        }
+        if (c.spanRight < 639) {
+            EXPECT_TRUE(filled(c.spanRight + 1, c.y, c.spanRight + 8, bottom, 0)) << c.x;
+        }
+        if (c.y > 0) {
+            EXPECT_TRUE(filled(c.spanLeft, c.y - 1, c.spanRight, c.y - 1, 0)) << c.x;
+        }
+        if (bottom < 479) {
+            EXPECT_TRUE(filled(c.spanLeft, bottom + 1, c.spanRight, bottom + 1, 0)) << c.x;
+        }
     }
 }
 

@@ -100,11 +100,19 @@ TEST_F(DrawTextTest, plot_pixel_sets_one_pixel_in_all_planes_and_keeps_its_neigh
         plotPixel(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.colour));
         EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
     }
+    // Off the screen nothing is drawn, nor wrapped onto another row.
+    plotPixel(-1, 10, 15);
+    plotPixel(640, 10, 15);
+    plotPixel(10, 480, 15);
+    drawText(400, 632, "WW", 15, 1, 16);  // the second W lies beyond the right edge
     int changed = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             if (pixel(x, y) != BACKGROUND) ++changed;
-    EXPECT_EQ(changed, 5);
+    int glyphBits = 0;
+    for (int i = 0; i < 16; ++i) glyphBits += __builtin_popcount(glyphs::glyphRow('W', 16, i, true));
+    EXPECT_EQ(glyphs::compareText(pixels(), 400, 632, "W", 15, 1, 16, BACKGROUND), "");
+    EXPECT_EQ(changed, 5 + glyphBits);
 }
 
 }  // namespace

@@ -71,8 +71,9 @@ TEST_F(VgaTest, plot_pixel_sequence_sets_one_pixel_in_all_planes_and_keeps_its_n
         EXPECT_EQ(vga.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
         for (int y = c.y - 1; y <= c.y + 1; ++y)
             for (int x = c.x - 9; x <= c.x + 9; ++x)
-                if ((x != c.x || y != c.y) && x >= 0 && x < 640 && y >= 0 && y < 480)
+                if ((x != c.x || y != c.y) && x >= 0 && x < 640 && y >= 0 && y < 480) {
                     EXPECT_EQ(vga.pixel(x, y), c.background) << x << "," << y << " near " << c.x << "," << c.y;
+                }
         EXPECT_EQ(vga.graphicsController(0x01), 0x00);
         EXPECT_EQ(vga.graphicsController(0x08), 0xFF);
     }

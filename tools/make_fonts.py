@@ -118,17 +118,6 @@ def read_psf1(path):
     return height, mapping
 
 
-def scaled_hand_glyph(rows, height):
-    """The hand-drawn 16-row glyph fitted to height rows."""
-    if height == 16:
-        chosen = rows
-    elif height == 14:
-        chosen = rows[1:15]
-    else:  # 8: every other row of the middle
-        chosen = [rows[i] for i in range(1, 16, 2)]
-    return bytes(int(r.replace("#", "1").replace(".", "0"), 2) for r in chosen)
-
-
 def build(fonts_dir):
     fonts = {}
     for height in (16, 14, 8):
@@ -157,7 +146,7 @@ def build(fonts_dir):
                     raise ValueError(f"no font has code {code} (U+{point:04X})")
                 other = min(others, key=lambda h: abs(h - height))
                 glyph = fit_glyph(fonts[other][point], height)
-                drawn.setdefault(height, []).append((code, f"{other}-high"))
+                drawn.setdefault(height, []).append((code, f"from {other}-high"))
             table += glyph
         tables[height] = bytes(table)
     return tables, drawn
@@ -170,7 +159,7 @@ def emit(tables, drawn):
     for height in (16, 14, 8):
         codes = drawn.get(height, [])
         if codes:
-            out.append(f"// {height}-high, taken elsewhere: " + ", ".join(f"{c} ({how})" for c, how in codes))
+            out.append(f"// {height}-high, not in the font: " + ", ".join(f"{c} ({how})" for c, how in codes))
     for height in (16, 14, 8):
         table = tables[height]
         out.append(f"constexpr uint8_t kFont{height}[{len(table)}] = {{")
@@ -196,7 +185,7 @@ def main():
     with open(args.output, "w") as f:
         f.write(emit(tables, drawn))
     for height, codes in sorted(drawn.items()):
-        print(f"{height}-high, taken elsewhere: {codes}", file=sys.stderr)
+        print(f"{height}-high, not in the font: {codes}", file=sys.stderr)
 
 
 if __name__ == "__main__":

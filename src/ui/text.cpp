@@ -67,7 +67,12 @@ void drawChar(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale,
     }
 }
 
+constexpr int16_t SCREEN_WIDTH = 640;
+constexpr int16_t SCREEN_HEIGHT = 480;
+
 void plotPixel(int16_t x, int16_t y, int16_t colour) {
+    // Callers keep text on the screen; a pixel off it is dropped rather than wrapped.
+    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
     disableInterrupts();
     const uint16_t address = static_cast<uint16_t>(y * BYTES_PER_ROW + x / 8);
     const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));

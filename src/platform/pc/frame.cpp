@@ -34,14 +34,15 @@ constexpr std::array<std::array<uint8_t, 3>, 16> TEXT_COLOURS{{
     {63, 63, 63},
 }};
 
-// spread[b] holds bit 7 - k of b in bits 8k of the result: one plane's byte turned into
-// eight one-bit pixel values, leftmost pixel in the lowest byte.
+// spread[b] holds bit 7 - k of b in bit 4k of the result: one plane's byte turned into
+// eight pixels' bits, leftmost pixel in the lowest nibble. Four planes ORed together at
+// shifts 0-3 give the eight colour indices of a byte column as nibbles.
 struct PlaneExpansion {
-    std::array<uint64_t, 256> spread{};
+    std::array<uint32_t, 256> spread{};
     constexpr PlaneExpansion() {
         for (int b = 0; b < 256; ++b)
             for (int k = 0; k < 8; ++k)
-                if (b & (0x80 >> k)) spread[b] |= uint64_t{1} << (8 * k);
+                if (b & (0x80 >> k)) spread[b] |= uint32_t{1} << (4 * k);
     }
 };
 constexpr PlaneExpansion EXPANSION;
@@ -49,13 +50,16 @@ constexpr PlaneExpansion EXPANSION;
 void composeGraphics(const Vga& vga, Frame& frame) {
     std::array<uint32_t, 16> palette;
     for (int i = 0; i < 16; ++i) palette[i] = rgbFrom6Bit(vga.dac(static_cast<uint8_t>(i)));
+    // Two pixels at a time: a byte of two colour nibbles gives both output pixels.
+    std::array<std::array<uint32_t, 2>, 256> pairs;
+    for (int i = 0; i < 256; ++i) pairs[i] = {palette[i & 0x0F], palette[i >> 4]};
     const uint32_t* planes = vga.packedPlanes();
     uint32_t* out = frame.pixels.data();
     for (int addr = 0; addr < GRAPHICS_WIDTH / 8 * GRAPHICS_HEIGHT; ++addr) {
         const uint32_t cell = planes[addr];
-        const uint64_t indices = EXPANSION.spread[cell & 0xFF] | EXPANSION.spread[(cell >> 8) & 0xFF] << 1 |
+        const uint32_t indices = EXPANSION.spread[cell & 0xFF] | EXPANSION.spread[(cell >> 8) & 0xFF] << 1 |
                                  EXPANSION.spread[(cell >> 16) & 0xFF] << 2 | EXPANSION.spread[cell >> 24] << 3;
-        for (int k = 0; k < 8; ++k) out[k] = palette[(indices >> (8 * k)) & 0x0F];
+        for (int k = 0; k < 4; ++k) std::memcpy(out + 2 * k, pairs[(indices >> (8 * k)) & 0xFF].data(), 8);
         out += 8;
     }
 

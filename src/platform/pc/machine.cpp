@@ -380,6 +380,13 @@ void Machine::interrupt16(Registers& r) {
         case 0x10: r.ax = readKeyBios(); break;
         case 0x01:
         case 0x11:
+            // The scan-code half of an extended key that DOS still holds counts as waiting, so a
+            // loop that reads one code per key sees Alt-] (0, then 27) at once.
+            if (pendingScan_) {
+                r.zero = false;
+                r.ax = static_cast<uint16_t>(*pendingScan_ << 8);
+                break;
+            }
             if (keys_.empty()) idle();
             r.zero = keys_.empty();
             if (!keys_.empty()) r.ax = keys_.front();

@@ -56,12 +56,20 @@ constexpr uint32_t POINTER_PATTERN_BYTES = 64;
 constexpr uint32_t POINTER_ROWS = 32;
 
 // One byte of ones for each set bit of a four-bit plane selection.
-uint32_t planeBytes(uint8_t bits) {
+constexpr uint32_t planeBytesOf(unsigned bits) {
     uint32_t r = 0;
     for (int p = 0; p < 4; ++p)
-        if (bits & (1 << p)) r |= 0xFFu << (8 * p);
+        if (bits & (1u << p)) r |= 0xFFu << (8 * p);
     return r;
 }
+struct PlaneBytesTable {
+    std::array<uint32_t, 16> bytes{};
+    constexpr PlaneBytesTable() {
+        for (unsigned i = 0; i < 16; ++i) bytes[i] = planeBytesOf(i);
+    }
+};
+constexpr PlaneBytesTable PLANE_BYTES;
+inline uint32_t planeBytes(uint8_t bits) { return PLANE_BYTES.bytes[bits & 0x0F]; }
 
 uint8_t rotateRight(uint8_t v, int n) {
     return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
@@ -75,9 +83,14 @@ Vga::Vga(const VgaConfig& config) : config_(config) {
     memory_.assign(planeSize_, 0);
     resetRegisters();
     for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
-    text_.fill(0);
-    for (size_t i = 1; i < text_.size(); i += 2) text_[i] = 0x07;
-    for (size_t i = 0; i < text_.size(); i += 2) text_[i] = ' ';
+    clearText();
+}
+
+void Vga::clearText() {
+    for (size_t i = 0; i < text_.size(); i += 2) {
+        text_[i] = ' ';
+        text_[i + 1] = 0x07;
+    }
 }
 
 void Vga::resetRegisters() {
@@ -93,9 +106,9 @@ void Vga::resetRegisters() {
 }
 
 void Vga::deriveWritePath() {
-    write_.plane_mask = planeBytes(seq_.map_mask & 0x0F);
-    write_.set_reset = planeBytes(gc_.set_reset & 0x0F);
-    write_.enable_set_reset = planeBytes(gc_.enable_set_reset & 0x0F);
+    write_.plane_mask = planeBytes(seq_.map_mask);
+    write_.set_reset = planeBytes(gc_.set_reset);
+    write_.enable_set_reset = planeBytes(gc_.enable_set_reset);
     write_.bit_mask = gc_.bit_mask * 0x01010101u;
     write_.rotate = gc_.data_rotate & 0x07;
     write_.function = (gc_.data_rotate >> 3) & 0x03;
@@ -178,7 +191,7 @@ void Vga::writeSequencer(uint8_t value) {
     case SR_CLOCKING_MODE: seq_.clocking_mode = value; break;
     case SR_MAP_MASK:
         seq_.map_mask = value & 0x0F;
-        deriveWritePath();
+        write_.plane_mask = planeBytes(seq_.map_mask);
         break;
     case SR_CHARACTER_MAP: seq_.character_map = value; break;
     case SR_MEMORY_MODE: seq_.memory_mode = value; break;
@@ -222,25 +235,49 @@ uint8_t Vga::sequencer(uint8_t index) const {
 bool Vga::extensionsUnlocked() const { return seq_.extension_lock == UNLOCK_KEY; }
 
 void Vga::writeGraphics(uint8_t value) {
+    // Each register refreshes only its own part of the write path: the pixel routine
+    // writes three of them for every pixel.
     switch (gc_.index) {
-    case GC_SET_RESET: gc_.set_reset = value & 0x0F; break;
-    case GC_ENABLE_SET_RESET: gc_.enable_set_reset = value & 0x0F; break;
+    case GC_SET_RESET:
+        gc_.set_reset = value & 0x0F;
+        write_.set_reset = planeBytes(gc_.set_reset);
+        break;
+    case GC_ENABLE_SET_RESET:
+        gc_.enable_set_reset = value & 0x0F;
+        write_.enable_set_reset = planeBytes(gc_.enable_set_reset);
+        break;
     case GC_COLOUR_COMPARE: gc_.colour_compare = value & 0x0F; break;
-    case GC_DATA_ROTATE: gc_.data_rotate = value & 0x1F; break;
-    case GC_READ_MAP_SELECT: gc_.read_map_select = value & 0x03; break;
-    case GC_GRAPHICS_MODE: gc_.graphics_mode = value; break;
+    case GC_DATA_ROTATE:
+        gc_.data_rotate = value & 0x1F;
+        write_.rotate = gc_.data_rotate & 0x07;
+        write_.function = (gc_.data_rotate >> 3) & 0x03;
+        break;
+    case GC_READ_MAP_SELECT:
+        gc_.read_map_select = value & 0x03;
+        write_.read_shift = 8 * gc_.read_map_select;
+        break;
+    case GC_GRAPHICS_MODE:
+        gc_.graphics_mode = value;
+        write_.write_mode = value & 0x03;
+        write_.read_mode = (value >> 3) & 0x01;
+        break;
     case GC_MISCELLANEOUS: gc_.miscellaneous = value; break;
     case GC_COLOUR_DONT_CARE: gc_.colour_dont_care = value & 0x0F; break;
-    case GC_BIT_MASK: gc_.bit_mask = value; break;
+    case GC_BIT_MASK:
+        gc_.bit_mask = value;
+        write_.bit_mask = value * 0x01010101u;
+        break;
     case GC_OFFSET_0:
-        if (extensionsUnlocked()) gc_.offset_0 = value;
+        if (extensionsUnlocked()) {
+            gc_.offset_0 = value;
+            write_.window_base = WINDOW_OFFSET_STEP * value;
+        }
         break;
     case GC_OFFSET_1:
         if (extensionsUnlocked()) gc_.offset_1 = value;
         break;
-    default: return;
+    default: break;
     }
-    deriveWritePath();
 }
 
 uint8_t Vga::graphicsController(uint8_t index) const {
@@ -356,10 +393,7 @@ void Vga::setMode(int mode) {
     latches_ = 0;
     dacPort_ = Dac{};
     for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
-    for (size_t i = 0; i < text_.size(); i += 2) {
-        text_[i] = ' ';
-        text_[i + 1] = 0x07;
-    }
+    clearText();
     cursorRow = cursorColumn = 0;
     miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
     screenOn_ = true;

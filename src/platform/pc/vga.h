@@ -149,6 +149,7 @@ private:
     void storeDac(uint8_t index, const std::array<uint8_t, 3>& colour);
     void deriveWritePath();
     void resetRegisters();
+    void clearText();  // blanks with attribute 07h
     uint32_t planeAddress(uint16_t offset) const { return (offset + write_.window_base) & planeMask_; }
     static bool isExtendedSequencerIndex(uint8_t index);
 

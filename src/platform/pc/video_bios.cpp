@@ -243,17 +243,16 @@ void VideoBios::ellipse(int control, int x1, int y1, int x2, int y2) {
     const int w = x2 - x1, h = y2 - y1;
     const double a = w / 2.0, b = h / 2.0;
     // inset[i]: how far row i's outermost pixel lies inside the box's left (and right) edge.
-    // Computed for the upper half and mirrored, so the figure is symmetric both ways.
+    // A pixel belongs to the figure when its centre lies inside the ellipse whose radii
+    // reach half a pixel beyond the extreme pixels, which gives round ends rather than
+    // one-pixel points. Computed for the upper half and mirrored, so the figure is
+    // symmetric both ways.
     std::vector<int> inset(h + 1);
     for (int i = 0; i <= h / 2; ++i) {
-        int v = 0;
-        if (h > 0) {
-            const double dy = (b - i) / b;
-            const double halfWidth = a * std::sqrt(std::max(0.0, 1.0 - dy * dy));
-            v = static_cast<int>(std::lround(a - halfWidth));
-        }
-        v = std::clamp(v, 0, w / 2);
-        inset[i] = inset[h - i] = v;
+        const double dy = (b - i) / (b + 0.5);
+        const double halfWidth = (a + 0.5) * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        const int v = static_cast<int>(std::ceil(a - halfWidth - 1e-9));
+        inset[i] = inset[h - i] = std::clamp(v, 0, w / 2);
     }
     for (int i = 0; i <= h; ++i) {
         const int y = y1 + i;
