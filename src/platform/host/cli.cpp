@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/dos/disk_image.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless.h"
 
@@ -20,7 +21,8 @@ const char USAGE_TEXT[] =
     "Usage: torv2util [OPTION]...\n"
     "The TORV2 Drivers Utility on a simulated PC with the TORV2 VGA card.\n"
     "\n"
-    "  --disk DIR             the driver disk: DIR becomes drive A: (default: the sample disk)\n"
+    "  --disk DIR|IMAGE       the driver disk: DIR, or a FAT12/FAT16 image (read-only), becomes drive A:\n"
+    "                         (default: the sample disk)\n"
     "  --drive L=DIR          mount DIR as drive L: (default C: on ~/.local/share/torv2util/c;\n"
     "                         --drive C=none leaves C: unmounted)\n"
     "  --headless             run without a window (driven by --script)\n"
@@ -167,6 +169,18 @@ int hostMain(int argc, char** argv, WindowRunner runWindow) {
         return 0;
     }
     if (options.disk.empty()) options.disk = findSampleDisk(argc > 0 ? argv[0] : nullptr);
+    // A disk image: its tree, extracted into a private folder (removed on return), is drive A:, read-only.
+    dos::ExtractedDisk extractedDisk;
+    {
+        std::error_code ec;
+        if (fs::is_regular_file(options.disk, ec)) {
+            fs::path folder;
+            std::string problem = dos::extractDiskImage(options.disk, folder);
+            if (!problem.empty()) return fail(problem);
+            extractedDisk = dos::ExtractedDisk(folder);
+            options.disk = folder.string();
+        }
+    }
     if (!isDirectory(options.disk)) return fail("the disk directory '" + options.disk + "' does not exist");
     bool haveC = false;
     for (const auto& d : options.drives) {
@@ -204,7 +218,7 @@ int hostMain(int argc, char** argv, WindowRunner runWindow) {
             t->flush();
         });
     }
-    std::string problem = machine.dos().mount('A', options.disk, false);
+    std::string problem = machine.dos().mount('A', options.disk, !extractedDisk.folder().empty());
     if (!problem.empty()) return fail(problem);
     for (const auto& d : options.drives) {
         if (d.directory == "none") continue;

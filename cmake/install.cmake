@@ -1,0 +1,55 @@
+# Installing and packaging: the program, its sample driver disk, the manual page and the
+# documents, and a Debian package built by CPack. Also links libmspack, which EXPAND uses.
+
+pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
+target_link_libraries(torv2core PUBLIC PkgConfig::MSPACK)
+
+include(GNUInstallDirs)
+
+install(TARGETS torv2util RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program looks for the disk at <bin>/../share/torv2util/disk.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/disk/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/torv2util/disk
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE)
+
+# The manual page goes in compressed, as Debian installs them; rebuilt whenever it changes.
+# (No VERBATIM: the output is the shell's redirection.)
+set(TORV2_MAN_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/docs/torv2util.1)
+set(TORV2_MAN_PAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/torv2util.1.gz)
+add_custom_command(
+  OUTPUT ${TORV2_MAN_PAGE_GZ}
+  COMMAND gzip -9 -n -c ${TORV2_MAN_PAGE} > ${TORV2_MAN_PAGE_GZ}
+  DEPENDS ${TORV2_MAN_PAGE})
+add_custom_target(torv2util_man ALL DEPENDS ${TORV2_MAN_PAGE_GZ})
+add_dependencies(torv2util torv2util_man)
+install(FILES ${TORV2_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pc/FONT-LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torv2util)
+
+# Debian package: torv2util_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME torv2util)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "TORV2 Drivers Utility developers <torv2util@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "TORV2 VGA card Drivers Utility on a simulated PC")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The Drivers Utility of the TORV2 VGA card, a full-screen 640x480 16-colour program,\n\
+running on a simulated PC with the card: it shows the driver disk's READMEs, copies\n\
+drivers, shows the system and video status. Runs in a window or headless from a script.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# The shared libraries (SDL2, libpng, libmspack, the C++ runtime) are found by dpkg-shlibdeps
+# when it is there; mtools is a program the disk images need, so it is named here.
+find_program(TORV2_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TORV2_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libpng16-16, libmspack0, mtools")
+endif()
+include(CPack)
