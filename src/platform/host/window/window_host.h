@@ -24,6 +24,12 @@ struct HostEvent {
     KeyPress key;      // Key
     char text[32]{};   // Text: UTF-8, NUL-terminated
     int x = 0, y = 0;  // Move: picture pixel
+
+    static HostEvent of(Kind kind) {
+        HostEvent event;
+        event.kind = kind;
+        return event;
+    }
 };
 
 // The latest picture, handed from the program thread to the window's thread.

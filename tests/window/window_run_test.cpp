@@ -1,0 +1,361 @@
+// The program in its window on a virtual X display: input from xdotool, pictures from xwd.
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PICTURE_W = 640, PICTURE_H = 480;
+constexpr auto PATIENCE = std::chrono::seconds(20);  // how long a slow machine gets for each step
+
+// Colours of the main screen as the window shows them (6-bit DAC values scaled to 8 bits).
+constexpr uint32_t rgb(int r, int g, int b) {
+    return static_cast<uint32_t>((r * 255 / 63) << 16 | (g * 255 / 63) << 8 | (b * 255 / 63));
+}
+constexpr uint32_t BLACK = rgb(0, 0, 0), WHITE = rgb(63, 63, 63);
+constexpr uint32_t BACKGROUND = rgb(28, 28, 28);  // colour 5
+constexpr uint32_t PANEL = rgb(14, 21, 36);       // colour 2, the work area
+constexpr uint32_t LAMP_ON = rgb(21, 63, 21);     // colour 10
+constexpr int LAMP_X = 558, LAMP_Y = 57;          // inside the beep lamp (552,56)-(564,59)
+constexpr int BEEP_BUTTON_X = 558, BEEP_BUTTON_Y = 48;
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+// A child process, killed if the test leaves it running.
+class Child {
+public:
+    Child() = default;
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir,
+          const fs::path& out, const fs::path& err, int displayFd = -1) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        for (const std::string& setting : env) putenv(strdup(setting.c_str()));
+        auto redirect = [](const fs::path& file, int fd) {
+            if (file.empty()) return;
+            int f = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (f >= 0) dup2(f, fd);
+        };
+        redirect(out, 1);
+        redirect(err, 2);
+        if (displayFd >= 0) dup2(displayFd, 3);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+    Child& operator=(Child&& other) noexcept {
+        std::swap(pid_, other.pid_);
+        std::swap(status_, other.status_);
+        return *this;
+    }
+    ~Child() {
+        if (pid_ > 0 && !ended()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ended() {
+        if (pid_ <= 0 || status_ >= 0) return true;
+        int raw = 0;
+        if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return true;
+    }
+    int status() const { return status_; }
+    void signal(int number) const { kill(pid_, number); }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// An XWD dump of a window (32 bits a pixel, as Xvfb gives at depth 24) as 0x00RRGGBB pixels.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    // A pixel of the 640x480 picture, read at the centre of its block in the scaled window.
+    uint32_t picture(int x, int y) const {
+        const int scale = width / PICTURE_W;
+        if (scale < 1 || height < PICTURE_H * scale) return 0xFFFFFFFF;
+        return pixels[static_cast<size_t>(y * scale + scale / 2) * width + x * scale + scale / 2];
+    }
+};
+
+uint32_t bigEndian(const std::string& d, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(d[at]) << 24 | static_cast<uint8_t>(d[at + 1]) << 16 |
+                                 static_cast<uint8_t>(d[at + 2]) << 8 | static_cast<uint8_t>(d[at + 3]));
+}
+
+bool parseXwd(const std::string& d, Shot& shot) {
+    if (d.size() < 100) return false;
+    const uint32_t headerSize = bigEndian(d, 0), width = bigEndian(d, 16), height = bigEndian(d, 20);
+    const uint32_t byteOrder = bigEndian(d, 28), bitsPerPixel = bigEndian(d, 44), bytesPerLine = bigEndian(d, 48);
+    const uint32_t colours = bigEndian(d, 76);
+    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+    if (bitsPerPixel != 32 || d.size() < start + static_cast<size_t>(bytesPerLine) * height) return false;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = start + static_cast<size_t>(y) * bytesPerLine + x * 4;
+            auto b = [&](int k) { return static_cast<uint32_t>(static_cast<uint8_t>(d[at + k])); };
+            const uint32_t value = byteOrder == 0 ? (b(0) | b(1) << 8 | b(2) << 16) : (b(3) | b(2) << 8 | b(1) << 16);
+            shot.pixels[static_cast<size_t>(y) * width + x] = value & 0xFFFFFF;
+        }
+    return true;
+}
+
+// The rows of the card's pointer: the outline (black) and the silhouette (white inside).
+constexpr const char* POINTER_OUTLINE[] = {"XX", "X.X", "X..X", "X...X", "X....X", "X.....X"};
+constexpr const char* POINTER_SILHOUETTE[] = {"XX", "XXX", "XXXX", "XXXXX", "XXXXXX", "XXXXXXX"};
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, x11-apps)";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(TORV2_TEST_OUTPUT) / "window" / info->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "c");
+        startDisplay();
+    }
+
+    void startDisplay() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {}, {},
+                      dir_ / "xvfb.out", dir_ / "xvfb.err", fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << readAll(dir_ / "xvfb.err");
+        display_ = ":" + number;
+    }
+
+    void startProgram(const std::vector<std::string>& extra = {}, const std::string& audio = "SDL_AUDIODRIVER=dummy") {
+        std::vector<std::string> argv{TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive",
+                                      "C=" + (dir_ / "c").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        std::vector<std::string> env{"DISPLAY=" + display_, audio};
+        // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        env.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
+                      "suppressions=" + TORV2_LSAN_SUPPRESSIONS);
+        if (audio == "SDL_AUDIODRIVER=disk") env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "speaker.raw").string());
+        program_ = Child(argv, env, dir_, dir_ / "out.txt", dir_ / "err.txt");
+        ASSERT_TRUE(waitFor([&] {
+            window_ = tool("xdotool search --name '^TORV2 Drivers Utility$'");
+            return !window_.empty() || program_.ended();
+        })) << "no window appeared";
+        ASSERT_FALSE(window_.empty()) << "the program ended without a window: " << readAll(dir_ / "err.txt");
+        window_ = window_.substr(0, window_.find('\n'));
+        // Keys go to the focused window through the X test extension, as a real keyboard's do.
+        tool("xdotool windowfocus " + window_);
+        // The main screen is up when the background and the lit beep lamp show.
+        ASSERT_TRUE(until([](const Shot& s) {
+            return s.picture(5, 5) == BACKGROUND && s.picture(LAMP_X, LAMP_Y) == LAMP_ON;
+        })) << "the main screen did not appear";
+    }
+
+    // Runs an X tool on the test's display; its standard output.
+    std::string tool(const std::string& command) {
+        const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+        std::string output;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            pclose(pipe);
+        }
+        return output;
+    }
+
+    Shot shot() {
+        Shot s;
+        parseXwd(tool("xwd -silent -id " + window_), s);
+        return s;
+    }
+
+    bool until(const std::function<bool(const Shot&)>& holds) {
+        return waitFor([&] {
+            last_ = shot();
+            return holds(last_);
+        });
+    }
+
+    // Picture position to the window's own coordinates (the window opens at 2x).
+    void moveMouse(int x, int y) {
+        tool("xdotool mousemove --window " + window_ + " " + std::to_string(2 * x + 1) + " " +
+             std::to_string(2 * y + 1));
+    }
+    void key(const std::string& name) { tool("xdotool key " + name); }
+
+    static bool pointerAt(const Shot& s, int x, int y) {
+        for (int row = 0; row < 6; ++row)
+            for (int column = 0; POINTER_SILHOUETTE[row][column]; ++column) {
+                const bool outline = POINTER_OUTLINE[row][column] == 'X';
+                if (s.picture(x + column, y + row) != (outline ? BLACK : WHITE)) return false;
+            }
+        return true;
+    }
+
+    bool programEnds() { return waitFor([&] { return program_.ended(); }); }
+
+    fs::path dir_;
+    std::string display_, window_;
+    Child xvfb_, program_;
+    Shot last_;
+};
+
+}  // namespace
+
+TEST_F(WindowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_main_loop) {
+    startProgram();
+    // The work area shows where the pointer is about to go.
+    EXPECT_EQ(last_.picture(300, 200), PANEL);
+
+    moveMouse(300, 200);
+    EXPECT_TRUE(until([](const Shot& s) { return pointerAt(s, 300, 200); })) << "the pointer did not come to (300,200)";
+    moveMouse(400, 300);
+    EXPECT_TRUE(until([](const Shot& s) { return pointerAt(s, 400, 300) && s.picture(300, 200) == PANEL; }))
+        << "the pointer did not move on to (400,300)";
+    // Beyond the main panel the driver holds the pointer at its limits, (623,444).
+    moveMouse(639, 479);
+    EXPECT_TRUE(until([](const Shot& s) { return pointerAt(s, 623, 444); })) << "the pointer is not at (623,444)";
+
+    // F3 (an extended key) puts the beep out; "=" (typed text, the same code) lights it again.
+    key("F3");
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; })) << "F3 left the lamp lit";
+    key("equal");
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == LAMP_ON; })) << "\"=\" left the lamp dark";
+    // A click on the beep button puts it out again.
+    moveMouse(BEEP_BUTTON_X, BEEP_BUTTON_Y);
+    EXPECT_TRUE(until([](const Shot& s) { return pointerAt(s, BEEP_BUTTON_X, BEEP_BUTTON_Y); }));
+    tool("xdotool click 1");
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; })) << "the click left the lamp lit";
+
+    key("Escape");
+    ASSERT_TRUE(programEnds()) << "Esc did not end the program";
+    EXPECT_EQ(program_.status(), 0);
+    EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
+}
+
+TEST_F(WindowRun, closing_the_window_leaves_by_the_programs_exit) {
+    startProgram();
+    // SDL turns the termination request into the same quit event as the window's close button.
+    program_.signal(SIGTERM);
+    ASSERT_TRUE(programEnds()) << "the program did not end";
+    EXPECT_EQ(program_.status(), 0);
+    EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
+}
+
+TEST_F(WindowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
+    startProgram({"--machine", "mouse=no"});
+    key("F12");
+    const fs::path png = dir_ / "torv2-001.png";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(png) && readAll(dir_ / "out.txt").find('\n') != std::string::npos; }));
+    EXPECT_EQ(readAll(dir_ / "out.txt"), "Screenshot written to " + png.string() + "\n");
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgbData(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgbData.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgbData[(static_cast<size_t>(y) * 640 + x) * 3];
+        return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(at(5, 5), BACKGROUND);
+    EXPECT_EQ(at(LAMP_X, LAMP_Y), LAMP_ON);
+    EXPECT_EQ(at(320, 240), PANEL);  // no mouse: no pointer
+
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+    EXPECT_EQ(readAll(dir_ / "out.txt"),
+              "Screenshot written to " + png.string() + "\nExiting TORV2 DRIVERS UTILITY  v.1.10\n");
+}
+
+TEST_F(WindowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {
+    // SDL's disk driver writes what the speaker plays: 16-bit mono samples at 44100 a second.
+    startProgram({"--machine", "mouse=no"}, "SDL_AUDIODRIVER=disk");
+    key("F3");  // off: silent
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; }));
+    key("F3");  // on: the warning beep
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == LAMP_ON; }));
+    const fs::path raw = dir_ / "speaker.raw";
+    constexpr size_t TONE_SAMPLES = 44100 / 20;  // 50 ms a tone
+    // The speaker's samples without the silence around them (a square wave never sits at 0).
+    std::vector<int16_t> sound;
+    auto heard = [&] {
+        const std::string bytes = readAll(raw);
+        sound.clear();
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+            if (sample != 0) sound.push_back(sample);
+        }
+        return sound.size() >= 2 * TONE_SAMPLES;
+    };
+    ASSERT_TRUE(waitFor(heard)) << "the beep was not played";
+    EXPECT_EQ(sound.size(), 2 * TONE_SAMPLES);
+    // Level changes in each tone: two a period.
+    auto changes = [&](size_t from) {
+        int n = 0;
+        for (size_t i = from + 1; i < from + TONE_SAMPLES; ++i) n += (sound[i] > 0) != (sound[i - 1] > 0);
+        return n;
+    };
+    EXPECT_NEAR(changes(0), 100, 2);            // 1000 Hz for 50 ms
+    EXPECT_NEAR(changes(TONE_SAMPLES), 80, 2);  // then 800 Hz
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+}
