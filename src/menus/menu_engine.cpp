@@ -17,18 +17,8 @@ int16_t MenuCurrentItem{};
 int16_t MenuPreviousItem{};
 
 constexpr int16_t COLOUR_BLACK = 0;
-constexpr int16_t COLOUR_RED = 4;
 constexpr int16_t COLOUR_BAR = 9;
 constexpr int16_t COLOUR_WHITE = 15;
-
-// The tab at the left of the menu bar and its title.
-constexpr int16_t TAB_LEFT = 16;
-constexpr int16_t TAB_TOP = 40;
-constexpr int16_t TAB_BOTTOM = 62;
-constexpr int16_t TAB_TITLE_Y = 39;
-constexpr int16_t TAB_TITLE_X = 18;
-constexpr int16_t TAB_TITLE_SCALE = 0;  // double height at normal width
-constexpr int16_t TAB_TITLE_HEIGHT = 14;
 
 // One row per item: label at y 66 + 15(n - 1), bar and click area 14 rows from 65 + 15(n - 1).
 constexpr int16_t ITEM_PITCH = 15;
@@ -104,16 +94,6 @@ void closeMenuAfterClick(const char* const* list, int16_t bottom) {
     updateHighlight(list);
     restorePullDownArea(bottom);
     waitButtonRelease();
-}
-
-// The red tab with the menu's title, at the left of the cleared menu bar.
-static void drawMenuTab(const char* title, int16_t tabRight) {
-    setColor(COLOUR_RED);
-    drawRectangle(GRAPH_FILL, TAB_LEFT, TAB_TOP, tabRight, TAB_BOTTOM);
-    setColor(COLOUR_WHITE);
-    moveTo(static_cast<int16_t>(tabRight + 1), TAB_TOP);
-    lineTo(static_cast<int16_t>(tabRight + 1), TAB_BOTTOM);
-    drawText(TAB_TITLE_Y, TAB_TITLE_X, title, COLOUR_WHITE, TAB_TITLE_SCALE, TAB_TITLE_HEIGHT);
 }
 
 void runMenu(const MenuDefinition* menu) {

@@ -11,7 +11,6 @@
 #include "ui/text.h"
 
 constexpr int16_t BLACK = 0;
-constexpr int16_t RED = 4;
 constexpr int16_t WHITE = 15;
 // The clear pixels of an opaque cell take the message box's white.
 constexpr int16_t OPAQUE_BACKGROUND = WHITE;
@@ -117,12 +116,7 @@ void showDateTime() {
     if (MousePresent) setPointerVisible(0);
 
     clearMenuBar();
-    setColor(RED);
-    drawRectangle(GRAPH_FILL, 16, 40, 90, 62);
-    setColor(WHITE);
-    moveTo(91, 40);
-    lineTo(91, 62);
-    drawText(39, 18, TAB_TITLE, WHITE, 0, 14);
+    drawMenuTab(TAB_TITLE, 90);
     drawText(44, 114, HINT, BLACK, 1, 16);
 
     openMessageBox();

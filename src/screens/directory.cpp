@@ -17,7 +17,6 @@ char DirectoryPathBuffer[66] = " ";
 
 constexpr int16_t BLACK = 0;
 constexpr int16_t WORK_GREEN = 2;
-constexpr int16_t RED = 4;
 constexpr int16_t LIGHT_GREY = 7;
 constexpr int16_t YELLOW = 14;
 constexpr int16_t WHITE = 15;
@@ -56,12 +55,7 @@ struct SavedPlace {
 
 static void drawDirectoryTab() {
     clearMenuBar();
-    setColor(RED);
-    drawRectangle(GRAPH_FILL, 16, 40, 90, 62);
-    setColor(WHITE);
-    moveTo(91, 40);
-    lineTo(91, 62);
-    drawText(39, 18, TAB_TITLE, WHITE, 0, 14);
+    drawMenuTab(TAB_TITLE, 90);
     drawText(44, 114, HINT, BLACK, 1, 16);
 }
 

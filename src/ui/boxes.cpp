@@ -215,3 +215,14 @@ void repaintCloseBox() {
     drawRectangle(GRAPH_FILL, 15, 14, 35, 34);
     drawBevelBox(15, 14, 20, 20);
 }
+
+void drawMenuTab(const char* title, int16_t tabRight) {
+    constexpr int16_t TAB_LEFT = 16, TAB_TOP = 40, TAB_BOTTOM = 62;
+    constexpr int16_t TITLE_Y = 39, TITLE_X = 18;
+    setColor(4);
+    drawRectangle(GRAPH_FILL, TAB_LEFT, TAB_TOP, tabRight, TAB_BOTTOM);
+    setColor(15);
+    moveTo(static_cast<int16_t>(tabRight + 1), TAB_TOP);
+    lineTo(static_cast<int16_t>(tabRight + 1), TAB_BOTTOM);
+    drawText(TITLE_Y, TITLE_X, title, 15, 0, 14);
+}

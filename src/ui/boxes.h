@@ -10,6 +10,9 @@ void clearUpperWorkArea(int16_t colour);
 int16_t drawPullDownFrame(int16_t count, int16_t plus, int16_t minus);
 void openMessageBox();
 void drawStopSign();
+// The red tab (16,40)-(tabRight,62) with its white edge line at tabRight + 1 and the title
+// drawn double height on it: the menus, the directory and the date and time screens.
+void drawMenuTab(const char* title, int16_t tabRight);
 // The close box's repaint: colour 7 fill of (15,14)-(35,34), then the raised box.
 void repaintCloseBox();
 // A menu-bar button's repaint after a click (x1 = 32, 113 or 194): colour 7 fill of

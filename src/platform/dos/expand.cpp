@@ -1,6 +1,7 @@
 // EXPAND over libmspack's SZDD decompressor. The header gives the uncompressed length and the
 // name's last character; the LZSS data has no end marker, so a file cut short decompresses to
 // fewer bytes than the header announces, and that is how it is told from a whole one.
+#include "platform/dos/messages.h"
 #include "platform/dos/expand.h"
 
 #include <mspack.h>
@@ -17,11 +18,8 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view REQUIRED_PARAMETER_MISSING = "Required parameter missing";
-constexpr std::string_view INVALID_DRIVE = "Invalid drive specification";
-constexpr std::string_view INVALID_DIRECTORY = "Invalid directory";
-constexpr std::string_view ACCESS_DENIED = "Access denied";
-constexpr std::string_view INSUFFICIENT_SPACE = "Insufficient disk space";
+using namespace messages;
+
 constexpr std::string_view FILE_CREATION_ERROR = "File creation error";
 constexpr std::string_view ONTO_ITSELF = "File cannot be expanded onto itself";
 

@@ -1,5 +1,6 @@
 // The commands of the interpreter: DIR, CD, drive change, TYPE, MD, RD, DEL, CLS, VER,
 // ECHO, HELP, EXIT, COPY, PRINT and EXPAND.
+#include "platform/dos/messages.h"
 #include "platform/dos/interpreter.h"
 
 #include <fcntl.h>
@@ -21,15 +22,12 @@ namespace dos {
 
 namespace {
 
+using namespace messages;
+
 constexpr std::string_view BAD_COMMAND = "Bad command or file name";
-constexpr std::string_view REQUIRED_PARAMETER_MISSING = "Required parameter missing";
-constexpr std::string_view INVALID_DRIVE = "Invalid drive specification";
-constexpr std::string_view INVALID_DIRECTORY = "Invalid directory";
 constexpr std::string_view PATH_NOT_FOUND = "Path not found";
 constexpr std::string_view FILE_NOT_FOUND = "File not found";
-constexpr std::string_view ACCESS_DENIED = "Access denied";
 constexpr std::string_view ONTO_ITSELF = "File cannot be copied onto itself";
-constexpr std::string_view INSUFFICIENT_SPACE = "Insufficient disk space";
 constexpr std::string_view NO_PRINTER = "No printer is available on this system";
 constexpr std::string_view VERSION_TEXT = "DOS command interpreter of the simulated PC, version 1.10";
 constexpr size_t MAX_INPUT_LINE = 127;
