@@ -1,8 +1,6 @@
 # Installing and packaging: the program, its sample driver disk, the manual page and the
-# documents, and a Debian package built by CPack. Also links libmspack, which EXPAND uses.
+# documents, and a Debian package built by CPack.
 
-pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
-target_link_libraries(torv2core PUBLIC PkgConfig::MSPACK)
 
 include(GNUInstallDirs)
 

@@ -1,0 +1,75 @@
+// The command interpreter's line parser: whatever the lines, no crash, and whatever COPY, DEL,
+// MD, RD and the rest do on drive C:, nothing outside it changes. C: is rebuilt for every input
+// (the tree of fuzz_support.h, links leading out included); DEL's "Are you sure" is answered Y.
+// Each input line is one command line, as COMSPEC /c would get it.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz_support::fail;
+
+// Answers every key the interpreter waits for with Y.
+class YesHost : public pc::Host {
+public:
+    explicit YesHost(pc::Machine& machine) : machine_(machine) {}
+    void idle() override {
+        if (++waits_ > 64) fail("the interpreter keeps waiting for keys");
+        machine_.pushKey('Y', 0x15);
+    }
+    void reset() { waits_ = 0; }
+
+private:
+    pc::Machine& machine_;
+    int waits_ = 0;
+};
+
+struct World {
+    fs::path top = fuzz_support::scratchDirectory("interp");
+    fs::path c = top / "drive";
+    fs::path outside = top / "outside";
+    std::map<std::string, std::string> outsideBefore;
+    std::set<std::string> topBefore;
+    pc::Machine machine{pc::MachineConfig{}};
+    YesHost host{machine};
+
+    World() {
+        // No print spooler is ever started from here.
+        ::setenv("PATH", (top / "no-programs").c_str(), 1);
+        fuzz_support::buildOutsideTree(outside);
+        fs::create_directories(c);
+        outsideBefore = fuzz_support::snapshot(outside);
+        topBefore = fuzz_support::names(top);
+        machine.setHost(&host);
+        machine.setStandardOutputSink([](std::string_view) {});
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World world;
+    std::error_code ec;
+    fs::remove_all(world.c, ec);
+    fs::create_directories(world.c);
+    fuzz_support::buildDriveTree(world.c, world.outside);
+    dos::Dos& dos = world.machine.dos();
+    if (!dos.mount('C', world.c).empty()) fail("mount");
+    dos.selectDrive(2);
+    world.host.reset();
+    const auto openBefore = fuzz_support::openFiles();
+
+    for (const std::string& line : fuzz_support::splitLines(data, size, 16)) dos.runCommandLine(line);
+
+    if (fuzz_support::snapshot(world.outside) != world.outsideBefore) fail("something outside drive C: changed");
+    if (fuzz_support::names(world.top) != world.topBefore) fail("something appeared beside drive C:");
+    if (fuzz_support::openFiles() != openBefore) fail("a host file stayed open");
+    if (dos.openFileCount() != 0) fail("a DOS file stayed open");
+    return 0;
+}
