@@ -153,3 +153,12 @@ TEST(dosNames, aliases_are_assigned_in_sorted_host_name_order) {
     };
     for (const auto& c : cases) EXPECT_EQ(dos::assignDosNames(c.hostNames), c.dosNames);
 }
+
+TEST_F(DosPaths, a_path_for_a_new_file_never_names_a_hidden_link) {
+    // A link that leads out is hidden from DOS; its name must not become a "new" file's path.
+    EXPECT_TRUE(dos().hostPath("OUT", false).empty());
+    EXPECT_TRUE(dos().hostPath("LEAK.TXT", false).empty());
+    fs::path fresh = dos().hostPath("NEW.TXT", false);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fresh.parent_path(), fs::canonical(root / "a"));
+}
