@@ -97,3 +97,30 @@ TEST(playTone, the_speaker_follows_port_61h_and_the_timer) {
     EXPECT_EQ(trace, (std::vector<std::string>{"tone 1000"}));
     EXPECT_EQ(inPortByte(0x61), before);
 }
+
+TEST(dosDirectConsoleOutput, one_bel_sounds_one_tone) {
+    struct Case {
+        const char* what;
+        int16_t mode;
+        bool addressing;
+        const char* out;
+    } cases[] = {
+        {"text mode", TEXT_MODE, true, "\a"},
+        {"graphics mode", GRAPHICS_MODE, true, "\a"},
+        {"graphics mode, addressing off", GRAPHICS_MODE, false, ""},
+    };
+    for (const auto& c : cases) {
+        ServicesMachine m;
+        setVideoMode(c.mode);
+        m.machine.vga().setAddressingEnabled(c.addressing);
+        std::vector<std::string> trace;
+        std::string out;
+        m.machine.setTraceSink([&](const std::string& line) { trace.push_back(line); });
+        m.machine.setStandardOutputSink([&](std::string_view text) { out += text; });
+        InRegisters.h.ah = 0x06;
+        InRegisters.h.dl = 0x07;
+        interruptCall(0x21, &InRegisters, &OutRegisters, &SegmentRecord);
+        EXPECT_EQ(trace, (std::vector<std::string>{"tone 896"})) << c.what;
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}

@@ -403,13 +403,9 @@ void Machine::interrupt21(Registers& r) {
             if (r.dl() == 0xFF) {
                 r.zero = !dosKeyPending();
                 r.setAl(r.zero ? 0 : readKeyDos());
-            } else if (r.dl() == 0x07) {
-                standardOutput("\a");
-                trace("tone " + std::to_string(BELL_HZ));
-                if (host_) {
-                    host_->tone(BELL_HZ);
-                    host_->tone(0);
-                }
+            } else if (r.dl() == 0x07 && vga_->mode() == 0x12 && !vga_->addressingEnabled()) {
+                // No console output then, but the bell still sounds, once.
+                bios_->consoleWrite(0x07);
             } else {
                 char c = static_cast<char>(r.dl());
                 standardOutput(std::string_view(&c, 1));
