@@ -12,9 +12,11 @@
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
-// Menu labels of the thirteen applications, in list order, and a null after the last.
-// Constant; read by the application list and drawn as the COPY label.
-const char* const ApplicationLabels[APPLICATION_COUNT + 1] = {
+// The thirteen applications, constant. Column 1: the menu labels in list order, read by
+// the application list and drawn as the COPY label. Column 2: each application's directory
+// on the driver disk, read by the VIEW dispatch of the plain README rows.
+const char* const ApplicationTable[2][APPLICATION_COUNT + 1] = {
+    {
     "MICROSOFT WINDOWS",
     "AUTOCAD/AUTOSHADE",
     "GEM/VENTURA",
@@ -29,13 +31,11 @@ const char* const ApplicationLabels[APPLICATION_COUNT + 1] = {
     "GENERIC CAD (future)",
     "UNIX/XENIX (future)",
     nullptr,
-};
-
-// Each application's directory on the driver disk, row for row with the labels. Constant;
-// read by the VIEW dispatch of the plain README rows.
-const char* const ApplicationDirectories[APPLICATION_COUNT + 1] = {
+    },
+    {
     "WINDOWS", "ACAD386", "GEMVP", "FRAMEWK", "WORD50", "WP", "LOTUS",
     "WORDSTAR", "OS2", "PCAD", "VCAD", "GCAD", "UNIX", nullptr,
+    },
 };
 
 namespace {
@@ -136,9 +136,9 @@ void drawCaption(const CaptionPart* parts) {
 void viewDirectoryReadme(int16_t row) {
     char name[NAME_SIZE]{};
     char compressedName[NAME_SIZE]{};
-    std::strcpy(name, ApplicationDirectories[row]);
+    std::strcpy(name, ApplicationTable[APPLICATION_DIRECTORY][row]);
     std::strcat(name, README_SUFFIX);
-    std::strcpy(compressedName, ApplicationDirectories[row]);
+    std::strcpy(compressedName, ApplicationTable[APPLICATION_DIRECTORY][row]);
     std::strcat(compressedName, COMPRESSED_README_SUFFIX);
     viewFile(name, compressedName);
 }
@@ -199,7 +199,7 @@ void dispatchView(int16_t row) {
 void dispatchCopy(int16_t row) {
     if (row < ROW_WINDOWS || row > ROW_LAST_FUTURE) return;
     if (row != ROW_GEM_VENTURA && row != ROW_WORDPERFECT && row != ROW_LOTUS && row != ROW_WORDSTAR)
-        drawText(COPY_LABEL_Y, COPY_LABEL_X, ApplicationLabels[row], BLACK, 1, 16);
+        drawText(COPY_LABEL_Y, COPY_LABEL_X, ApplicationTable[APPLICATION_LABEL][row], BLACK, 1, 16);
     switch (row) {
     case ROW_WINDOWS:
     case ROW_AUTOCAD:

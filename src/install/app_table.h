@@ -6,9 +6,11 @@ constexpr int16_t APPLICATION_COUNT = 13;
 constexpr int16_t MODE_VIEW = 1;
 constexpr int16_t MODE_COPY = 2;
 
-// Column 1: the labels; column 2: the driver-disk directories. A null after the last row.
-extern const char* const ApplicationLabels[APPLICATION_COUNT + 1];
-extern const char* const ApplicationDirectories[APPLICATION_COUNT + 1];
+// Two parallel columns of the thirteen rows and a null after the last: the labels
+// (APPLICATION_LABEL) and the driver-disk directories (APPLICATION_DIRECTORY).
+constexpr int16_t APPLICATION_LABEL = 0;
+constexpr int16_t APPLICATION_DIRECTORY = 1;
+extern const char* const ApplicationTable[2][APPLICATION_COUNT + 1];
 
 void dispatchApplication(int16_t mode, int16_t row);
 void pickAcadReadme();
