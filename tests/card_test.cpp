@@ -92,3 +92,18 @@ TEST(setPointerVisible, shows_and_hides) {
     setPointerColour(0, 63, 63, 63);  // a colour set-up shows the pointer again
     EXPECT_TRUE(m.machine.vga().pointer().shown);
 }
+
+TEST(setMouseLimits, keeps_the_pointer_inside_the_main_panel) {
+    CardMachine m;
+    setMouseLimits();
+    struct Case {
+        int x, y, wantX, wantY;
+    } cases[] = {{0, 0, 10, 9}, {639, 479, 623, 444}, {10, 9, 10, 9}, {623, 444, 623, 444}, {300, 200, 300, 200}};
+    for (const auto& c : cases) {
+        m.machine.mouse().moveTo(c.x, c.y);
+        updatePointerPosition();
+        auto p = m.machine.vga().pointer();
+        EXPECT_EQ(p.x, c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.wantY) << c.x << "," << c.y;
+    }
+}
