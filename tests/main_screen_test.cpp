@@ -9,6 +9,9 @@
 #include "support/run.h"
 #include "ui_glyphs.h"
 
+using testing_support::pixelDifferences;
+using testing_support::toneLines;
+
 namespace {
 
 using testing_support::Dump;
@@ -36,22 +39,6 @@ const Dump& mainScreen() {
         return loadDump(r.dir / "main.pgm");
     }();
     return dump;
-}
-
-// Pixels that differ between two dumps, within an inclusive rectangle.
-int differences(const Dump& a, const Dump& b, int x1 = 0, int y1 = 0, int x2 = 639, int y2 = 479) {
-    int n = 0;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x)
-            if (a.at(x, y) != b.at(x, y)) ++n;
-    return n;
-}
-
-std::vector<std::string> tones(const RunResult& r) {
-    std::vector<std::string> t;
-    std::copy_if(r.trace.begin(), r.trace.end(), std::back_inserter(t),
-                 [](const std::string& line) { return line.rfind("tone ", 0) == 0; });
-    return t;
 }
 
 TEST(drawMainScreen, fills_every_region_of_the_layout) {
@@ -310,8 +297,8 @@ TEST(mainLoop, ignores_places_and_keys_without_an_action) {
         EXPECT_EQ(r.status, STILL_RUNNING) << script << r.err;
         const Dump after = loadDump(r.dir / "after.pgm");
         ASSERT_TRUE(after.valid()) << script;
-        EXPECT_EQ(differences(before, after), 0) << script;
-        EXPECT_TRUE(tones(r).empty()) << script;
+        EXPECT_EQ(pixelDifferences(before, after), 0) << script;
+        EXPECT_TRUE(toneLines(r).empty()) << script;
     }
 }
 
@@ -338,8 +325,8 @@ TEST(toggleBeep, switches_the_lamp_and_sounds_only_when_switched_on) {
         ASSERT_TRUE(after.valid()) << c.script;
         EXPECT_TRUE(after.filled(552, 56, 564, 59, c.lamp)) << c.script;
         // The lamp alone changes.
-        EXPECT_EQ(differences(before, after) - differences(before, after, 552, 56, 564, 59), 0) << c.script;
-        EXPECT_EQ(tones(r), c.tones) << c.script;
+        EXPECT_EQ(pixelDifferences(before, after) - pixelDifferences(before, after, 552, 56, 564, 59), 0) << c.script;
+        EXPECT_EQ(toneLines(r), c.tones) << c.script;
     }
 }
 

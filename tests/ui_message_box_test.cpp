@@ -9,6 +9,9 @@
 #include "support/run.h"
 #include "ui_glyphs.h"
 
+using testing_support::pixelDifferences;
+using testing_support::toneLines;
+
 namespace {
 
 using testing_support::Dump;
@@ -24,21 +27,6 @@ constexpr char VENDOR_LINE[] = "       The TORV2 has no Vendor Support at this t
 std::string text(const Dump& d, int y, int x, const std::string& s, int colour, int height, int background) {
     return glyphs::compareText([&d](int px, int py) { return int(d.at(px, py)); }, y, x, s, colour, 1, height,
                                background);
-}
-
-int differences(const Dump& a, const Dump& b) {
-    int n = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (a.at(x, y) != b.at(x, y)) ++n;
-    return n;
-}
-
-std::vector<std::string> tones(const RunResult& r) {
-    std::vector<std::string> t;
-    std::copy_if(r.trace.begin(), r.trace.end(), std::back_inserter(t),
-                 [](const std::string& line) { return line.rfind("tone ", 0) == 0; });
-    return t;
 }
 
 // The white box with its red frame is on the screen.
@@ -59,10 +47,10 @@ TEST(showMessage, shows_the_box_with_stop_sign_text_and_beep_and_restores_the_sc
     EXPECT_EQ(text(open, 237, 50, "STOP", 15, 16, 4), "");
     EXPECT_EQ(text(open, 238, 92, VENDOR_LINE, 0, 14, 15), "");
     EXPECT_TRUE(open.filled(92, 223, 593, 237, 15) && open.filled(92, 252, 593, 267, 15));
-    EXPECT_EQ(tones(r), (std::vector<std::string>{"tone 1000", "tone 800"}));
+    EXPECT_EQ(toneLines(r), (std::vector<std::string>{"tone 1000", "tone 800"}));
 
     // Box, pull-down and menu-bar tab are gone: the main screen is as it was.
-    EXPECT_EQ(differences(before, closed), 0);
+    EXPECT_EQ(pixelDifferences(before, closed), 0);
 }
 
 TEST(showMessage, closes_only_on_esc_or_the_close_box) {
@@ -121,8 +109,8 @@ TEST(enterText, echoes_into_the_file_name_prompt_and_esc_leaves_the_main_screen_
     EXPECT_TRUE(deleted.filled(64, 257, 71, 258, 7));
     EXPECT_EQ(deleted.count(55, 240, 576, 262, 7), 16);
 
-    EXPECT_TRUE(tones(r).empty());
-    EXPECT_EQ(differences(before, closed), 0);
+    EXPECT_TRUE(toneLines(r).empty());
+    EXPECT_EQ(pixelDifferences(before, closed), 0);
 }
 
 TEST(enterText, full_field_keeps_the_cursor_under_the_last_character_and_refuses_more_with_a_beep) {
@@ -134,10 +122,10 @@ TEST(enterText, full_field_keeps_the_cursor_under_the_last_character_and_refuses
     ASSERT_TRUE(fullDump.valid() && refused.valid());
     EXPECT_EQ(text(fullDump, 244, 56, full.substr(0, 64), 15, 14, 0), "");
     EXPECT_TRUE(fullDump.filled(568, 258, 575, 258, 7));
-    EXPECT_EQ(differences(fullDump, refused), 0);
+    EXPECT_EQ(pixelDifferences(fullDump, refused), 0);
     std::vector<std::string> threeBeeps;
     for (int i = 0; i < 3; ++i) threeBeeps.insert(threeBeeps.end(), {"tone 1000", "tone 800"});
-    EXPECT_EQ(tones(r), threeBeeps) << "the 66th character and both codes of the arrow key are refused";
+    EXPECT_EQ(toneLines(r), threeBeeps) << "the 66th character and both codes of the arrow key are refused";
 }
 
 }  // namespace

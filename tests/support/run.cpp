@@ -116,6 +116,21 @@ int Dump::count(int x1, int y1, int x2, int y2, uint8_t c) const {
     return n;
 }
 
+int pixelDifferences(const Dump& a, const Dump& b, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (a.at(x, y) != b.at(x, y)) ++n;
+    return n;
+}
+
+std::vector<std::string> toneLines(const RunResult& r) {
+    std::vector<std::string> t;
+    for (const auto& line : r.trace)
+        if (line.rfind("tone ", 0) == 0) t.push_back(line);
+    return t;
+}
+
 Dump loadDump(const fs::path& file) {
     Dump d;
     std::string data = readFile(file);

@@ -38,6 +38,10 @@ struct Dump {
     int count(int x1, int y1, int x2, int y2, uint8_t c) const;
 };
 Dump loadDump(const std::filesystem::path& file);
+// How many pixels differ between two dumps within the inclusive rectangle.
+int pixelDifferences(const Dump& a, const Dump& b, int x1 = 0, int y1 = 0, int x2 = 639, int y2 = 479);
+// The trace's "tone HZ" lines, in order.
+std::vector<std::string> toneLines(const RunResult& r);
 // A text-mode dump: 25 lines of UTF-8 text.
 std::vector<std::string> loadTextDump(const std::filesystem::path& file);
 
