@@ -22,6 +22,9 @@ uint16_t Font8Offset;
 namespace {
 
 pc::Machine& machine() { return pc::currentMachine(); }
+// Every DOS service below goes to the machine's DOS, which answers the program's own
+// interrupt 21h calls too: one implementation of each function.
+dos::Dos& machineDos() { return machine().dos(); }
 
 uint32_t linear(uint16_t segment, uint16_t offset) { return (static_cast<uint32_t>(segment) << 4) + offset; }
 
@@ -145,12 +148,7 @@ uint16_t keyWaiting() {
     return r.zero ? 0 : 1;
 }
 
-uint16_t readKey() {
-    pc::Registers r;
-    r.ax = 0x0800;
-    machine().interrupt(0x21, r);
-    return r.al();
-}
+uint16_t readKey() { return machineDos().readKey(); }
 
 void clearNumLock() {
     InRegisters.h.ah = 0x02;
@@ -207,67 +205,43 @@ void printStandardOutput(const char* format, ...) {
 
 // -------------------------------------------------------------------- DOS
 
-uint16_t dosGetDrive() {
-    pc::Registers r;
-    r.ax = 0x1900;
-    machine().interrupt(0x21, r);
-    return static_cast<uint16_t>(r.al() + 1);
-}
+uint16_t dosGetDrive() { return static_cast<uint16_t>(machineDos().currentDrive() + 1); }
 
-void dosSetDrive(uint16_t drive) {
-    pc::Registers r;
-    r.ax = 0x0E00;
-    r.dx = static_cast<uint16_t>(drive - 1);
-    machine().interrupt(0x21, r);
-}
+// As DOS 0Eh takes it in DL: drive 0 (no drive) is FFh there, which selects nothing.
+void dosSetDrive(uint16_t drive) { machineDos().selectDrive(static_cast<uint8_t>(drive - 1)); }
 
 int16_t dosGetCurrentDirectory(uint16_t drive, char* buffer) {
-    return static_cast<int16_t>(machine().dos().getCurrentDirectory(drive, buffer));
+    return static_cast<int16_t>(machineDos().getCurrentDirectory(drive, buffer));
 }
 
-int16_t dosChangeDirectory(const char* path) { return static_cast<int16_t>(machine().dos().changeDirectory(path)); }
+int16_t dosChangeDirectory(const char* path) { return static_cast<int16_t>(machineDos().changeDirectory(path)); }
 
 int16_t dosFindFirst(const char* pattern, uint8_t attributes, FindRecord* record) {
-    return static_cast<int16_t>(machine().dos().findFirst(pattern, attributes, record));
+    return static_cast<int16_t>(machineDos().findFirst(pattern, attributes, record));
 }
 
-int16_t dosFindNext(FindRecord* record) { return static_cast<int16_t>(machine().dos().findNext(record)); }
+int16_t dosFindNext(FindRecord* record) { return static_cast<int16_t>(machineDos().findNext(record)); }
 
-void dosGetDateTime(DosDateTime* now) {
-    pc::Registers date;
-    date.ax = 0x2A00;
-    machine().interrupt(0x21, date);
-    pc::Registers time;
-    time.ax = 0x2C00;
-    machine().interrupt(0x21, time);
-    now->year = date.cx;
-    now->month = date.dh();
-    now->day = date.dl();
-    now->weekday = date.al();
-    now->hour = time.ch();
-    now->minute = time.cl();
-    now->second = time.dh();
-    now->hundredths = time.dl();
-}
+void dosGetDateTime(DosDateTime* now) { machineDos().getDateTime(now); }
 
-int16_t fileOpenText(const char* path) { return static_cast<int16_t>(machine().dos().openText(path)); }
+int16_t fileOpenText(const char* path) { return static_cast<int16_t>(machineDos().openText(path)); }
 
 int16_t fileReadLine(int16_t handle, char* buffer, int16_t size) {
-    return static_cast<int16_t>(machine().dos().readLine(handle, buffer, size));
+    return static_cast<int16_t>(machineDos().readLine(handle, buffer, size));
 }
 
-int32_t fileTell(int16_t handle) { return machine().dos().tell(handle); }
-void fileSeek(int16_t handle, int32_t position) { machine().dos().seek(handle, position); }
-void fileClose(int16_t handle) { machine().dos().close(handle); }
+int32_t fileTell(int16_t handle) { return machineDos().tell(handle); }
+void fileSeek(int16_t handle, int32_t position) { machineDos().seek(handle, position); }
+void fileClose(int16_t handle) { machineDos().close(handle); }
 
-int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machine().dos().runCommandLine(line)); }
+int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machineDos().runCommandLine(line)); }
 
 int16_t spawnProgram(const char* path, const char* argumentZero) {
-    return static_cast<int16_t>(machine().dos().spawn(path, argumentZero));
+    return static_cast<int16_t>(machineDos().spawn(path, argumentZero));
 }
 
 int16_t execProgram(const char* path, const char* argumentZero) {
-    return static_cast<int16_t>(machine().dos().exec(path, argumentZero));
+    return static_cast<int16_t>(machineDos().exec(path, argumentZero));
 }
 
-void exitWithStatus(int16_t status) { machine().terminate(status); }
+void exitWithStatus(int16_t status) { machineDos().exit(status); }

@@ -9,6 +9,7 @@
 
 namespace pc {
 class Machine;
+struct Registers;
 }
 
 namespace dos {
@@ -19,6 +20,18 @@ public:
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
+
+    // Interrupt 21h as the machine's dispatch hands it over (interrupt21.cpp): the functions
+    // below and the console, clock and vector functions, by register.
+    void interrupt21(pc::Registers& r);
+    // 08h: the next key without echo; an extended key gives 0, then its scan code.
+    uint8_t readKey();
+    // 0Bh: a key is waiting (the program waits for the user at an idle point first when none is).
+    bool inputStatus();
+    // 2Ah and 2Ch: the date and the time of the machine's clock.
+    void getDateTime(DosDateTime* now);
+    // 4Ch: ends the program with its exit status.
+    [[noreturn]] void exit(int status);
 
     // Mounts a host directory as drive letter (A-Z); empty string on success, else the problem.
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly = false);

@@ -1,16 +1,22 @@
-// The simulated PC: memory map, ports, interrupts, clock, keyboard, mouse, speaker.
+// The simulated PC: the devices, the port and interrupt dispatch tables that reach them,
+// the clock, standard output and the trace.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/expanded_memory.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine_config.h"
+#include "platform/pc/memory_map.h"
+#include "platform/pc/mouse.h"
 #include "platform/pc/registers.h"
+#include "platform/pc/speaker.h"
 #include "platform/pc/vga.h"
 #include "platform/pc/video_bios.h"
 
@@ -19,42 +25,6 @@ class Dos;
 }
 
 namespace pc {
-
-enum class Display { Vga, Cga, Mono, Raw };
-
-struct RomText {
-    uint16_t segment;
-    uint16_t offset;
-    std::string text;
-};
-
-struct MachineConfig {
-    bool signaturePresent = true;
-    uint16_t signatureSegment = 0xC000;
-    uint16_t signatureOffset = 0x0040;
-    Display display = Display::Vga;
-    uint8_t displayBytes[2] = {0x60, 0x11};  // with Display::Raw
-    std::vector<RomText> romTexts;
-    bool mouse = true;
-    int videoMemoryKb = 512;
-    uint16_t baseMemoryKb = 639;
-    uint16_t extendedMemoryKb = 3072;
-    bool emsPresent = false;
-    uint16_t emsPages = 0;
-    uint8_t emsStatus = 0x00;
-    bool fpu = false;
-    uint8_t sr09 = 0x00;
-    uint8_t sr0a = 0x00;
-    uint8_t dccPrimary = 0x08;
-    uint8_t dccSecondary = 0x00;
-    uint16_t biosSegment = 0xC000;
-    int sr0f = -1;  // memory configuration override; -1 = from videoMemoryKb
-    // Seconds since 1970 (as local wall-clock time) at start; empty = the host's time.
-    std::optional<int64_t> clockStart;
-};
-
-// Parses one --machine KEY=VALUE into config; empty string on success, else the problem.
-std::string applyMachineSetting(MachineConfig& config, std::string_view setting);
 
 // What the host front end does for the machine.
 class Host {
@@ -78,21 +48,6 @@ struct ProgramEnded {
 // Thrown from an idle point when the host asks the program to leave (window closed).
 struct HostQuitRequest {};
 
-class Mouse {
-public:
-    bool present = true;
-    int x = 320, y = 240;
-    bool left = false;
-    uint16_t presses = 0, releases = 0;
-    int pressX = 0, pressY = 0, releaseX = 0, releaseY = 0;
-    int minX = 0, maxX = 639, minY = 0, maxY = 479;
-
-    void moveTo(int nx, int ny);
-    void press();
-    void release();
-    void reset();
-};
-
 class Machine {
 public:
     explicit Machine(const MachineConfig& config);
@@ -104,14 +59,31 @@ public:
     Vga& vga() { return *vga_; }
     VideoBios& videoBios() { return *bios_; }
     dos::Dos& dos() { return *dos_; }
-    Mouse& mouse() { return mouse_; }
+    Mouse& mouse() { return *mouse_; }
+    KeyboardBios& keyboard() { return *keyboard_; }
+    MemoryMap& memoryMap() { return *memory_; }
+    TimerSpeaker& speaker() { return *speaker_; }
+    ExpandedMemoryManager& expandedMemory() { return *ems_; }
 
     // Real-mode memory, linear addresses 00000h-FFFFFh (A0000h-AFFFFh is the VGA window).
     uint8_t peek(uint32_t linear);
     void poke(uint32_t linear, uint8_t value);
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
+    // Clears the carry, then hands the registers to the interrupt's handler; an interrupt
+    // without one returns with the registers as they came.
     void interrupt(uint8_t number, Registers& r);
+
+    // What answers a port, and an interrupt: the dispatch tables the devices are attached to.
+    struct PortHandler {
+        std::function<uint8_t(uint16_t port)> read;
+        std::function<void(uint16_t port, uint8_t value)> write;
+    };
+    using InterruptHandler = std::function<void(Registers&)>;
+    // Ports first-last answer through handler from now on (an unattached port reads FFh and
+    // ignores writes, as an empty bus does).
+    void attachPorts(uint16_t first, uint16_t last, PortHandler handler);
+    void attachInterrupt(uint8_t number, InterruptHandler handler);
 
     // Clock: nanoseconds since the machine started; virtual unless the host runs in real time.
     uint64_t nowNs() const;
@@ -122,14 +94,14 @@ public:
     uint32_t wallClockNanoFraction() const;
 
     // Keyboard: BIOS key buffer of (scan << 8 | character).
-    void pushKey(uint8_t character, uint8_t scan);
-    bool keyAvailable() const { return !keys_.empty(); }
-    size_t keysQueued() const { return keys_.size(); }
+    void pushKey(uint8_t character, uint8_t scan) { keyboard_->push(character, scan); }
+    bool keyAvailable() const { return keyboard_->available(); }
+    size_t keysQueued() const { return keyboard_->queued(); }
     // DOS 08h: blocks (through idle points) until a key; an extended key gives 0, then the scan code.
     uint8_t readKeyDos();
     // The whole key (scan << 8 | character), blocking through idle points.
     uint16_t readKeyBios();
-    bool dosKeyPending() const { return pendingScan_.has_value() || !keys_.empty(); }
+    bool dosKeyPending() const { return keyboard_->dosPending(); }
 
     // Standard output of DOS programs: the host's standard output and the console,
     // nowhere while video addressing is off in mode 12h.
@@ -154,36 +126,35 @@ public:
     uint64_t idleCount() const { return idleCount_.load(); }
 
 private:
-    void interrupt16(Registers& r);
-    void interrupt21(Registers& r);
-    void interrupt33(Registers& r);
-    void interrupt67(Registers& r);
-    void speakerChanged();
-    void buildRom();
+    void attachDevices();
+    // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
+    // each read moves the clock on and hands the host its frames.
+    uint8_t vgaStatusRead(uint16_t port);
 
     MachineConfig config_;
-    std::vector<uint8_t> memory_;
     std::unique_ptr<Vga> vga_;
     std::unique_ptr<VideoBios> bios_;
+    std::unique_ptr<MemoryMap> memory_;
+    std::unique_ptr<KeyboardBios> keyboard_;
+    std::unique_ptr<Mouse> mouse_;
+    std::unique_ptr<ExpandedMemoryManager> ems_;
+    std::unique_ptr<TimerSpeaker> speaker_;
     std::unique_ptr<dos::Dos> dos_;
-    Mouse mouse_;
-    std::deque<uint16_t> keys_;
-    std::optional<uint8_t> pendingScan_;
+
+    // port -> index into portHandlers_; index 0 is the empty bus.
+    std::vector<uint8_t> portIndex_ = std::vector<uint8_t>(0x10000, 0);
+    std::vector<PortHandler> portHandlers_;
+    std::array<InterruptHandler, 256> interrupts_;
+
     Host* host_ = nullptr;
     uint64_t virtualNs_ = 0;
     uint64_t realStartNs_ = 0;
     int64_t wallStart_ = 0;
     std::atomic<uint64_t> idleCount_{0};
     bool lastStatusRetrace_ = false;
+    uint64_t lastFrame_ = 0;
     int stdoutRow_ = 1;
     bool stdoutLineStart_ = true;
-    uint64_t lastFrame_ = 0;
-    // timer channel 2 and port 61h
-    uint16_t timerDivisor_ = 0;
-    uint8_t timerLatch_ = 0;
-    bool timerLowNext_ = true;
-    uint8_t port61_ = 0x00;
-    int toneHz_ = 0;
     std::function<void(std::string_view)> stdoutSink_;
     std::function<void(const std::string&)> traceSink_;
 };

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/machine_config.h"
 
 namespace pc {
 

@@ -11,9 +11,6 @@ constexpr uint16_t FONT16_OFFSET = 0x1000;  // 256 glyphs x 16 bytes
 constexpr uint16_t FONT14_OFFSET = 0x2000;  // 256 glyphs x 14 bytes
 constexpr uint16_t FONT8_OFFSET = 0x2E10;   // 128 glyphs x 8 bytes
 
-// The expanded-memory manager's segment when one is configured: "EMMXXXX0" at offset 000Ah.
-constexpr uint16_t EMM_SEGMENT = 0xD000;
-
 // BIOS data area bytes (linear addresses).
 constexpr uint32_t BDA_KEYBOARD_FLAGS = 0x417;  // bit 5 = NumLock
 constexpr uint32_t BDA_CRTC_PORT = 0x463;       // word: 3D4h
