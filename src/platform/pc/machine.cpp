@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/dos/dos.h"
@@ -111,6 +112,8 @@ void Machine::attachDevices() {
 }
 
 void Machine::attachPorts(uint16_t first, uint16_t last, PortHandler handler) {
+    // The index table holds one byte per port.
+    if (portHandlers_.size() > 0xFF) throw std::logic_error("too many port handlers");
     portHandlers_.push_back(std::move(handler));
     auto index = static_cast<uint8_t>(portHandlers_.size() - 1);
     for (uint32_t port = first; port <= last; ++port) portIndex_[port] = index;

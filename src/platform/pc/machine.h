@@ -74,17 +74,6 @@ public:
     // without one returns with the registers as they came.
     void interrupt(uint8_t number, Registers& r);
 
-    // What answers a port, and an interrupt: the dispatch tables the devices are attached to.
-    struct PortHandler {
-        std::function<uint8_t(uint16_t port)> read;
-        std::function<void(uint16_t port, uint8_t value)> write;
-    };
-    using InterruptHandler = std::function<void(Registers&)>;
-    // Ports first-last answer through handler from now on (an unattached port reads FFh and
-    // ignores writes, as an empty bus does).
-    void attachPorts(uint16_t first, uint16_t last, PortHandler handler);
-    void attachInterrupt(uint8_t number, InterruptHandler handler);
-
     // Clock: nanoseconds since the machine started; virtual unless the host runs in real time.
     uint64_t nowNs() const;
     void advanceVirtual(uint64_t ns);
@@ -126,7 +115,17 @@ public:
     uint64_t idleCount() const { return idleCount_.load(); }
 
 private:
+    // What answers a port, and an interrupt: the dispatch tables the devices are attached to.
+    struct PortHandler {
+        std::function<uint8_t(uint16_t port)> read;
+        std::function<void(uint16_t port, uint8_t value)> write;
+    };
+    using InterruptHandler = std::function<void(Registers&)>;
     void attachDevices();
+    // Ports first-last answer through handler from now on (an unattached port reads FFh and
+    // ignores writes, as an empty bus does).
+    void attachPorts(uint16_t first, uint16_t last, PortHandler handler);
+    void attachInterrupt(uint8_t number, InterruptHandler handler);
     // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
     // each read moves the clock on and hands the host its frames.
     uint8_t vgaStatusRead(uint16_t port);
