@@ -82,3 +82,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libpng16-16, libmspack0, mtools")
 endif()
 include(CPack)
+
+# The package test: builds the package once from this build and checks it with lintian,
+# desktop-file-validate and appstreamcli (skipped where they are missing). Sanitizer and
+# fuzzing builds are never packaged.
+if(NOT TORV2_SANITIZE AND NOT TORV2_FUZZ)
+  add_test(NAME package_lints_clean
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_package.sh
+                   ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/test-output/package)
+  set_tests_properties(package_lints_clean PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
