@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# -U: a build folder configured by tools/run.sh drops its program-only include here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -UCMAKE_PROJECT_INCLUDE
 cmake --build build -j"$jobs"
 (cd build && ctest -j"$jobs" --output-on-failure)
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTORV2_SANITIZE=ON
