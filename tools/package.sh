@@ -5,11 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 install=1
 if [ "${1:-}" = "--no-install" ]; then install=0; fi
-bash tools/setup.sh
+bash tools/setup.sh package
 build=build-deb
-# Packaging needs only the program: the tests are not built for it.
+# Packaging needs only the program: the tests are not built for it, and their frameworks need
+# not be installed (cmake/program_only.cmake).
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTORV2_WINDOW=ON \
-      -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+      -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_PROJECT_INCLUDE="$PWD/cmake/program_only.cmake"
 cmake --build "$build" -j"$(nproc)" --target torv2util
 rm -f "$build"/torv2util_*.deb
 (cd "$build" && cpack -G DEB)

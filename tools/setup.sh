@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need (those missing only).
+# Installs the Debian packages a task needs (those missing only):
+#   setup.sh run      building and running the program (the compiler, CMake, libpng, libmspack,
+#                     SDL2, mtools for the disk images)
+#   setup.sh package  that, and what CPack needs for the Debian package (dpkg-shlibdeps, file)
+#   setup.sh test     that, and the tests, benchmarks and checks: GoogleTest, Google Benchmark,
+#                     clang (fuzzing), the virtual X display and its tools, the console fonts
+#                     the ROM fonts come from, lintian, desktop-file-utils, appstream
+# Without an argument: everything (test).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libpng-dev libsdl2-dev googletest libgtest-dev libbenchmark-dev
-          xvfb xauth xdotool x11-apps mtools libmspack-dev clang console-setup-linux)
+task="${1:-test}"
+run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools)
+package=(dpkg-dev file)
+test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps console-setup-linux
+      python3 lintian desktop-file-utils appstream)
+case "$task" in
+  run) packages=("${run[@]}") ;;
+  package) packages=("${run[@]}" "${package[@]}") ;;
+  test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds, and runs the whole test suite: the normal build,
-# then the same suite built with the address and undefined-behaviour sanitizers.
+# Sets up a fresh Debian machine, builds, and runs the whole test suite: the normal build
+# (the package test among it builds the Debian package and checks it with lintian,
+# desktop-file-validate and appstreamcli), then the same suite built with the address and
+# undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# -U: a build folder configured by tools/run.sh drops its program-only include here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -UCMAKE_PROJECT_INCLUDE
 cmake --build build -j"$jobs"
 (cd build && ctest -j"$jobs" --output-on-failure)
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTORV2_SANITIZE=ON
