@@ -167,3 +167,38 @@ TEST_F(HostFs, temporaries_left_by_a_crash_go_when_their_folder_is_next_written)
     EXPECT_EQ(dos().runCommandLine("COPY A:\\X.TXT C:\\"), 0);
     EXPECT_FALSE(exists("c/.copy-InUse1"));
 }
+
+TEST_F(HostFs, links_inside_the_drive_still_lead_where_they_point) {
+    write("a/X.TXT", "x");
+    write("a/UTIL/TOOL.EXE", "tool");
+    fs::create_directories(root / "a/DEEP/EMPTY");
+    fs::create_directory_symlink("UTIL", root / "a/IN");
+    fs::create_directory_symlink("../DEEP/EMPTY", root / "a/UTIL/BACK");
+    fs::create_directory_symlink(fs::canonical(root / "a/DEEP"), root / "a/ABS");
+    struct Case {
+        const char* line;
+        int status;
+        const char* created;  // relative to the test folder; "" for none
+    } cases[] = {
+        {"COPY A:\\X.TXT A:\\IN\\", 0, "a/UTIL/X.TXT"},
+        {"COPY A:\\X.TXT A:\\IN\\BACK\\Y.TXT", 0, "a/DEEP/EMPTY/Y.TXT"},
+        {"MD A:\\ABS\\MADE", 0, "a/DEEP/MADE"},
+        {"DEL A:\\IN\\BACK\\Y.TXT", 0, ""},
+        {"RD A:\\IN\\BACK", 0, ""},  // the link to an empty directory goes, the directory stays
+        {"RD A:\\IN", 1, ""},        // leads to a directory that is not empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int status = -1;
+        command(c.line, &status);
+        EXPECT_EQ(status, c.status) << out;
+        if (*c.created) {
+            EXPECT_TRUE(exists(c.created));
+        }
+    }
+    EXPECT_FALSE(exists("a/DEEP/EMPTY/Y.TXT"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "a/UTIL/BACK")));
+    EXPECT_TRUE(fs::is_directory(root / "a/DEEP/EMPTY"));
+    EXPECT_TRUE(fs::is_symlink(root / "a/IN"));
+    EXPECT_EQ(command("TYPE A:\\IN\\TOOL.EXE"), "tool");
+}

@@ -329,7 +329,26 @@ public:
     }
 
     int removeDirectory(const Components& dir, const std::string& name) override {
-        return changeIn(dir, name, [&](int fd) { return ::unlinkat(fd, name.c_str(), AT_REMOVEDIR); });
+        return changeIn(dir, name, [&](int fd) {
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                // A link to an empty directory of the drive goes itself.
+                Components path = dir;
+                path.push_back(name);
+                auto info = stat(path);
+                if (!info || !info->directory) {
+                    errno = ENOTDIR;
+                    return -1;
+                }
+                Fd target = directory(path);
+                if (!target || !namesIn(target.get()).empty()) {
+                    errno = ENOTEMPTY;
+                    return -1;
+                }
+                return ::unlinkat(fd, name.c_str(), 0);
+            }
+            return ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        });
     }
 
     int removeFile(const Components& dir, const std::string& name) override {
