@@ -4,6 +4,8 @@
 // private copy of the image.
 #include "platform/dos/disk_image.h"
 
+#include "platform/dos/host_fs.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -119,54 +121,9 @@ std::string checkBootSector(const fs::path& image, uintmax_t size) {
     return {};
 }
 
-// A fresh private folder under TMPDIR (or /tmp); empty on failure.
-fs::path makeTemporaryFolder(const char* prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path base = tmp && tmp[0] == '/' ? fs::path(tmp) : fs::path("/tmp");
-    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
-// Files 0444 and directories 0555 below folder (and folder itself). False when the tree holds
-// anything else than plain files and directories.
-bool makeTreeReadOnly(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::path> directories{folder};
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        auto status = it->symlink_status(ec);
-        if (ec) return false;
-        if (fs::is_directory(status)) {
-            directories.push_back(it->path());
-        } else if (fs::is_regular_file(status)) {
-            if (::chmod(it->path().c_str(), 0444) != 0) return false;
-        } else {
-            return false;
-        }
-    }
-    if (ec) return false;
-    // Directories last, deepest first, so that the walk above could still enter them.
-    for (auto d = directories.rbegin(); d != directories.rend(); ++d)
-        if (::chmod(d->c_str(), 0555) != 0) return false;
-    return true;
-}
-
 }  // namespace
 
-void removeReadOnlyTree(const fs::path& folder) {
-    if (folder.empty()) return;
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec))) {
-        fs::remove(folder, ec);
-        return;
-    }
-    ::chmod(folder.c_str(), 0700);
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
-    fs::remove_all(folder, ec);
-}
+void removeReadOnlyTree(const fs::path& folder) { hostfs::removeTree(folder); }
 
 ExtractedDisk& ExtractedDisk::operator=(ExtractedDisk&& other) noexcept {
     if (this != &other) {
@@ -195,7 +152,7 @@ std::string extractDiskImage(const fs::path& image, fs::path& folder) {
     if (!problem.empty()) return named + " cannot be used: " + problem;
 
     // mtools works on a private copy: the image itself is never opened for writing.
-    fs::path work = makeTemporaryFolder("torv2util-image-");
+    fs::path work = hostfs::makeTemporaryFolder("torv2util-image-");
     if (work.empty()) return "no temporary folder for " + named;
     ExtractedDisk workHolder(work);
     fs::path copy = work / "disk.img";
@@ -208,7 +165,7 @@ std::string extractDiskImage(const fs::path& image, fs::path& folder) {
     ToolResult listing = runTool({"mdir", "-a", "-b", "-i", copy.string(), "::"});
     if (listing.status != 0) return notReadable + " (" + firstLine(listing.output) + ")";
 
-    fs::path target = makeTemporaryFolder("torv2util-disk-");
+    fs::path target = hostfs::makeTemporaryFolder("torv2util-disk-");
     if (target.empty()) return "no temporary folder for " + named;
     ExtractedDisk targetHolder(target);
     if (!firstLine(listing.output).empty()) {
@@ -216,7 +173,7 @@ std::string extractDiskImage(const fs::path& image, fs::path& folder) {
             runTool({"mcopy", "-s", "-n", "-m", "-i", copy.string(), "::*", (target / "").string()});
         if (extracted.status != 0) return named + " is damaged (" + firstLine(extracted.output) + ")";
     }
-    if (!makeTreeReadOnly(target)) return named + " could not be extracted";
+    if (!hostfs::makeTreeReadOnly(target)) return named + " could not be extracted";
     folder = targetHolder.release();  // from here on the caller's
     return {};
 }

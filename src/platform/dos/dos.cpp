@@ -53,7 +53,7 @@ struct Dos::Impl {
 
     struct SearchDirectory {
         int drive;
-        fs::path host;
+        Components host;
         bool isRoot;
     };
 
@@ -68,11 +68,12 @@ struct Dos::Impl {
     std::vector<DirEntry> cachedEntries;
 
     uint32_t internDirectory(const Resolved& dir) {
-        std::string key = std::to_string(dir.drive) + ":" + dir.host.string();
+        std::string key = std::to_string(dir.drive) + ":";
+        for (const auto& c : dir.hostComponents) key += "/" + c;
         auto it = searchDirectoryIndex.find(key);
         if (it != searchDirectoryIndex.end()) return it->second;
         auto id = static_cast<uint32_t>(searchDirectories.size());
-        searchDirectories.push_back({dir.drive, dir.host, dir.isRoot});
+        searchDirectories.push_back({dir.drive, dir.hostComponents, dir.isRoot});
         searchDirectoryIndex.emplace(key, id);
         return id;
     }
@@ -182,7 +183,7 @@ int Dos::openText(const char* path) {
     if (!path) return -1;
     Resolved file;
     if (impl_->drives.resolve(path, file) != ERROR_NONE || file.isDirectory()) return -1;
-    auto text = TextFile::open(file.host);
+    auto text = TextFile::open(impl_->drives.files(file.drive)->openRead(file.hostComponents));
     if (!text) return -1;
     return impl_->files.add(std::move(text));
 }
@@ -239,12 +240,17 @@ int Dos::exec(const std::string& path, const std::string& /*argumentZero*/) {
 fs::path Dos::hostPath(const std::string& dosPath, bool mustExist) {
     Resolved r;
     int e = impl_->drives.resolve(dosPath, r);
-    if (e == ERROR_NONE) return r.host;
+    if (e == ERROR_INVALID_DRIVE) return {};
+    DriveFs* files = impl_->drives.files(r.drive);
+    if (e == ERROR_NONE) return files->hostPath(r.hostComponents);
     if (e == ERROR_FILE_NOT_FOUND && !mustExist && !hasWildcards(r.missingName)) {
         std::string name = newDosName(r.missingName);
         // A host entry DOS does not show (a link leading out of the drive, say) is no new name.
-        std::error_code ec;
-        if (!name.empty() && !fs::exists(fs::symlink_status(r.host / name, ec))) return r.host / name;
+        if (!name.empty() && !files->hasEntry(r.hostComponents, name)) {
+            Components path = r.hostComponents;
+            path.push_back(name);
+            return files->hostPath(path);
+        }
     }
     return {};
 }

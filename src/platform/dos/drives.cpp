@@ -1,10 +1,6 @@
 // Drives, current directories and the confined mapping of DOS paths onto host paths.
 #include "platform/dos/drives.h"
 
-#include <sys/stat.h>
-
-#include <system_error>
-
 namespace fs = std::filesystem;
 
 namespace dos {
@@ -50,12 +46,11 @@ SplitPath splitLastComponent(std::string_view path) {
 std::string DriveTable::mount(char letter, const fs::path& hostRoot, bool readOnly) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return std::string("not a drive letter: ") + letter;
-    std::error_code ec;
-    fs::path root = fs::canonical(hostRoot, ec);
-    if (ec) return hostRoot.string() + ": " + ec.message();
-    if (!fs::is_directory(root, ec)) return hostRoot.string() + ": not a directory";
+    std::string problem;
+    std::shared_ptr<DriveFs> files = openFolderDrive(hostRoot, readOnly, problem);
+    if (!files) return problem;
     Drive d;
-    d.root = root;
+    d.files = std::move(files);
     d.readOnly = readOnly;
     drives_[letter - 'A'] = std::move(d);
     return {};
@@ -65,20 +60,23 @@ bool DriveTable::mounted(int drive) const { return drive >= 0 && drive < 26 && d
 
 Drive* DriveTable::drive(int index) { return mounted(index) ? &*drives_[index] : nullptr; }
 
+DriveFs* DriveTable::files(int drive) const { return mounted(drive) ? drives_[drive]->files.get() : nullptr; }
+
 void DriveTable::select(int drive) {
     if (mounted(drive)) current_ = drive;
 }
 
-std::vector<DirEntry> DriveTable::list(int drive, const fs::path& hostDir) const {
+std::vector<DirEntry> DriveTable::list(int drive, const Components& hostDir) const {
     if (!mounted(drive)) return {};
-    return listDirectory(hostDir, drives_[drive]->root);
+    return drives_[drive]->files->list(hostDir);
 }
 
-std::vector<DirEntry> DriveTable::listForSearch(int drive, const fs::path& hostDir, bool isRoot) const {
+std::vector<DirEntry> DriveTable::listForSearch(int drive, const Components& hostDir, bool isRoot) const {
     std::vector<DirEntry> entries;
+    if (!mounted(drive)) return entries;
     if (!isRoot) {
-        struct stat st {};
-        int64_t modified = ::stat(hostDir.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+        auto info = drives_[drive]->files->stat(hostDir);
+        int64_t modified = info ? info->modified : 0;
         for (const char* name : {".", ".."}) {
             DirEntry e;
             e.hostName = e.dosName = name;
@@ -91,16 +89,9 @@ std::vector<DirEntry> DriveTable::listForSearch(int drive, const fs::path& hostD
     return entries;
 }
 
-bool DriveTable::writableDirectory(int drive, const fs::path& hostDir) const {
+bool DriveTable::writableDirectory(int drive, const Components& hostDir) const {
     if (!mounted(drive) || drives_[drive]->readOnly) return false;
-    struct stat st {};
-    return ::stat(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0;
-}
-
-static fs::path hostPathOf(const fs::path& root, const std::vector<std::string>& components) {
-    fs::path p = root;
-    for (const auto& c : components) p /= c;
-    return p;
+    return drives_[drive]->files->writableDirectory(hostDir);
 }
 
 // The entry that a typed component names: the exact host name first, then the DOS name,
@@ -131,9 +122,8 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
         host = drive.hostComponents;
         names = drive.dosComponents;
         // The current directory may have gone away on the host meanwhile.
-        std::error_code ec;
-        fs::path here = fs::canonical(hostPathOf(drive.root, host), ec);
-        if (ec || !insideRoot(here, drive.root) || !fs::is_directory(here, ec)) return ERROR_PATH_NOT_FOUND;
+        auto here = drive.files->stat(host);
+        if (!here || !here->directory) return ERROR_PATH_NOT_FOUND;
     }
 
     std::vector<std::string_view> components;
@@ -159,18 +149,16 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
             haveEntry = false;
             continue;
         }
-        fs::path dir = hostPathOf(drive.root, host);
         const DirEntry* e = nullptr;
         std::vector<DirEntry> entries;
         if (!hasWildcards(c)) {
-            entries = listDirectory(dir, drive.root);
+            entries = drive.files->list(host);
             e = findEntry(entries, c);
         }
         if (!e) {
             if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
             out.hostComponents = std::move(host);
             out.dosComponents = std::move(names);
-            out.host = dir;
             out.missingName = std::string(c);
             return ERROR_FILE_NOT_FOUND;
         }
@@ -193,7 +181,6 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
         out.entry = last;
     }
     if (trailingSeparator && !out.isDirectory()) return ERROR_PATH_NOT_FOUND;
-    out.host = hostPathOf(drive.root, host);
     out.hostComponents = std::move(host);
     out.dosComponents = std::move(names);
     return ERROR_NONE;

@@ -3,11 +3,13 @@
 #pragma once
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host_fs.h"
 #include "platform/dos/names.h"
 
 namespace dos {
@@ -26,7 +28,7 @@ constexpr int ERROR_NO_MORE_FILES = 18;
 constexpr size_t MAX_DIRECTORY_LENGTH = 63;
 
 struct Drive {
-    std::filesystem::path root;  // canonical host directory
+    std::shared_ptr<DriveFs> files;  // every host file operation of the drive
     bool readOnly = false;
     // The current directory: host names from the root down, and the DOS names shown for them.
     std::vector<std::string> hostComponents;
@@ -36,15 +38,19 @@ struct Drive {
 // Where a DOS path leads.
 struct Resolved {
     int drive = 0;                          // 0 = A
-    std::vector<std::string> hostComponents;  // of the entry itself (or of its parent when missing)
+    Components hostComponents;  // of the entry itself (or of its parent when missing)
     std::vector<std::string> dosComponents;
-    std::filesystem::path host;             // the entry (or, when missing, its parent directory)
     bool exists = false;
     bool isRoot = false;
     DirEntry entry;                         // when exists and not the root
     std::string missingName;                // the last component as typed, when it does not exist
 
     bool isDirectory() const { return exists && (isRoot || entry.directory); }
+    // The directory that holds the entry (or would hold it, when missing).
+    Components parentComponents() const {
+        if (!exists || hostComponents.empty()) return hostComponents;
+        return Components(hostComponents.begin(), hostComponents.end() - 1);
+    }
     // "A:\WORD\SCREEN.VID" (for messages and the prompt).
     std::string dosPath() const;
 };
@@ -62,6 +68,7 @@ public:
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly);
     bool mounted(int drive) const;
     Drive* drive(int index);  // 0 = A; nullptr when not mounted
+    DriveFs* files(int drive) const;  // nullptr when not mounted
 
     int current() const { return current_; }
     void select(int drive);  // unmounted: no change
@@ -71,12 +78,12 @@ public:
     int resolve(std::string_view path, Resolved& out) const;
 
     // A listing of a host directory of a mounted drive (aliases assigned).
-    std::vector<DirEntry> list(int drive, const std::filesystem::path& hostDir) const;
+    std::vector<DirEntry> list(int drive, const Components& hostDir) const;
     // What a search of a resolved directory sees: "." and ".." below the root, then the entries.
-    std::vector<DirEntry> listForSearch(int drive, const std::filesystem::path& hostDir, bool isRoot) const;
+    std::vector<DirEntry> listForSearch(int drive, const Components& hostDir, bool isRoot) const;
 
     // True when new files may be written into this directory of that drive.
-    bool writableDirectory(int drive, const std::filesystem::path& hostDir) const;
+    bool writableDirectory(int drive, const Components& hostDir) const;
 
 private:
     std::array<std::optional<Drive>, 26> drives_;

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace dos {
 
@@ -44,6 +44,64 @@ private:
     msszdd_decompressor* decompressor_;
     msszddd_header* header_;
 };
+
+// The decompressor's file access over descriptors opened through the drives: the name "source"
+// reads the compressed file, "target" writes the new one; no other name opens.
+struct DescriptorFile {
+    int fd;
+};
+
+void quiet(mspack_file*, const char*, ...) {}
+
+struct DescriptorSystem {
+    mspack_system base;
+    int source = -1;
+    int target = -1;
+
+    DescriptorSystem() {
+        std::memset(&base, 0, sizeof base);
+        base.open = [](mspack_system* self, const char* name, int mode) -> mspack_file* {
+            auto* system = reinterpret_cast<DescriptorSystem*>(self);
+            int fd = -1;
+            if (mode == MSPACK_SYS_OPEN_READ && std::strcmp(name, "source") == 0) fd = system->source;
+            if (mode == MSPACK_SYS_OPEN_WRITE && std::strcmp(name, "target") == 0) fd = system->target;
+            if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+            return reinterpret_cast<mspack_file*>(new DescriptorFile{fd});
+        };
+        base.close = [](mspack_file* file) { delete reinterpret_cast<DescriptorFile*>(file); };
+        base.read = [](mspack_file* file, void* buffer, int bytes) -> int {
+            int fd = reinterpret_cast<DescriptorFile*>(file)->fd;
+            for (;;) {
+                ssize_t n = ::read(fd, buffer, static_cast<size_t>(bytes));
+                if (n < 0 && errno == EINTR) continue;
+                return static_cast<int>(n);
+            }
+        };
+        base.write = [](mspack_file* file, void* buffer, int bytes) -> int {
+            int fd = reinterpret_cast<DescriptorFile*>(file)->fd;
+            int done = 0;
+            while (done < bytes) {
+                ssize_t n = ::write(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(bytes - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return -1;
+                done += static_cast<int>(n);
+            }
+            return done;
+        };
+        base.seek = [](mspack_file* file, off_t offset, int mode) -> int {
+            int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+            return ::lseek(reinterpret_cast<DescriptorFile*>(file)->fd, offset, whence) < 0 ? -1 : 0;
+        };
+        base.tell = [](mspack_file* file) -> off_t {
+            return ::lseek(reinterpret_cast<DescriptorFile*>(file)->fd, 0, SEEK_CUR);
+        };
+        base.message = quiet;
+        base.alloc = [](mspack_system*, size_t bytes) -> void* { return std::malloc(bytes); };
+        base.free = [](void* p) { std::free(p); };
+        base.copy = [](void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); };
+    }
+};
+static_assert(offsetof(DescriptorSystem, base) == 0);
 
 // The entry of a directory listing that a DOS name names (DOS name first, then host name).
 const DirEntry* entryNamed(const std::vector<DirEntry>& entries, std::string_view name) {
@@ -106,10 +164,15 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
     if (e == ERROR_INVALID_DRIVE) return fail(INVALID_DRIVE);
     if (e != ERROR_NONE || source.isDirectory()) return fail("File not found - " + sourceArg);
 
-    Decompressor decompressor(mspack_create_szdd_decompressor(nullptr));
+    DriveFs* sourceFiles = drives.files(source.drive);
+    Fd sourceFd = sourceFiles->openRead(source.hostComponents);
+    DescriptorSystem system;
+    system.source = sourceFd.get();
+    Decompressor decompressor(mspack_create_szdd_decompressor(&system.base));
     if (!decompressor) return fail("Not enough memory");
     msszdd_decompressor* d = decompressor.get();
-    OpenedFile file(d, d->open(d, source.host.c_str()));
+    OpenedFile file(d, sourceFd ? d->open(d, "source") : nullptr);
+    if (!sourceFd) return fail(ACCESS_DENIED);
     if (!file.get()) {
         int error = d->last_error(d);
         if (error == MSPACK_ERR_SIGNATURE) return fail("Not a compressed file - " + sourceArg);
@@ -128,7 +191,7 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
                     sourceArg + " NEWNAME");
     };
     int targetDrive = source.drive;
-    fs::path targetDirectory = source.host.parent_path();
+    Components targetDirectory = source.parentComponents();
     std::vector<std::string> shownDirectory(source.dosComponents.begin(), source.dosComponents.end() - 1);
     std::string name = restored;
     if (args.size() < 2) {
@@ -139,15 +202,15 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
         int te = drives.resolve(targetArg, target);
         targetDrive = target.drive;
         if (te == ERROR_NONE && target.isDirectory()) {
-            targetDirectory = target.host;
+            targetDirectory = target.hostComponents;
             shownDirectory = target.dosComponents;
             if (name.empty()) return unnamed();
         } else if (te == ERROR_NONE) {
-            targetDirectory = target.host.parent_path();
+            targetDirectory = target.parentComponents();
             shownDirectory.assign(target.dosComponents.begin(), target.dosComponents.end() - 1);
             name = target.entry.dosName;
         } else if (te == ERROR_FILE_NOT_FOUND && !hasWildcards(target.missingName)) {
-            targetDirectory = target.host;
+            targetDirectory = target.hostComponents;
             shownDirectory = target.dosComponents;
             name = newDosName(target.missingName);
             if (name.empty()) return fail("Invalid filename - " + targetArg);
@@ -162,36 +225,39 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
 
     std::vector<DirEntry> existing = drives.list(targetDrive, targetDirectory);
     const DirEntry* there = entryNamed(existing, name);
-    fs::path targetPath = targetDirectory / (there ? there->hostName : name);
-    std::error_code ec;
-    if (there && fs::equivalent(source.host, targetPath, ec) && !ec) return fail(ONTO_ITSELF);
+    std::string targetName = there ? there->hostName : name;
+    DriveFs* targetFiles = drives.files(targetDrive);
+    if (there) {
+        Components targetPath = targetDirectory;
+        targetPath.push_back(targetName);
+        auto sourceInfo = sourceFiles->stat(source.hostComponents);
+        auto targetInfo = targetFiles->stat(targetPath);
+        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) return fail(ONTO_ITSELF);
+    }
     if (there && there->directory) return fail(FILE_CREATION_ERROR);
     if (!drives.writableDirectory(targetDrive, targetDirectory) || (there && there->readOnly))
         return fail(ACCESS_DENIED);
-    auto space = fs::space(targetDirectory, ec);
-    if (!ec && file->length > 0 && space.available < static_cast<uintmax_t>(file->length))
-        return fail(INSUFFICIENT_SPACE);
+    auto space = targetFiles->freeSpace(targetDirectory);
+    if (space && file->length > 0 && *space < static_cast<uint64_t>(file->length)) return fail(INSUFFICIENT_SPACE);
 
-    // Decompress under a hidden temporary name; only a complete file takes the target's name.
-    std::string temporary = (targetDirectory / ".expand-XXXXXX").string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return fail(errno == ENOSPC ? INSUFFICIENT_SPACE : ACCESS_DENIED);
-    ::close(fd);
+    // Decompress into a file without a name; only a complete file takes the target's name.
+    std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
+    if (!out) return fail(errno == ENOSPC ? INSUFFICIENT_SPACE : ACCESS_DENIED);
+    system.target = out->fd();
     std::string problem;
-    int error = d->extract(d, file.get(), temporary.c_str());
-    uintmax_t written = fs::file_size(temporary, ec);
+    int error = d->extract(d, file.get(), "target");
+    struct stat written {};
+    bool sized = ::fstat(out->fd(), &written) == 0;
     if (error == MSPACK_ERR_WRITE || error == MSPACK_ERR_OPEN) {
         problem = "Write error";
-    } else if (error != MSPACK_ERR_OK || ec || written != static_cast<uintmax_t>(file->length)) {
+    } else if (error != MSPACK_ERR_OK || !sized || written.st_size != static_cast<off_t>(file->length)) {
         problem = "Compressed file is damaged - " + sourceArg;
-    } else {
-        ::chmod(temporary.c_str(), 0644);
-        if (::rename(temporary.c_str(), targetPath.c_str()) != 0) problem = FILE_CREATION_ERROR;
+    } else if (int e = out->commit(targetName, 0644); e != 0) {
+        problem = e == ENOSPC || e == EDQUOT ? std::string(INSUFFICIENT_SPACE)
+                  : e == EIO                 ? std::string("Write error")
+                                             : std::string(FILE_CREATION_ERROR);
     }
-    if (!problem.empty()) {
-        ::unlink(temporary.c_str());
-        return fail(problem);
-    }
+    if (!problem.empty()) return fail(problem);
     output += source.dosPath() + " expanded to " + dosPathOf(targetDrive, shownDirectory, there ? there->dosName : name) +
               "\n";
     return 0;

@@ -11,8 +11,8 @@ namespace dos {
 
 // EXPAND SOURCE [TARGET]: the arguments as split by the interpreter. TARGET may be a file name
 // or a directory; without it (or with a directory) the file's own name is restored from the last
-// character its header records. Writes the target only, through a temporary file renamed at the
-// end. Appends what it reports (lines ending in '\n') to output; 0 on success.
+// character its header records. Writes the target only, as a file that takes its name only when
+// complete. Appends what it reports (lines ending in '\n') to output; 0 on success.
 int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std::string& output);
 
 // The original DOS name of a compressed file: README._ + 'E' -> README, UPDATE._DR + 'V' ->

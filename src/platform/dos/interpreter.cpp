@@ -3,14 +3,12 @@
 #include "platform/dos/messages.h"
 #include "platform/dos/interpreter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <system_error>
 
 #include "platform/dos/expand.h"
 #include "platform/dos/text_file.h"
@@ -287,7 +285,7 @@ int CommandInterpreter::dir(const Arguments& all) {
     std::string form = searchForm(pattern);
     int files = 0;
     uint64_t bytes = 0;
-    for (const auto& entry : drives_.listForSearch(where.drive, where.host, where.isRoot)) {
+    for (const auto& entry : drives_.listForSearch(where.drive, where.hostComponents, where.isRoot)) {
         if (!shownUnder(entry, ATTRIBUTE_DIRECTORY) || !matchesSearch(form, entry.dosName)) continue;
         std::string name = entry.dosName, ext;
         size_t dot = name.find('.');
@@ -311,12 +309,10 @@ int CommandInterpreter::dir(const Arguments& all) {
         printLine(FILE_NOT_FOUND);
         return 1;
     }
-    std::error_code ec;
-    auto space = fs::space(where.host, ec);
+    auto space = drives_.files(where.drive)->freeSpace(where.hostComponents);
     char summary[128];
     std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%18s%14llu bytes free\n", files,
-                  static_cast<unsigned long long>(bytes), "",
-                  static_cast<unsigned long long>(ec ? 0 : space.available));
+                  static_cast<unsigned long long>(bytes), "", static_cast<unsigned long long>(space.value_or(0)));
     print(summary);
     return 0;
 }
@@ -328,7 +324,8 @@ int CommandInterpreter::type(const Arguments& args) {
     }
     Resolved file;
     std::unique_ptr<TextFile> text;
-    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory()) text = TextFile::open(file.host);
+    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory())
+        text = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
     if (!text) {
         printLine(std::string(FILE_NOT_FOUND) + " - " + args[0]);
         return 1;
@@ -346,9 +343,8 @@ int CommandInterpreter::makeDirectory(const Arguments& args) {
     Resolved target;
     int e = drives_.resolve(args[0], target);
     std::string name = e == ERROR_FILE_NOT_FOUND ? newDosName(target.missingName) : std::string();
-    std::error_code ec;
-    if (name.empty() || !drives_.writableDirectory(target.drive, target.host) ||
-        !fs::create_directory(target.host / name, ec) || ec) {
+    if (name.empty() || !drives_.writableDirectory(target.drive, target.hostComponents) ||
+        drives_.files(target.drive)->makeDirectory(target.hostComponents, name) != 0) {
         printLine("Unable to create directory");
         return 1;
     }
@@ -373,9 +369,9 @@ int CommandInterpreter::removeDirectory(const Arguments& args) {
         printLine("Attempt to remove current directory - " + args[0]);
         return 1;
     }
-    std::error_code ec;
-    if (!drives_.writableDirectory(target.drive, target.host.parent_path()) || !fs::is_empty(target.host, ec) ||
-        ec || !fs::remove(target.host, ec) || ec) {
+    Components parent = target.parentComponents();
+    if (!drives_.writableDirectory(target.drive, parent) ||
+        drives_.files(target.drive)->removeDirectory(parent, target.hostComponents.back()) != 0) {
         printLine(NOT_REMOVED);
         return 1;
     }
@@ -418,11 +414,11 @@ int CommandInterpreter::erase(const Arguments& all) {
     }
     int deleted = 0;
     bool denied = false;
-    for (const auto& entry : drives_.list(where.drive, where.host)) {
+    DriveFs* files = drives_.files(where.drive);
+    for (const auto& entry : drives_.list(where.drive, where.hostComponents)) {
         if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
-        std::error_code ec;
-        if (entry.readOnly || !drives_.writableDirectory(where.drive, where.host) ||
-            !fs::remove(where.host / entry.hostName, ec)) {
+        if (entry.readOnly || !drives_.writableDirectory(where.drive, where.hostComponents) ||
+            files->removeFile(where.hostComponents, entry.hostName) != 0) {
             denied = true;
             continue;
         }
@@ -445,37 +441,28 @@ int CommandInterpreter::clearScreen() {
     return 0;
 }
 
-std::string CommandInterpreter::copyOneFile(const fs::path& source, const fs::path& target, int targetDrive,
-                                            const fs::path& targetDirectory) {
+std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& source, int targetDrive,
+                                            const Components& targetDirectory, const std::string& targetName) {
     if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
-    struct stat targetStat {};
-    if (::stat(target.c_str(), &targetStat) == 0 && (targetStat.st_mode & 0222) == 0)
-        return std::string(ACCESS_DENIED);
+    DriveFs* targetFiles = drives_.files(targetDrive);
+    Components target = targetDirectory;
+    target.push_back(targetName);
+    if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0) return std::string(ACCESS_DENIED);
 
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    Fd in = drives_.files(sourceDrive)->openRead(source);
     struct stat st {};
-    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (in >= 0) ::close(in);
-        return "File not found - " + source.filename().string();
-    }
-    std::error_code ec;
-    auto space = fs::space(targetDirectory, ec);
-    if (!ec && space.available < static_cast<uintmax_t>(st.st_size)) {
-        ::close(in);
-        return std::string(INSUFFICIENT_SPACE);
-    }
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "File not found - " + (source.empty() ? std::string() : source.back());
+    auto space = targetFiles->freeSpace(targetDirectory);
+    if (space && *space < static_cast<uint64_t>(st.st_size)) return std::string(INSUFFICIENT_SPACE);
 
-    // The copy is written under a hidden temporary name and renamed only when complete.
-    std::string temporary = (targetDirectory / ".copy-XXXXXX").string();
-    int out = ::mkstemp(temporary.data());
-    if (out < 0) {
-        ::close(in);
-        return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
-    }
+    // The copy is written without a name and takes the target's only when complete.
+    std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
+    if (!out) return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
     std::string problem;
     char block[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(in, block, sizeof block);
+        ssize_t n = ::read(in.get(), block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = "Read error";
@@ -483,28 +470,25 @@ std::string CommandInterpreter::copyOneFile(const fs::path& source, const fs::pa
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, block + done, static_cast<size_t>(n - done));
+            ssize_t w = ::write(out->fd(), block + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
-                problem = (w < 0 && errno == ENOSPC) || w == 0 ? std::string(INSUFFICIENT_SPACE)
-                                                               : std::string("Write error");
+                problem = (w < 0 && (errno == ENOSPC || errno == EDQUOT)) || w == 0 ? std::string(INSUFFICIENT_SPACE)
+                                                                                    : std::string("Write error");
                 break;
             }
             done += w;
         }
         if (!problem.empty()) break;
     }
-    ::close(in);
-    if (problem.empty()) {
-        ::fchmod(out, 0644);
-        // DOS keeps the source's date and time on the copy.
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-    }
-    if (::close(out) != 0 && problem.empty()) problem = errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : "Write error";
-    if (problem.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) problem = "File creation error";
-    if (!problem.empty()) ::unlink(temporary.c_str());
-    return problem;
+    if (!problem.empty()) return problem;
+    // DOS keeps the source's date and time on the copy.
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    int e = out->commit(targetName, 0644, times);
+    if (e == ENOSPC || e == EDQUOT) return std::string(INSUFFICIENT_SPACE);
+    if (e == EIO) return "Write error";
+    if (e != 0) return "File creation error";
+    return {};
 }
 
 int CommandInterpreter::copy(const Arguments& all) {
@@ -527,7 +511,7 @@ int CommandInterpreter::copy(const Arguments& all) {
     // The sources: one file, every plain file of a directory, or the files a pattern matches.
     struct Source {
         DirEntry entry;
-        fs::path host;
+        Components host;
     };
     std::vector<Source> sources;
     SplitPath split = splitLastComponent(sourceArg);
@@ -536,13 +520,16 @@ int CommandInterpreter::copy(const Arguments& all) {
     int e = drives_.resolve(sourceArg, src);
     bool several = false;
     if (e == ERROR_NONE && !src.isDirectory()) {
-        sources.push_back({src.entry, src.host});
+        sources.push_back({src.entry, src.hostComponents});
     } else if ((e == ERROR_NONE && src.isDirectory()) || (e == ERROR_FILE_NOT_FOUND && hasWildcards(src.missingName))) {
         std::string form = searchForm(e == ERROR_NONE ? std::string_view("*.*") : std::string_view(src.missingName));
         if (e == ERROR_NONE) shownDirectory = sourceArg + (sourceArg.back() == '\\' || sourceArg.back() == '/' ? "" : "\\");
-        for (const auto& entry : drives_.list(src.drive, src.host))
-            if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName))
-                sources.push_back({entry, src.host / entry.hostName});
+        for (const auto& entry : drives_.list(src.drive, src.hostComponents))
+            if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName)) {
+                Components host = src.hostComponents;
+                host.push_back(entry.hostName);
+                sources.push_back({entry, std::move(host)});
+            }
         several = true;
     } else if (e == ERROR_INVALID_DRIVE) {
         return fail(INVALID_DRIVE);
@@ -555,15 +542,15 @@ int CommandInterpreter::copy(const Arguments& all) {
     std::string targetArg = args.size() > 1 ? args[1] : std::string();
     Resolved dst;
     int de = drives_.resolve(targetArg, dst);
-    fs::path targetDirectory;
+    Components targetDirectory;
     std::string fixedName, templateName;
     if (de == ERROR_NONE && dst.isDirectory()) {
-        targetDirectory = dst.host;
+        targetDirectory = dst.hostComponents;
     } else if (de == ERROR_NONE) {
-        targetDirectory = dst.host.parent_path();
+        targetDirectory = dst.parentComponents();
         fixedName = dst.entry.dosName;
     } else if (de == ERROR_FILE_NOT_FOUND) {
-        targetDirectory = dst.host;
+        targetDirectory = dst.hostComponents;
         if (hasWildcards(dst.missingName)) {
             templateName = dst.missingName;
         } else {
@@ -585,9 +572,12 @@ int CommandInterpreter::copy(const Arguments& all) {
                                                    : s.entry.dosName;
         std::vector<DirEntry> existing = drives_.list(dst.drive, targetDirectory);
         const DirEntry* there = entryNamed(existing, name);
-        fs::path target = targetDirectory / (there ? there->hostName : name);
-        std::error_code ec;
-        if (fs::equivalent(s.host, target, ec) && !ec) {
+        std::string targetName = there ? there->hostName : name;
+        Components target = targetDirectory;
+        target.push_back(targetName);
+        auto sourceInfo = drives_.files(src.drive)->stat(s.host);
+        auto targetInfo = drives_.files(dst.drive)->stat(target);
+        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) {
             problem = ONTO_ITSELF;
             break;
         }
@@ -596,7 +586,7 @@ int CommandInterpreter::copy(const Arguments& all) {
             break;
         }
         if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
-        problem = copyOneFile(s.host, target, dst.drive, targetDirectory);
+        problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
         if (!problem.empty()) break;
         ++copied;
     }
@@ -613,7 +603,8 @@ int CommandInterpreter::printFile(std::string_view name) {
     std::string typed(name);
     Resolved file;
     std::unique_ptr<TextFile> readable;
-    if (drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory()) readable = TextFile::open(file.host);
+    if (drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory())
+        readable = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
     if (!readable) {
         printLine("Cannot open file - " + typed);
         return 1;
@@ -625,7 +616,9 @@ int CommandInterpreter::printFile(std::string_view name) {
         return 1;
     }
     std::string output;
-    int status = runPrintSpooler(spooler, file.host, output);
+    // The spooler takes a path: the file's own, links inside the drive resolved.
+    fs::path host = drives_.files(file.drive)->realPath(file.hostComponents);
+    int status = host.empty() ? -1 : runPrintSpooler(spooler, host, output);
     if (!output.empty()) print(output);
     if (status != 0) {
         printLine("The printer did not accept " + file.dosPath());

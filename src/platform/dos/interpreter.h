@@ -46,10 +46,10 @@ private:
     int printFile(std::string_view name);
     int help();
 
-    // Copies one file byte for byte through a temporary file in the target directory;
-    // empty on success, otherwise the message.
-    std::string copyOneFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                            int targetDrive, const std::filesystem::path& targetDirectory);
+    // Copies one file byte for byte into a file that takes the target's name only when complete
+    // and on the disk; empty on success, otherwise the message.
+    std::string copyOneFile(int sourceDrive, const Components& source, int targetDrive,
+                            const Components& targetDirectory, const std::string& targetName);
 
     pc::Machine& machine_;
     DriveTable& drives_;

@@ -1,13 +1,8 @@
 // 8.3 names, aliases, the search form of find first and DOS views of host directories.
 #include "platform/dos/names.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <set>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace dos {
 
@@ -106,14 +101,6 @@ bool matchesSearch(std::string_view form, std::string_view dosName) {
 
 bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-bool insideRoot(const fs::path& path, const fs::path& root) {
-    const std::string& p = path.native();
-    std::string r = root.native();
-    if (r.empty()) return false;
-    if (r.back() != '/') r += '/';
-    return p + "/" == r || p.compare(0, r.size(), r) == 0;
-}
-
 // The valid characters of part in upper case; others become '_', blanks and UTF-8
 // continuation bytes are dropped.
 static std::string aliasPart(std::string_view part, size_t width) {
@@ -159,31 +146,7 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& sortedHo
     return names;
 }
 
-std::vector<DirEntry> listDirectory(const fs::path& hostDir, const fs::path& root) {
-    std::vector<DirEntry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(hostDir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        std::string name = p.filename().string();
-        if (name.empty() || name == "." || name == "..") continue;
-        std::error_code linkError;
-        if (it->is_symlink(linkError)) {
-            fs::path target = fs::canonical(p, linkError);
-            if (linkError || !insideRoot(target, root)) continue;
-        }
-        struct stat st {};
-        if (::stat(p.c_str(), &st) != 0) continue;
-        bool directory = S_ISDIR(st.st_mode);
-        if (!directory && !S_ISREG(st.st_mode)) continue;
-        DirEntry e;
-        e.hostName = std::move(name);
-        e.directory = directory;
-        e.hidden = e.hostName.front() == '.';
-        e.readOnly = (st.st_mode & 0222) == 0;
-        e.size = directory ? 0 : static_cast<uint64_t>(st.st_size);
-        e.modified = static_cast<int64_t>(st.st_mtime);
-        entries.push_back(std::move(e));
-    }
+void nameEntries(std::vector<DirEntry>& entries) {
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.hostName < b.hostName; });
     std::vector<std::string> hostNames;
@@ -194,7 +157,6 @@ std::vector<DirEntry> listDirectory(const fs::path& hostDir, const fs::path& roo
     // Shown in the order of their DOS names.
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.dosName < b.dosName; });
-    return entries;
 }
 
 }  // namespace dos

@@ -2,7 +2,6 @@
 // fit it, the 11-character search form of find first, and directory listings as DOS sees them.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +46,9 @@ std::string entryForm(std::string_view dosName);
 bool matchesSearch(std::string_view searchForm11, std::string_view dosName);
 bool hasWildcards(std::string_view name);
 
-// True when path (already canonical) lies inside root (canonical) or is root.
-bool insideRoot(const std::filesystem::path& path, const std::filesystem::path& root);
-
-// The regular files and directories of hostDir with their DOS names, in the order of those;
-// symbolic links that resolve outside root, or nowhere, and every other kind of file are left out.
-std::vector<DirEntry> listDirectory(const std::filesystem::path& hostDir, const std::filesystem::path& root);
+// Gives a directory's entries (host names and kinds filled in) their DOS names and puts them in
+// the order of those.
+void nameEntries(std::vector<DirEntry>& entries);
 
 // The DOS names for a sorted list of host names: names that fit 8.3 keep their name in upper case
 // (the first in sorted order wins a clash), the others get NAME~N.EXT, N counted up from 1.

@@ -1,8 +1,6 @@
 // Buffered text reading over a host file descriptor.
 #include "platform/dos/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,20 +10,12 @@ namespace dos {
 
 constexpr char CONTROL_Z = 0x1A;
 
-std::unique_ptr<TextFile> TextFile::open(const std::filesystem::path& hostPath) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<TextFile>(new TextFile(fd));
+std::unique_ptr<TextFile> TextFile::open(Fd file) {
+    if (!file) return nullptr;
+    return std::unique_ptr<TextFile>(new TextFile(std::move(file)));
 }
 
-TextFile::TextFile(int fd) : fd_(fd), buffer_(BUFFER_SIZE) {}
-
-TextFile::~TextFile() { ::close(fd_); }
+TextFile::TextFile(Fd fd) : fd_(std::move(fd)), buffer_(BUFFER_SIZE) {}
 
 bool TextFile::fill() {
     if (position_ > 0) {
@@ -36,7 +26,7 @@ bool TextFile::fill() {
     }
     if (length_ == buffer_.size()) return true;
     for (;;) {
-        ssize_t n = ::pread(fd_, buffer_.data() + length_, buffer_.size() - length_,
+        ssize_t n = ::pread(fd_.get(), buffer_.data() + length_, buffer_.size() - length_,
                             bufferStart_ + static_cast<int64_t>(length_));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;

@@ -7,13 +7,19 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos/host_fs.h"
+
 namespace dos {
 
 class TextFile {
 public:
-    // nullptr when the host file cannot be opened.
-    static std::unique_ptr<TextFile> open(const std::filesystem::path& hostPath);
-    ~TextFile();
+    // Reads an opened plain file (from DriveFs::openRead); nullptr when there is none.
+    static std::unique_ptr<TextFile> open(Fd file);
+    // A plain host file outside the drives.
+    static std::unique_ptr<TextFile> open(const std::filesystem::path& hostFile) {
+        return open(hostfs::openReadOnly(hostFile));
+    }
+    ~TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
@@ -25,12 +31,12 @@ public:
     void seek(int64_t offset);
 
 private:
-    explicit TextFile(int fd);
+    explicit TextFile(Fd fd);
     // Keeps the unread bytes, reads more behind them; false when nothing more came.
     bool fill();
 
     static constexpr size_t BUFFER_SIZE = 64 * 1024;
-    int fd_;
+    Fd fd_;
     std::vector<char> buffer_;
     int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     size_t length_ = 0;        // valid bytes in buffer_

@@ -1,0 +1,634 @@
+// The folder backend of the drives: descriptor-relative walks from the drive's root, files
+// written without a name until complete, and the private folders of extracted disk images.
+#include "platform/dos/host_fs.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+void DirCloser::operator()(DIR* d) const {
+    if (d) ::closedir(d);
+}
+
+bool isWorkingTemporaryName(std::string_view name) {
+    for (std::string_view prefix : {COPY_TEMPORARY_PREFIX, EXPAND_TEMPORARY_PREFIX}) {
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+        bool plain = true;
+        for (char c : name.substr(prefix.size()))
+            plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        if (plain) return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr int MAX_LINKS = 40;
+
+FileInfo infoOf(const struct stat& st) {
+    FileInfo info;
+    info.directory = S_ISDIR(st.st_mode);
+    info.regular = S_ISREG(st.st_mode);
+    info.mode = st.st_mode;
+    info.size = info.regular ? static_cast<uint64_t>(st.st_size) : 0;
+    info.modified = static_cast<int64_t>(st.st_mtime);
+    info.accessTime = st.st_atim;
+    info.modifyTime = st.st_mtim;
+    info.device = static_cast<uint64_t>(st.st_dev);
+    info.inode = static_cast<uint64_t>(st.st_ino);
+    return info;
+}
+
+bool plainComponent(const std::string& c) {
+    return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos && c.find('\0') == std::string::npos;
+}
+
+std::string joined(const Components& components, size_t count) {
+    std::string s;
+    for (size_t i = 0; i < count; ++i) s += (i ? "/" : "") + components[i];
+    return s;
+}
+
+std::atomic<bool> openat2Missing{false};
+
+// openat2 with the kernel refusing every link and any step out of dirfd; -1 with errno ENOSYS
+// where the kernel does not have it.
+int openBeneath(int dirfd, const std::string& path, int flags) {
+#ifdef SYS_openat2
+    if (!openat2Missing.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = ::syscall(SYS_openat2, dirfd, path.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+        openat2Missing.store(true, std::memory_order_relaxed);
+    }
+#else
+    (void)dirfd, (void)path, (void)flags;
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+std::string readLink(int fd, const char* name) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlinkat(fd, name, target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        if (target.size() > 65536) return {};
+        target.resize(target.size() * 2);
+    }
+}
+
+std::string randomSuffix() {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string s;
+    for (int i = 0; i < 6; ++i) s += ALPHABET[generator() % (sizeof ALPHABET - 1)];
+    return s;
+}
+
+// The names a directory stream holds, "." and ".." left out.
+std::vector<std::string> namesIn(int dirfd) {
+    std::vector<std::string> names;
+    int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    DirStream dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (struct dirent* e = ::readdir(dir.get())) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Removes the working temporaries an interrupted write left in the directory. A temporary still
+// being written holds a lock on its file and stays.
+void removeLeftovers(int dirfd) {
+    for (const auto& name : namesIn(dirfd)) {
+        if (!isWorkingTemporaryName(name)) continue;
+        Fd file(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {}, now {};
+        if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev)
+            ::unlinkat(dirfd, name.c_str(), 0);
+    }
+}
+
+void syncDirectory(int dirfd) {
+    Fd dir(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) ::fsync(dir.get());
+}
+
+// A file made without a name (O_TMPFILE), or, where the file system cannot do that, under a
+// hidden temporary name that is removed again unless the file is committed.
+class FolderNewFile : public NewFile {
+public:
+    static std::unique_ptr<FolderNewFile> make(Fd directory) {
+        std::unique_ptr<FolderNewFile> file(new FolderNewFile(std::move(directory)));
+        int fd = ::openat(file->dir_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+        if (fd < 0) {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                file->temporary_ = std::string(COPY_TEMPORARY_PREFIX) + randomSuffix();
+                fd = ::openat(file->dir_.get(), file->temporary_.c_str(),
+                              O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            if (fd < 0) {
+                file->temporary_.clear();
+                return nullptr;
+            }
+        }
+        file->fd_.reset(fd);
+        // Held while the file lives, so that no clean-up takes a temporary still being written.
+        ::flock(fd, LOCK_EX);
+        return file;
+    }
+
+    ~FolderNewFile() override {
+        if (!temporary_.empty()) removeTemporary(temporary_);
+    }
+
+    int fd() const override { return fd_.get(); }
+
+    int commit(const std::string& name, mode_t mode, const struct timespec* times) override {
+        if (::fchmod(fd_.get(), mode) != 0) return errno;
+        if (times) ::futimens(fd_.get(), times);
+        if (::fsync(fd_.get()) != 0) return errno;
+        int dir = dir_.get();
+        if (!temporary_.empty()) {
+            if (::renameat(dir, temporary_.c_str(), dir, name.c_str()) != 0) return errno;
+            temporary_.clear();
+            syncDirectory(dir);
+            return 0;
+        }
+        int e = linkTo(name);
+        if (e == EEXIST) {
+            // An entry of that name is there: the file takes a hidden name first and then
+            // replaces it in one rename.
+            std::string hidden;
+            for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+                hidden = std::string(COPY_TEMPORARY_PREFIX) + randomSuffix();
+                e = linkTo(hidden);
+            }
+            if (e != 0) return e;
+            if (::renameat(dir, hidden.c_str(), dir, name.c_str()) != 0) {
+                e = errno;
+                removeTemporary(hidden);
+                return e;
+            }
+        } else if (e != 0) {
+            return e;
+        }
+        syncDirectory(dir);
+        return 0;
+    }
+
+private:
+    explicit FolderNewFile(Fd directory) : dir_(std::move(directory)) {}
+
+    int linkTo(const std::string& name) {
+        if (::linkat(fd_.get(), "", dir_.get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno == EEXIST) return EEXIST;
+        std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        if (::linkat(AT_FDCWD, self.c_str(), dir_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        return errno;
+    }
+
+    // Removes the entry of that name when it is still this file.
+    void removeTemporary(const std::string& name) {
+        struct stat mine {}, there {};
+        if (::fstat(fd_.get(), &mine) == 0 && ::fstatat(dir_.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_ino == there.st_ino && mine.st_dev == there.st_dev)
+            ::unlinkat(dir_.get(), name.c_str(), 0);
+    }
+
+    Fd dir_;
+    Fd fd_;
+    std::string temporary_;  // the hidden name, while the file has one and is not committed
+};
+
+// Where a path leads: the directory holding the entry (O_PATH) and the entry's name there; an
+// empty name for the drive's root itself.
+struct Location {
+    Fd dir;
+    std::string name;
+    Components real;  // the entry's host names from the root, links resolved
+};
+
+class FolderFs : public DriveFs {
+public:
+    FolderFs(Fd root, fs::path rootPath, bool readOnly)
+        : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {}
+
+    std::vector<DirEntry> list(const Components& dir) override {
+        std::vector<DirEntry> entries;
+        Components real;
+        Fd pathFd = directory(dir, &real);
+        if (!pathFd) return entries;
+        int fd = ::openat(pathFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return entries;
+        DirStream stream(::fdopendir(fd));
+        if (!stream) {
+            ::close(fd);
+            return entries;
+        }
+        while (struct dirent* d = ::readdir(stream.get())) {
+            std::string name = d->d_name;
+            if (name.empty() || name == "." || name == "..") continue;
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                Components target = real;
+                target.push_back(name);
+                Location where;
+                if (locate(target, true, where) != 0 || !statAt(where, st)) continue;
+            }
+            bool isDirectory = S_ISDIR(st.st_mode);
+            if (!isDirectory && !S_ISREG(st.st_mode)) continue;
+            DirEntry e;
+            e.hostName = std::move(name);
+            e.directory = isDirectory;
+            e.hidden = e.hostName.front() == '.';
+            e.readOnly = (st.st_mode & 0222) == 0;
+            e.size = isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+            e.modified = static_cast<int64_t>(st.st_mtime);
+            entries.push_back(std::move(e));
+        }
+        nameEntries(entries);
+        return entries;
+    }
+
+    std::optional<FileInfo> stat(const Components& path) override {
+        Location where;
+        struct stat st {};
+        if (locate(path, true, where) != 0 || !statAt(where, st)) return std::nullopt;
+        return infoOf(st);
+    }
+
+    bool hasEntry(const Components& dir, const std::string& name) override {
+        Components path = dir;
+        path.push_back(name);
+        Location where;
+        struct stat st {};
+        return locate(path, false, where) == 0 && !where.name.empty() &&
+               ::fstatat(where.dir.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    Fd openRead(const Components& path) override {
+        Location where;
+        if (int e = locate(path, true, where); e != 0) {
+            errno = e;
+            return Fd();
+        }
+        if (where.name.empty()) {
+            errno = EISDIR;
+            return Fd();
+        }
+        Fd file(::openat(where.dir.get(), where.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+            file.reset();
+            errno = EISDIR;
+        }
+        return file;
+    }
+
+    int makeDirectory(const Components& dir, const std::string& name) override {
+        return changeIn(dir, name, [&](int fd) { return ::mkdirat(fd, name.c_str(), 0777); });
+    }
+
+    int removeDirectory(const Components& dir, const std::string& name) override {
+        return changeIn(dir, name, [&](int fd) {
+            struct stat st {};
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                // A link to an empty directory of the drive goes itself.
+                Components path = dir;
+                path.push_back(name);
+                auto info = stat(path);
+                if (!info || !info->directory) {
+                    errno = ENOTDIR;
+                    return -1;
+                }
+                Fd target = directory(path);
+                if (!target || !namesIn(target.get()).empty()) {
+                    errno = ENOTEMPTY;
+                    return -1;
+                }
+                return ::unlinkat(fd, name.c_str(), 0);
+            }
+            return ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        });
+    }
+
+    int removeFile(const Components& dir, const std::string& name) override {
+        return changeIn(dir, name, [&](int fd) { return ::unlinkat(fd, name.c_str(), 0); });
+    }
+
+    bool writableDirectory(const Components& dir) override {
+        if (readOnly_) return false;
+        Fd fd = directory(dir);
+        struct stat st {};
+        return fd && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0;
+    }
+
+    std::optional<uint64_t> freeSpace(const Components& dir) override {
+        Fd fd = directory(dir);
+        struct statvfs vfs {};
+        if (!fd || ::fstatvfs(fd.get(), &vfs) != 0) return std::nullopt;
+        return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    }
+
+    std::unique_ptr<NewFile> createFile(const Components& dir) override {
+        if (readOnly_) {
+            errno = EROFS;
+            return nullptr;
+        }
+        Fd fd = directory(dir);
+        if (!fd) return nullptr;
+        removeLeftovers(fd.get());
+        return FolderNewFile::make(std::move(fd));
+    }
+
+    fs::path realPath(const Components& path) override {
+        Location where;
+        if (locate(path, true, where) != 0) return {};
+        return hostPath(where.real);
+    }
+
+    fs::path hostPath(const Components& path) const override {
+        fs::path p = rootPath_;
+        for (const auto& c : path) p /= c;
+        return p;
+    }
+
+private:
+    Fd rootCopy() const { return Fd(::openat(root_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+    // The directory of these real host names, no link followed on the way.
+    Fd plainDirectory(const Components& names, size_t count) const {
+        if (count == 0) return rootCopy();
+        int fd = openBeneath(root_.get(), joined(names, count), O_PATH | O_DIRECTORY);
+        if (fd >= 0 || errno != ENOSYS) return Fd(fd);
+        Fd current = rootCopy();
+        for (size_t i = 0; i < count && current; ++i)
+            current.reset(::openat(current.get(), names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return current;
+    }
+
+    // Walks path from the root: every step opened relative to the step before with links refused
+    // by the kernel; a link met on the way is read and its target walked in its place, from the
+    // root for an absolute one, which must lie inside the drive. 0 or an errno value.
+    int locate(const Components& path, bool followLast, Location& out) const {
+        std::deque<std::string> pending;
+        Components real;
+        Fd current;
+        bool plain = true;
+        for (const auto& c : path) plain = plain && plainComponent(c);
+        if (plain && !path.empty()) {
+            // The common case: the parent directory in one step; else (a link on the way, say)
+            // step by step.
+            current = plainDirectory(path, path.size() - 1);
+            if (current) {
+                real.assign(path.begin(), path.end() - 1);
+                pending.push_back(path.back());
+            }
+        }
+        if (!current) {
+            current = rootCopy();
+            real.clear();
+            pending.assign(path.begin(), path.end());
+        }
+        if (!current) return errno;
+        int links = 0;
+        while (!pending.empty()) {
+            std::string name = std::move(pending.front());
+            pending.pop_front();
+            bool last = pending.empty();
+            if (name.empty() || name == ".") continue;
+            if (name == "..") {
+                if (real.empty()) return EACCES;
+                real.pop_back();
+                current = plainDirectory(real, real.size());
+                if (!current) return errno;
+                continue;
+            }
+            if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return EINVAL;
+            if (last && !followLast) {
+                return found(std::move(current), std::move(name), std::move(real), out);
+            }
+            Fd step(::openat(current.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!step) {
+                if (last && errno == ENOENT) return found(std::move(current), std::move(name), std::move(real), out);
+                return errno;
+            }
+            struct stat st {};
+            if (::fstat(step.get(), &st) != 0) return errno;
+            if (S_ISLNK(st.st_mode)) {
+                if (++links > MAX_LINKS) return ELOOP;
+                std::string target = readLink(step.get(), "");
+                if (target.empty()) return ENOENT;
+                std::string_view rest = target;
+                if (rest.front() == '/') {
+                    const std::string& root = rootPath_.native();
+                    if (rest.substr(0, root.size()) != root ||
+                        (rest.size() > root.size() && rest[root.size()] != '/'))
+                        return EACCES;
+                    rest.remove_prefix(root.size());
+                    real.clear();
+                    current = rootCopy();
+                    if (!current) return errno;
+                }
+                std::vector<std::string> parts;
+                size_t start = 0;
+                while (start <= rest.size()) {
+                    size_t end = rest.find('/', start);
+                    if (end == std::string_view::npos) end = rest.size();
+                    if (end > start) parts.emplace_back(rest.substr(start, end - start));
+                    start = end + 1;
+                }
+                pending.insert(pending.begin(), parts.begin(), parts.end());
+                continue;
+            }
+            if (last) return found(std::move(current), std::move(name), std::move(real), out);
+            if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+            current = std::move(step);
+            real.push_back(std::move(name));
+        }
+        // The path ends on a directory reached through "." or ".." (or is the root).
+        if (real.empty()) return found(std::move(current), std::string(), std::move(real), out);
+        std::string name = real.back();
+        real.pop_back();
+        Fd parent = plainDirectory(real, real.size());
+        if (!parent) return errno;
+        return found(std::move(parent), std::move(name), std::move(real), out);
+    }
+
+    static int found(Fd dir, std::string name, Components parent, Location& out) {
+        out.dir = std::move(dir);
+        out.real = std::move(parent);
+        if (!name.empty()) out.real.push_back(name);
+        out.name = std::move(name);
+        return 0;
+    }
+
+    // The entry itself, never a link.
+    bool statAt(const Location& where, struct stat& st) const {
+        int rc = where.name.empty() ? ::fstat(where.dir.get(), &st)
+                                    : ::fstatat(where.dir.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        return rc == 0 && !S_ISLNK(st.st_mode);
+    }
+
+    // The directory that path names (O_PATH), links inside the drive followed.
+    Fd directory(const Components& path, Components* real = nullptr) const {
+        Location where;
+        if (int e = locate(path, true, where); e != 0) {
+            errno = e;
+            return Fd();
+        }
+        if (real) *real = where.real;
+        if (where.name.empty()) return std::move(where.dir);
+        return Fd(::openat(where.dir.get(), where.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    template <typename Change>
+    int changeIn(const Components& dir, const std::string& name, Change change) {
+        if (readOnly_) return EROFS;
+        if (!plainComponent(name)) return EINVAL;
+        Fd fd = directory(dir);
+        if (!fd) return errno;
+        removeLeftovers(fd.get());
+        return change(fd.get()) == 0 ? 0 : errno;
+    }
+
+    Fd root_;
+    fs::path rootPath_;
+    bool readOnly_;
+};
+
+}  // namespace
+
+std::shared_ptr<DriveFs> openFolderDrive(const fs::path& folder, bool readOnly, std::string& error) {
+    std::error_code ec;
+    fs::path root = fs::canonical(folder, ec);
+    if (ec) {
+        error = folder.string() + ": " + ec.message();
+        return nullptr;
+    }
+    Fd fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        error = errno == ENOTDIR ? folder.string() + ": not a directory"
+                                 : folder.string() + ": " + std::error_code(errno, std::generic_category()).message();
+        return nullptr;
+    }
+    error.clear();
+    return std::make_shared<FolderFs>(std::move(fd), std::move(root), readOnly);
+}
+
+namespace hostfs {
+
+Fd openReadOnly(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
+    return fd;
+}
+
+fs::path makeTemporaryFolder(const char* prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path base = tmp && tmp[0] == '/' ? fs::path(tmp) : fs::path("/tmp");
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+namespace {
+
+bool readOnlyBelow(int dirfd) {
+    for (const auto& name : namesIn(dirfd)) {
+        struct stat st {};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+            Fd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            // Deepest first, so that the walk could still enter every directory.
+            if (!sub || !readOnlyBelow(sub.get()) || ::fchmod(sub.get(), 0555) != 0) return false;
+        } else if (S_ISREG(st.st_mode)) {
+            Fd file(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!file || ::fchmod(file.get(), 0444) != 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void removeBelow(int dirfd) {
+    for (const auto& name : namesIn(dirfd)) {
+        struct stat st {};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            Fd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub) {
+                ::fchmod(sub.get(), 0700);
+                removeBelow(sub.get());
+            }
+            ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(dirfd, name.c_str(), 0);
+        }
+    }
+}
+
+}  // namespace
+
+bool makeTreeReadOnly(const fs::path& folder) {
+    Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return top && readOnlyBelow(top.get()) && ::fchmod(top.get(), 0555) == 0;
+}
+
+void removeTree(const fs::path& folder) {
+    if (folder.empty()) return;
+    Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top) {
+        ::unlink(folder.c_str());
+        return;
+    }
+    ::fchmod(top.get(), 0700);
+    removeBelow(top.get());
+    top.reset();
+    ::rmdir(folder.c_str());
+}
+
+}  // namespace hostfs
+
+}  // namespace dos

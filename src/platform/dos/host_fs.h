@@ -1,0 +1,137 @@
+// The host file system under the drives: every host file operation of a drive goes through a
+// DriveFs, which resolves DOS paths (as host name components below the drive's root) inside the
+// drive only. The folder backend holds an open descriptor of the root and walks from it with the
+// kernel refusing symbolic links and ".." on the way, so a folder swapped for a link between a
+// check and its use can never lead the operation out of the drive. Links that lead to a place
+// inside the drive are followed here, by reading them and walking their target from the root again.
+#pragma once
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/names.h"
+
+namespace dos {
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// An owned directory stream.
+struct DirCloser {
+    void operator()(DIR* d) const;
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+// Host names from a drive's root down: {"WP", "SUB", "X.TXT"}; empty for the root itself.
+using Components = std::vector<std::string>;
+
+struct FileInfo {
+    bool directory = false;
+    bool regular = false;
+    mode_t mode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+    struct timespec accessTime {};
+    struct timespec modifyTime {};
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool sameFileAs(const FileInfo& other) const { return device == other.device && inode == other.inode; }
+};
+
+// A file being written without a name: it gets its name only when complete (commit), and a
+// file that never gets one leaves nothing behind.
+class NewFile {
+public:
+    virtual ~NewFile() = default;
+    virtual int fd() const = 0;
+    // Flushes the data to the disk and gives the file this name in its folder, replacing an
+    // entry of that name atomically; 0 or an errno value.
+    virtual int commit(const std::string& name, mode_t mode, const struct timespec* times = nullptr) = 0;
+};
+
+// The files of one drive.
+class DriveFs {
+public:
+    virtual ~DriveFs() = default;
+
+    // What the drive's directory holds as DOS sees it: plain files and directories with DOS names
+    // assigned; links leading inside the drive show as what they lead to, others are left out.
+    // Empty when dir is not a directory of the drive.
+    virtual std::vector<DirEntry> list(const Components& dir) = 0;
+    // The entry, links inside the drive followed; nothing when it cannot be reached.
+    virtual std::optional<FileInfo> stat(const Components& path) = 0;
+    // True when the directory holds an entry of this name of any kind (links included).
+    virtual bool hasEntry(const Components& dir, const std::string& name) = 0;
+    // A plain file opened for reading; an invalid Fd (errno set) otherwise.
+    virtual Fd openRead(const Components& path) = 0;
+    // 0 or an errno value.
+    virtual int makeDirectory(const Components& dir, const std::string& name) = 0;
+    virtual int removeDirectory(const Components& dir, const std::string& name) = 0;  // an empty one
+    virtual int removeFile(const Components& dir, const std::string& name) = 0;
+    // True when new entries may be made in the directory.
+    virtual bool writableDirectory(const Components& dir) = 0;
+    virtual std::optional<uint64_t> freeSpace(const Components& dir) = 0;
+    // A new file for the directory (nullptr with errno set when it cannot be made).
+    virtual std::unique_ptr<NewFile> createFile(const Components& dir) = 0;
+    // The host path of an entry for programs that take a path (the print spooler): links inside
+    // the drive resolved. Empty when it cannot be reached.
+    virtual std::filesystem::path realPath(const Components& path) = 0;
+    // The host path the components name as they stand.
+    virtual std::filesystem::path hostPath(const Components& path) const = 0;
+};
+
+// A drive on a host folder. Nullptr with the problem in error when the folder cannot be opened.
+std::shared_ptr<DriveFs> openFolderDrive(const std::filesystem::path& folder, bool readOnly, std::string& error);
+
+// Hidden names of files being written ("." prefix + six characters); left over by a crash, they
+// are removed when their folder is next written.
+constexpr std::string_view COPY_TEMPORARY_PREFIX = ".copy-";
+constexpr std::string_view EXPAND_TEMPORARY_PREFIX = ".expand-";
+bool isWorkingTemporaryName(std::string_view name);
+
+// Private host folders outside every drive (disk images' extraction folders).
+namespace hostfs {
+// A plain host file outside every drive opened for reading; invalid when it is not one.
+Fd openReadOnly(const std::filesystem::path& file);
+// A fresh folder (mode 0700) under TMPDIR (or /tmp); empty on failure.
+std::filesystem::path makeTemporaryFolder(const char* prefix);
+// Files 0444 and directories 0555 below folder and folder itself, without following links.
+// False when the tree holds anything else than plain files and directories.
+bool makeTreeReadOnly(const std::filesystem::path& folder);
+// Removes the tree (read-only entries included) without following links out of it.
+void removeTree(const std::filesystem::path& folder);
+}  // namespace hostfs
+
+}  // namespace dos
