@@ -46,6 +46,7 @@ TEST(runProgram, gives_the_status_of_main_or_of_quit_when_the_host_asks_to_leave
         QuitCalls = 0;
         EXPECT_EQ(host::runProgram(c.program, machine, host), c.status) << c.what;
         EXPECT_EQ(QuitCalls, c.quitCalls) << c.what;
+        pc::setCurrentMachine(nullptr);
     }
 }
 
