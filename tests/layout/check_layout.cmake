@@ -2,15 +2,20 @@
 # file under SOURCE_DIR (normally src/) is resolved as the compiler would (the including file's
 # own folder first, then SOURCE_DIR) and held against the rules:
 #   - a program file (app ui card menus viewer install screens) includes nothing of platform/
-#     but platform/services.h;
+#     but the services interface (SERVICES_HEADERS, a list; platform/services.h if not given);
 #   - a platform/ file includes no program header;
 #   - a machine file (platform/services.*, pc/, dos/) includes nothing of platform/host/.
 # main.cpp at the top, which wires the program to a front end, may include anything.
-# Run: cmake -DSOURCE_DIR=<dir> -P check_layout.cmake; fails naming each wrong include.
+# Run: cmake -DSOURCE_DIR=<dir> [-DSERVICES_HEADERS=<list>] -P check_layout.cmake; fails naming
+# each wrong include.
+cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layout: give -DSOURCE_DIR=<the source folder>")
 endif()
 get_filename_component(root "${SOURCE_DIR}" ABSOLUTE)
+if(NOT SERVICES_HEADERS)
+  set(SERVICES_HEADERS platform/services.h)
+endif()
 set(PROGRAM_REGEX "^(app|ui|card|menus|viewer|install|screens)/")
 
 # The part a path (relative to root) belongs to: program, machine, host, main or other.
@@ -63,8 +68,8 @@ foreach(file ${files})
     endif()
     set(reason "")
     if(from STREQUAL "program" AND (to STREQUAL "machine" OR to STREQUAL "host")
-       AND NOT target STREQUAL "platform/services.h")
-      set(reason "the program includes only its own folders and platform/services.h")
+       AND NOT target IN_LIST SERVICES_HEADERS)
+      set(reason "the program includes only its own folders and ${SERVICES_HEADERS}")
     elseif((from STREQUAL "machine" OR from STREQUAL "host") AND to STREQUAL "program")
       set(reason "platform/ never includes a program header")
     elseif(from STREQUAL "machine" AND to STREQUAL "host")
@@ -85,4 +90,4 @@ endif()
 if(wrong GREATER 0)
   message(FATAL_ERROR "check_layout: ${wrong} wrong includes")
 endif()
-message("check_layout: ${checked} includes, all where they belong")
+message("check_layout: ${checked} includes read, none crosses the seam")
