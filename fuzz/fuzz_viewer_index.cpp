@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "ui/session.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "card/card.h"
 #include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "ui/session.h"
 
 namespace {
 

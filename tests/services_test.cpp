@@ -1,9 +1,9 @@
 // The machine services the program calls, on a machine in-process.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "ui/session.h"
 
 namespace {
 

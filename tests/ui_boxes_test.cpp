@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
 #include "screens/lower_panel.h"
 #include "ui/boxes.h"
+#include "ui/session.h"
 #include "ui_machine.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
 #include "ui/beep.h"
 #include "ui/dialogs.h"
+#include "ui/session.h"
 #include "ui_machine.h"
 
 namespace {

@@ -6,11 +6,6 @@
 extern const char ProgramTitle[];
 extern const char ProgramVersion[];
 
-// 1 when the mouse driver reported a mouse at the last start-up. Written by startUp.
-extern int16_t MousePresent;
-// The warning beep's switch, 1 = on. Set to 1 at program start, flipped by toggleBeep.
-extern int16_t BeepEnabled;
-
 // Program start: BeepEnabled, startUp, drawMainScreen, setMouseLimits, main loop.
 [[noreturn]] void programMain();
 
@@ -23,5 +18,4 @@ void setMouseLimits();
 void drawMainScreen();
 void drawTitle();
 [[noreturn]] void mainLoop();
-void waitButtonRelease();
 void toggleBeep();

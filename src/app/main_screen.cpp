@@ -8,6 +8,8 @@
 #include "screens/screens.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 constexpr int16_t GREY_BACKGROUND = 5;
@@ -84,12 +86,6 @@ void drawMainScreen() {
 void drawTitle() {
     drawText(17, 201, ProgramTitle, WHITE, 1, 16);
     drawText(17, 393, ProgramVersion, WHITE, 1, 16);
-}
-
-void waitButtonRelease() {
-    do {
-        mouseFunction(0x0006);
-    } while (OutRegisters.x.ax & 1);
 }
 
 void toggleBeep() {

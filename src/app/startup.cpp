@@ -2,17 +2,10 @@
 #include "app/app.h"
 #include "card/card.h"
 #include "platform/services.h"
+#include "ui/session.h"
 
 const char ProgramTitle[] = "TORV2 DRIVERS UTILITY ";
 const char ProgramVersion[] = "v.1.10";
-
-// 1 when the mouse driver's reset reported a mouse; written only by startUp, read by every
-// loop before it moves the pointer and by the main screen before it sets the pointer up.
-int16_t MousePresent = 0;
-
-// The warning beep's switch: set to 1 once at program start, flipped by toggleBeep, kept
-// across returns from the command interpreter.
-int16_t BeepEnabled = 0;
 
 namespace {
 

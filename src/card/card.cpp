@@ -2,7 +2,6 @@
 // hardware pointer that serves as the mouse pointer of the whole program.
 #include "card/card.h"
 
-#include "app/app.h"
 #include "platform/services.h"
 
 namespace {

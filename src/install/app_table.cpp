@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "app/app.h"
 #include "install/copy.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/input.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "app/app.h"
 #include "card/card.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/save_area.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 // The target directory as the user typed it at the last path prompt (at most 65 characters,

@@ -3,9 +3,9 @@
 // an item chosen with Enter or a click, the menu left with Esc or the close box.
 #include "menus/menu_engine.h"
 
-#include "app/app.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
 

@@ -13,6 +13,7 @@
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/save_area.h"
+#include "ui/session.h"
 #include "ui/text.h"
 #include "viewer/driver_list.h"
 #include "viewer/viewer.h"

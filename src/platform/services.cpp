@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
-#include "card/card.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 
@@ -162,12 +160,6 @@ MouseState readMousePress() {
     InRegisters.x.bx = 0x0000;
     interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
     return MouseState{OutRegisters.x.ax, OutRegisters.x.bx, OutRegisters.x.cx, OutRegisters.x.dx};
-}
-
-MouseState pollStep(bool withNumLock) {
-    if (MousePresent == 1) updatePointerPosition();
-    if (withNumLock) clearNumLock();
-    return readMousePress();
 }
 
 // ---------------------------------------------------------------- graphics

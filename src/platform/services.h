@@ -87,8 +87,6 @@ struct MouseState {
     uint16_t y;        // DX: y of the last press
 };
 MouseState readMousePress();
-// The first half of every modal loop: pointer follows the mouse, NumLock cleared, press report.
-MouseState pollStep(bool withNumLock);
 
 // ----------------------------------------------------------- graphics layer
 

@@ -2,12 +2,12 @@
 // the message box, repainted as fast as the machine allows until Esc. The text
 // is drawn opaque (every cell pixel written) so each new reading fully
 // replaces the previous one. Keyboard only: the pointer is hidden meanwhile.
-#include "app/app.h"
 #include "card/card.h"
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 constexpr int16_t BLACK = 0;

@@ -2,13 +2,13 @@
 // five to a row and 110 to a page, then puts the previous drive and directory
 // back. Keyboard only: the hardware pointer is hidden while it runs. The last
 // page stays in the work area.
-#include "app/app.h"
 #include "card/card.h"
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/save_area.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 // The path typed at the directory prompt; enterText writes it from the first

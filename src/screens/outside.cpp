@@ -8,6 +8,7 @@
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 constexpr uint8_t SET_MODE = 0x00;

@@ -1,8 +1,8 @@
 // The two-tone warning beep, made on the PC speaker through timer channel 2.
 #include "ui/beep.h"
 
-#include "app/app.h"
 #include "platform/services.h"
+#include "ui/session.h"
 
 // The timer's input clock as the divisor is computed here.
 constexpr uint32_t TIMER_CLOCK = 1193280;

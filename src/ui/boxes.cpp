@@ -2,9 +2,9 @@
 // the pull-down frame, the message box and its stop sign, the work-area fills.
 #include "ui/boxes.h"
 
-#include "app/app.h"
 #include "platform/services.h"
 #include "ui/save_area.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 // Palette indices the boxes are drawn with.

@@ -1,10 +1,10 @@
 // Message boxes and text entry: the two modal dialogs of the program.
 #include "ui/dialogs.h"
 
-#include "app/app.h"
 #include "platform/services.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
+#include "ui/input.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
 

@@ -4,12 +4,12 @@
 // a scroll step lets the video BIOS move the window and writes one new row.
 #include "viewer/viewer.h"
 
-#include "app/app.h"
 #include "platform/services.h"
 #include "screens/lower_panel.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/input.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
 

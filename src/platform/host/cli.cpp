@@ -152,7 +152,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     return true;
 }
 
-int hostMain(int argc, char** argv, WindowRunner runWindow) {
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow) {
     Options options;
     std::string error;
     auto fail = [](const std::string& message) {
@@ -233,8 +233,8 @@ int hostMain(int argc, char** argv, WindowRunner runWindow) {
     }
     machine.dos().selectDrive(0);
 
-    if (options.headless) return runHeadless(machine, script);
-    int status = runWindow(machine, options);
+    if (options.headless) return runHeadless(program, machine, script);
+    int status = runWindow(program, machine, options);
     if (status < 0) return 2;  // the window has said that no display is available
     return status;
 }

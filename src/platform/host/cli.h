@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
 namespace host {
@@ -29,11 +30,11 @@ struct Options {
 // Parses argv; on bad input returns false with a one-line message.
 bool parseOptions(int argc, char** argv, Options& options, std::string& error);
 
-// Runs the program in a window; returns its status, or -1 when no display is available.
-using WindowRunner = int (*)(pc::Machine& machine, const Options& options);
+// Runs program in a window; returns its status, or -1 when no display is available.
+using WindowRunner = int (*)(const Program& program, pc::Machine& machine, const Options& options);
 
-// The whole host program: parse, check, mount, run headless or (with a runner) in the window.
-int hostMain(int argc, char** argv, WindowRunner runWindow);
+// The whole host program: parse, check, mount, run program headless or (with a runner) in the window.
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow);
 
 // Where the sample driver disk is: next to an installed program, or in the source tree.
 std::string findSampleDisk(const char* argv0);

@@ -5,9 +5,17 @@
 
 namespace host {
 
-// Makes machine current, attaches host, runs the program's entry point, and returns the
-// exit status it ended with. A HostQuitRequest from an idle point (the window was closed)
-// takes the program's own exit path.
-int runProgram(pc::Machine& machine, pc::Host& host);
+// The program as a front end sees it: two entry points that src/main.cpp hands over, so
+// that no front end knows the program's own headers. Neither returns; both end the run
+// through exitWithStatus.
+struct Program {
+    void (*main)();  // the program's start
+    void (*quit)();  // the program's own exit path, taken when the user closes the window
+};
+
+// Makes machine current, attaches host, runs program.main, and returns the exit status it
+// ended with. A HostQuitRequest from an idle point (the window was closed) takes
+// program.quit.
+int runProgram(const Program& program, pc::Machine& machine, pc::Host& host);
 
 }  // namespace host

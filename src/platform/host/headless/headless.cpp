@@ -122,7 +122,7 @@ bool checkScriptOutputs(const Script& script, std::string& error) {
     return true;
 }
 
-int runHeadless(pc::Machine& machine, const Script& script) {
+int runHeadless(const Program& program, pc::Machine& machine, const Script& script) {
     HeadlessHost host(machine, script);
     std::mutex m;
     std::condition_variable cv;
@@ -149,7 +149,7 @@ int runHeadless(pc::Machine& machine, const Script& script) {
             }
         }
     });
-    int status = runProgram(machine, host);
+    int status = runProgram(program, machine, host);
     {
         std::lock_guard<std::mutex> lock(m);
         done = true;

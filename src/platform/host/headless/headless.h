@@ -3,13 +3,14 @@
 #include <string>
 
 #include "platform/host/headless/script.h"
+#include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
 namespace host {
 
-// Runs the program on machine under script; returns the exit status (the program's, 3 when
+// Runs program on machine under script; returns the exit status (the program's, 3 when
 // the script ended first, 4 after a hang).
-int runHeadless(pc::Machine& machine, const Script& script);
+int runHeadless(const Program& program, pc::Machine& machine, const Script& script);
 
 // Checks before anything runs that every snap and dump of the script can be written.
 bool checkScriptOutputs(const Script& script, std::string& error);

@@ -47,7 +47,8 @@ int desktopScale() {
 
 class Window {
 public:
-    Window(pc::Machine& machine, const WindowOptions& options) : machine_(machine), options_(options) {}
+    Window(const Program& program, pc::Machine& machine, const WindowOptions& options)
+        : program_(program), machine_(machine), options_(options) {}
     ~Window() {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -67,6 +68,7 @@ private:
     void present();
     void toggleFullscreen();
 
+    Program program_;
     pc::Machine& machine_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -124,7 +126,7 @@ int Window::run() {
     std::thread program([&] {
         int result = STATUS_INTERNAL_ERROR;
         try {
-            result = runProgram(machine_, host);
+            result = runProgram(program_, machine_, host);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "torv2util: the program stopped: %s\n", error.what());
         } catch (...) {
@@ -291,7 +293,7 @@ struct SdlSession {
 
 }  // namespace
 
-int runWindow(pc::Machine& machine, const WindowOptions& options) {
+int runWindow(const Program& program, pc::Machine& machine, const WindowOptions& options) {
     SdlSession sdl;
     if (!sdl.ok) {
         reportNoDisplay("video");
@@ -306,7 +308,7 @@ int runWindow(pc::Machine& machine, const WindowOptions& options) {
         reportNoDisplay("video");
         return -1;
     }
-    Window window(machine, options);
+    Window window(program, machine, options);
     if (!window.open()) return -1;
     return window.run();
 }

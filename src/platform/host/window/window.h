@@ -1,6 +1,7 @@
 // The program in a window: the picture, keyboard, mouse and speaker through SDL.
 #pragma once
 
+#include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
 namespace host {
@@ -11,8 +12,8 @@ struct WindowOptions {
     bool fullscreen = false;  // start full screen (Alt+Enter toggles)
 };
 
-// Runs the program in a window until it ends; returns its exit status. Returns -1 (with a
+// Runs program in a window until it ends; returns its exit status. Returns -1 (with a
 // message on stderr naming --headless) when no display is available.
-int runWindow(pc::Machine& machine, const WindowOptions& options);
+int runWindow(const Program& program, pc::Machine& machine, const WindowOptions& options);
 
 }  // namespace host

@@ -1,0 +1,93 @@
+# The seam between the program and the machine, read from the source: every #include of every
+# file under SOURCE_DIR (normally src/) is resolved as the compiler would (the including file's
+# own folder first, then SOURCE_DIR) and held against the rules:
+#   - a program file (app ui card menus viewer install screens) includes nothing of platform/
+#     but the services interface (SERVICES_HEADERS, a list; platform/services.h if not given);
+#   - a platform/ file includes no program header;
+#   - a machine file (platform/services.*, pc/, dos/) includes nothing of platform/host/.
+# main.cpp at the top, which wires the program to a front end, may include anything.
+# Run: cmake -DSOURCE_DIR=<dir> [-DSERVICES_HEADERS=<list>] -P check_layout.cmake; fails naming
+# each wrong include.
+cmake_minimum_required(VERSION 3.20)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check_layout: give -DSOURCE_DIR=<the source folder>")
+endif()
+get_filename_component(root "${SOURCE_DIR}" ABSOLUTE)
+if(NOT SERVICES_HEADERS)
+  set(SERVICES_HEADERS platform/services.h)
+endif()
+set(PROGRAM_REGEX "^(app|ui|card|menus|viewer|install|screens)/")
+
+# The part a path (relative to root) belongs to: program, machine, host, main or other.
+function(part_of path out)
+  if(path MATCHES "${PROGRAM_REGEX}")
+    set(${out} program PARENT_SCOPE)
+  elseif(path MATCHES "^platform/host/")
+    set(${out} host PARENT_SCOPE)
+  elseif(path MATCHES "^platform/")
+    set(${out} machine PARENT_SCOPE)
+  elseif(path STREQUAL "main.cpp")
+    set(${out} main PARENT_SCOPE)
+  else()
+    set(${out} other PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${root}"
+     "${root}/*.cpp" "${root}/*.h" "${root}/*.hpp" "${root}/*.inc" "${root}/*.c")
+list(SORT files)
+set(wrong 0)
+set(checked 0)
+foreach(file ${files})
+  part_of("${file}" from)
+  if(from STREQUAL "main" OR from STREQUAL "other")
+    continue()
+  endif()
+  get_filename_component(folder "${root}/${file}" DIRECTORY)
+  file(STRINGS "${root}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line ${lines})
+    if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    math(EXPR checked "${checked} + 1")
+    # As the compiler finds it: beside the including file, else under the source root;
+    # anything found in neither is a system or library header.
+    if(EXISTS "${folder}/${name}")
+      file(REAL_PATH "${folder}/${name}" target)
+    elseif(EXISTS "${root}/${name}")
+      file(REAL_PATH "${root}/${name}" target)
+    else()
+      continue()
+    endif()
+    file(RELATIVE_PATH target "${root}" "${target}")
+    if(target MATCHES "^\\.\\./")
+      set(to outside)
+    else()
+      part_of("${target}" to)
+    endif()
+    set(reason "")
+    if(from STREQUAL "program" AND (to STREQUAL "machine" OR to STREQUAL "host")
+       AND NOT target IN_LIST SERVICES_HEADERS)
+      set(reason "the program includes only its own folders and ${SERVICES_HEADERS}")
+    elseif((from STREQUAL "machine" OR from STREQUAL "host") AND to STREQUAL "program")
+      set(reason "platform/ never includes a program header")
+    elseif(from STREQUAL "machine" AND to STREQUAL "host")
+      set(reason "the machine never includes a front end's header")
+    elseif(to STREQUAL "main" OR to STREQUAL "outside")
+      set(reason "no file includes main.cpp or anything outside the source folder")
+    endif()
+    if(reason)
+      message("${file}: #include \"${name}\" (${target}): ${reason}")
+      math(EXPR wrong "${wrong} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "check_layout: no includes found under ${root}")
+endif()
+if(wrong GREATER 0)
+  message(FATAL_ERROR "check_layout: ${wrong} wrong includes")
+endif()
+message("check_layout: ${checked} includes read, none crosses the seam")

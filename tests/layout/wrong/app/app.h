@@ -1,0 +1,2 @@
+// The program side of the fixture.
+#pragma once

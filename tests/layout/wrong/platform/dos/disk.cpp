@@ -1,0 +1,2 @@
+// A machine file reaching the program by a relative path.
+#include "../../app/app.h"
