@@ -12,6 +12,7 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
 #include "viewer/driver_list.h"
@@ -22,10 +23,6 @@
 char FileNameBuffer[66] = " ";
 
 namespace {
-
-constexpr int16_t BLACK = 0;
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
 
 constexpr char VIEW_TITLE[] = "VIEW";
 constexpr int16_t TAB_RIGHT = 50;
@@ -91,16 +88,12 @@ void viewMenu() {
 
 EntryResult promptFileName() {
     if (MousePresent) setPointerVisible(0);
-    drawText(HINT_Y, HINT_X, ABORT_HINT, BLACK, 1, 16);
-    openMessageBox();
-    setColor(BLACK);
-    drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
-    setColor(RED);
-    drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
-    drawText(224, 53, FILE_NAME_PROMPT, BLACK, 1, 14);
+    drawText(HINT_Y, HINT_X, ABORT_HINT, COLOUR_BLACK, 1, 16);
+    drawPromptField();
+    drawText(224, 53, FILE_NAME_PROMPT, COLOUR_BLACK, 1, 14);
     const EntryResult result = enterText(244, 56, 66, 1, 1, 0, FileNameBuffer);
     closeMessageBox();
-    setColor(LIGHT_GREY);
+    setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, HINT_X, 40, 617, 62);
     if (MousePresent) {
         setPointerVisible(1);

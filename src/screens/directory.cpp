@@ -8,18 +8,13 @@
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
 
 // The path typed at the directory prompt; enterText writes it from the first
 // byte. Kept for the whole run; it starts as a single blank.
 char DirectoryPathBuffer[66] = " ";
-
-constexpr int16_t BLACK = 0;
-constexpr int16_t WORK_GREEN = 2;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t YELLOW = 14;
-constexpr int16_t WHITE = 15;
 
 constexpr char TAB_TITLE[] = "DIRECTORY";
 constexpr char HINT[] = "(Press Esc key to abort)";
@@ -56,7 +51,7 @@ struct SavedPlace {
 static void drawDirectoryTab() {
     clearMenuBar();
     drawMenuTab(TAB_TITLE, 90);
-    drawText(44, 114, HINT, BLACK, 1, 16);
+    drawText(44, 114, HINT, COLOUR_BLACK, 1, 16);
 }
 
 static void savePlace(SavedPlace* saved) {
@@ -114,7 +109,7 @@ static bool enterTypedPlace() {
 }
 
 static void listCurrentDirectory() {
-    clearUpperWorkArea(WORK_GREEN);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     FindRecord record{};
     int16_t count = 0;
@@ -125,22 +120,22 @@ static void listCurrentDirectory() {
     if (count == 0) return;
 
     dosFindFirst(ALL_ENTRIES, ALL_ATTRIBUTES, &record);
-    drawText(FIRST_ROW_Y, FIRST_COLUMN_X, record.name, WHITE, 1, 14);
+    drawText(FIRST_ROW_Y, FIRST_COLUMN_X, record.name, COLOUR_WHITE, 1, 14);
     int16_t x = SECOND_COLUMN_X;
     int16_t y = FIRST_ROW_Y;
     for (int16_t shown = 1; shown < count; ++shown) {
         dosFindNext(&record);
-        drawText(y, x, record.name, WHITE, 1, 14);
+        drawText(y, x, record.name, COLOUR_WHITE, 1, 14);
         x = static_cast<int16_t>(x + COLUMN_STEP);
         if (x > LAST_COLUMN_LIMIT) {
             x = FIRST_COLUMN_X;
             y = static_cast<int16_t>(y + ROW_STEP);
             if (y > LAST_ROW_LIMIT) {
-                drawText(static_cast<int16_t>(y + 8), SECOND_COLUMN_X, MORE_ENTRIES, YELLOW, 1, 8);
+                drawText(static_cast<int16_t>(y + 8), SECOND_COLUMN_X, MORE_ENTRIES, COLOUR_YELLOW, 1, 8);
                 x = FIRST_COLUMN_X;
                 y = FIRST_ROW_Y;
                 readKey();
-                clearUpperWorkArea(WORK_GREEN);
+                clearUpperWorkArea(COLOUR_PANEL_BLUE);
             }
         }
     }
@@ -151,10 +146,10 @@ void showDirectory() {
     drawDirectoryTab();
 
     drawPromptField();
-    drawText(224, 53, PROMPT, BLACK, 1, 14);
+    drawText(224, 53, PROMPT, COLOUR_BLACK, 1, 14);
     const EntryResult result = enterText(244, 56, 66, 1, 1, 0, DirectoryPathBuffer);
     closeMessageBox();
-    setColor(LIGHT_GREY);
+    setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, 114, 40, 617, 62);
 
     if (result == ENTRY_ESCAPED) {

@@ -6,12 +6,10 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
-constexpr char ROOT_README_NAME[] = ".\\readme";
-constexpr char ROOT_README_COMPRESSED_NAME[] = ".\\readme._";
-constexpr char ROOT_README_SHOWN_NAME[] = "README";
 constexpr char NO_DRIVER_INFO_LINE1[] = "ERROR: Unable to find Available & Compatible Driver info.";
 constexpr char NO_DRIVER_INFO_LINE2[] = "       in the file README.  Unable to display.";
 
@@ -20,8 +18,6 @@ constexpr uint8_t END_MARKER = 0xAF;    // the character »
 // Both blocks must lie in the first 23 lines: slots 0 to 22.
 constexpr int16_t HEAD_LINES = 23;
 
-constexpr int16_t COLOUR_PANEL = 2;
-constexpr int16_t COLOUR_WHITE = 15;
 constexpr int16_t LIST_X = 31;
 constexpr int16_t LIST_FIRST_Y = 72;
 constexpr int16_t LIST_LINE_PITCH = 12;
@@ -46,9 +42,9 @@ static void drawListLine(int16_t y, int16_t slot) {
 }
 
 void showDriverList(int16_t which) {
-    const int16_t file = fileOpenText(ROOT_README_NAME);
+    const int16_t file = fileOpenText(RootReadmeName);
     if (file < 0) {
-        reportUnopenedFile(ROOT_README_COMPRESSED_NAME, ROOT_README_SHOWN_NAME);
+        reportUnopenedFile(RootReadmeCompressedName, RootReadmeShownName);
         RootReadmeMode = 0;
         return;
     }
@@ -61,7 +57,7 @@ void showDriverList(int16_t which) {
     }
     fileClose(file);
 
-    clearUpperWorkArea(COLOUR_PANEL);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     // A start marker counts only on lines 0 to LastLineIndex - 1.
     int16_t start = -1;
