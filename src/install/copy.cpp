@@ -40,20 +40,11 @@ constexpr int16_t PICKER_Y1 = 40;
 constexpr int16_t PICKER_X2 = 275;
 constexpr int16_t PICKER_Y2 = 62;
 
-// One-line error boxes: the text at y 238, a blank or a second line at y 248, both from x 92.
-constexpr int16_t ERROR_Y1 = 238;
-constexpr int16_t ERROR_Y2 = 248;
-constexpr int16_t MESSAGE_X = 92;
-constexpr char PATH_ERROR_LINE1[] = "       ERROR:  Specified path could not be found.";
-constexpr char PATH_ERROR_LINE2[] = " ";
+// The copy failure, in the one-line error layout with a second line under it.
 constexpr char COPY_ERROR_LINE1[] = "ERROR: The driver files could not be copied.  Please check";
 constexpr char COPY_ERROR_LINE2[] = "       the target directory and disk space, and retry.";
 
-// The file message box of checkSourceFile.
-constexpr int16_t FILE_LINE_Y = 226;
-constexpr int16_t FILE_TEXT_Y1 = 240;
-constexpr int16_t FILE_TEXT_Y2 = 254;
-constexpr char NOT_FOUND_LINE1[] = "ERROR: Can't find file, or file does not exist.  Please check";
+// The second line of checkSourceFile's missing-file box; its first is the viewer's.
 constexpr char NOT_FOUND_LINE2[] = "       to see that you have the correct disk inserted & retry.";
 
 // The saved directory: drive, colon, backslash and the up to 63 characters and NUL that
@@ -144,14 +135,14 @@ int16_t checkSourceFile(const char* path, const char* compressedPath) {
         if (handle >= 0) {
             fileClose(handle);
             reshowPointer();
-            showFileMessage(CompressedFileLine1, CompressedFileLine2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X,
-                            path, FILE_LINE_Y, MESSAGE_X);
+            showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
+                            path, MESSAGE_ROW1_Y, MESSAGE_X);
             return 1;
         }
     }
     reshowPointer();
-    showFileMessage(NOT_FOUND_LINE1, NOT_FOUND_LINE2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X, path,
-                    FILE_LINE_Y, MESSAGE_X);
+    showFileMessage(MissingFileLine1, NOT_FOUND_LINE2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X, path,
+                    MESSAGE_ROW1_Y, MESSAGE_X);
     return 1;
 }
 
@@ -172,7 +163,7 @@ int16_t runCopyCommands(const char* const* literals) {
         // A full disk, a write-protected target or a refused copy: say so instead of success.
         clearUpperWorkArea(COLOUR_PANEL_BLUE);
         reshowPointer();
-        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
     }
     return failed;
 }
@@ -203,7 +194,7 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     }
     if (dosChangeDirectory(CopyPathBuffer) != 0) {
         if (MousePresent) setPointerVisible(1);
-        showMessage(PATH_ERROR_LINE1, PATH_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+        showOneLineMessage(PathNotFoundLine);
         reshowPointer();
         return;
     }

@@ -48,8 +48,7 @@ constexpr int16_t ITEM_PRINT = 7;
 
 constexpr char UPDATE_NAME[] = "UPDATE.DRV";
 constexpr char UPDATE_COMPRESSED_NAME[] = "UPDATE._DR";
-constexpr char VENDOR_LINE1[] = "       The TORV2 has no Vendor Support at this time.";
-constexpr char VENDOR_LINE2[] = " ";
+constexpr char VENDOR_LINE[] = "       The TORV2 has no Vendor Support at this time.";
 
 constexpr char ABORT_HINT[] = "(Press Esc key to abort)";
 constexpr int16_t HINT_Y = 44;
@@ -68,7 +67,7 @@ void runViewItem(int16_t item, int16_t) {
     switch (item) {
     case ITEM_README: applicationMenu(MODE_VIEW, VIEW_TITLE, TAB_RIGHT); break;
     case ITEM_UPDATE: viewFile(UPDATE_NAME, UPDATE_COMPRESSED_NAME); break;
-    case ITEM_VENDOR: showMessage(VENDOR_LINE1, VENDOR_LINE2, 238, 92, 248, 92); break;
+    case ITEM_VENDOR: showOneLineMessage(VENDOR_LINE); break;
     case ITEM_AVAILABLE: showDriverList(0); break;
     case ITEM_COMPATIBLE: showDriverList(1); break;
     case ITEM_FILE: viewNamedFile(); break;

@@ -20,8 +20,6 @@ constexpr char TAB_TITLE[] = "DIRECTORY";
 constexpr char HINT[] = "(Press Esc key to abort)";
 constexpr char PROMPT[] = "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:";
 constexpr char DRIVE_ERROR[] = "       ERROR:  Drive specified could not be found.";
-constexpr char PATH_ERROR[] = "       ERROR:  Specified path could not be found.";
-constexpr char BLANK_LINE[] = " ";
 constexpr char MORE_ENTRIES[] = "PRESS ANY KEY FOR MORE DIRECTORY ENTRIES";
 
 // The search that lists every kind of entry, hidden, system and directories included.
@@ -81,7 +79,7 @@ static void finishDirectoryScreen() {
 
 static void showDirectoryError(const char* text) {
     if (MousePresent) setPointerVisible(1);
-    showMessage(text, BLANK_LINE, 238, 92, 248, 92);
+    showOneLineMessage(text);
 }
 
 static bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -102,7 +100,7 @@ static bool enterTypedPlace() {
         }
     }
     if (dosChangeDirectory(DirectoryPathBuffer) != 0) {
-        showDirectoryError(PATH_ERROR);
+        showDirectoryError(PathNotFoundLine);
         return false;
     }
     return true;

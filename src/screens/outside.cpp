@@ -27,7 +27,6 @@ constexpr char SETMODE_COMPRESSED_PATH[] = "utility\\setmode._ex";
 constexpr char SETMODE_ARGUMENT_ZERO[] = "setmode.exe";
 
 constexpr char SETMODE_START_FAILED[] = "ERROR: SETMODE.EXE could not be started on this system.";
-constexpr char BLANK_LINE[] = " ";
 
 constexpr int16_t PAGE_X = 31;
 
@@ -79,7 +78,7 @@ static void reportSetmodeFailure() {
     drawMainScreen();
     setMouseLimits();
     if (MousePresent) setPointerVisible(1);
-    showMessage(SETMODE_START_FAILED, BLANK_LINE, 238, 92, 248, 92);
+    showOneLineMessage(SETMODE_START_FAILED);
 }
 
 void runSetmode() {

@@ -11,6 +11,9 @@
 #include "ui/screen.h"
 #include "ui/text.h"
 
+const char BlankMessageLine[] = " ";
+const char PathNotFoundLine[] = "       ERROR:  Specified path could not be found.";
+
 // Message lines: 14-high font, scale 1, black on the white box.
 constexpr int16_t MESSAGE_FONT = 14;
 constexpr char FILE_LABEL[] = "FILE: ";
@@ -55,6 +58,10 @@ void showFileMessage(const char* text1, const char* text2, int16_t y1, int16_t x
     drawText(y2, x2, text2, COLOUR_BLACK, 1, MESSAGE_FONT);
     runMessageLoop();
     closeMessageBox();
+}
+
+void showOneLineMessage(const char* text) {
+    showMessage(text, BlankMessageLine, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
 }
 
 // Waits until DOS reports a character waiting (interrupt 21h, AH = 0Bh: AL = FFh).

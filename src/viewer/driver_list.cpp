@@ -26,9 +26,6 @@ constexpr int16_t LIST_HEIGHT = 14;
 // Characters that fit from x 31 to the work area's right edge at x 617.
 constexpr int16_t LIST_MAX_CHARACTERS = 73;
 
-constexpr int16_t MESSAGE_X = 92;
-constexpr int16_t MESSAGE_LINE1_Y = 226;
-constexpr int16_t MESSAGE_LINE2_Y = 240;
 
 static uint8_t firstByte(int16_t slot) { return static_cast<uint8_t>(LineSlots[slot][0]); }
 
@@ -72,7 +69,7 @@ void showDriverList(int16_t which) {
     }
 
     if (start < 0) {
-        showMessage(NO_DRIVER_INFO_LINE1, NO_DRIVER_INFO_LINE2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y, MESSAGE_X);
+        showMessage(NO_DRIVER_INFO_LINE1, NO_DRIVER_INFO_LINE2, MESSAGE_ROW1_Y, MESSAGE_X, MESSAGE_ROW2_Y, MESSAGE_X);
     } else {
         // A block without its end marker is listed up to the last line read.
         int16_t y = LIST_FIRST_Y;

@@ -57,12 +57,6 @@ constexpr char ROOT_README_TITLE[] = "Framework README (with other misc. informa
 constexpr char READING_FILE_NOTE[] = "READING FILE";
 constexpr char PROGRESS_DOT[] = ".";
 
-// The file message box's lines.
-constexpr int16_t MESSAGE_X = 92;
-constexpr int16_t MESSAGE_FILE_Y = 226;
-constexpr int16_t MESSAGE_LINE1_Y = 240;
-constexpr int16_t MESSAGE_LINE2_Y = 254;
-
 // The text window: character rows 6 to 27, columns 4 to 77 of the 80x30 grid.
 constexpr int16_t WINDOW_TOP_ROW = 6;
 constexpr int16_t WINDOW_BOTTOM_ROW = 27;
@@ -145,11 +139,11 @@ void reportUnopenedFile(const char* compressedName, const char* shownName) {
     const int16_t compressed = fileOpenText(compressedName);
     if (compressed >= 0) {
         fileClose(compressed);
-        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y,
-                        MESSAGE_X, shownName, MESSAGE_FILE_Y, MESSAGE_X);
+        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
+                        MESSAGE_X, shownName, MESSAGE_ROW1_Y, MESSAGE_X);
     } else {
-        showFileMessage(MissingFileLine1, MissingFileLine2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y, MESSAGE_X,
-                        shownName, MESSAGE_FILE_Y, MESSAGE_X);
+        showFileMessage(MissingFileLine1, MissingFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
+                        shownName, MESSAGE_ROW1_Y, MESSAGE_X);
     }
 }
 
