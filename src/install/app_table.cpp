@@ -106,10 +106,6 @@ constexpr int16_t BUTTON2_X = 194;
 constexpr int16_t BUTTON_Y = 41;
 constexpr int16_t BUTTON_W = 80;
 constexpr int16_t BUTTON_H = 20;
-constexpr int16_t FRAME_X1 = 112;
-constexpr int16_t FRAME_Y1 = 40;
-constexpr int16_t FRAME_X2 = 275;
-constexpr int16_t FRAME_Y2 = 62;
 constexpr int16_t CAPTION_Y = 45;
 constexpr int16_t CAPTION_HEIGHT = 16;
 
@@ -141,7 +137,7 @@ void viewPickedReadme(const char* chosenName, const char* chosenCompressed) {
     std::strcpy(name, chosenName);
     std::strcpy(compressedName, chosenCompressed);
     setColor(COLOUR_LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, FRAME_X1, FRAME_Y1, FRAME_X2, FRAME_Y2);
+    drawRectangle(GRAPH_FILL, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     viewFile(name, compressedName);
 }
 
@@ -241,7 +237,7 @@ void runChoicePicker(const ChoicePicker* picker) {
     drawBevelBox(BUTTON1_X, BUTTON_Y, BUTTON_W, BUTTON_H);
     drawBevelBox(BUTTON2_X, BUTTON_Y, BUTTON_W, BUTTON_H);
     setColor(COLOUR_RED);
-    drawRectangle(GRAPH_BORDER, FRAME_X1, FRAME_Y1, FRAME_X2, FRAME_Y2);
+    drawRectangle(GRAPH_BORDER, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     drawCaption(picker->button1);
     drawCaption(picker->button2);
     for (;;) {

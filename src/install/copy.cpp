@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "card/card.h"
+#include "install/app_table.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -26,19 +27,6 @@ constexpr int16_t TEXT_X = 31;
 constexpr int16_t FIRST_LINE_Y = 72;
 constexpr int16_t LINE_STEP = 16;
 constexpr int16_t TEXT_HEIGHT = 16;
-
-// The prompt inside the message box.
-constexpr int16_t PROMPT_Y = 224;
-constexpr int16_t PROMPT_X = 53;
-constexpr int16_t ENTRY_Y = 244;
-constexpr int16_t ENTRY_X = 56;
-constexpr int16_t ENTRY_SIZE = 66;
-
-// The picker frame area of the menu bar.
-constexpr int16_t PICKER_X1 = 112;
-constexpr int16_t PICKER_Y1 = 40;
-constexpr int16_t PICKER_X2 = 275;
-constexpr int16_t PICKER_Y2 = 62;
 
 // The copy failure, in the one-line error layout with a second line under it.
 constexpr char COPY_ERROR_LINE1[] = "ERROR: The driver files could not be copied.  Please check";
@@ -135,8 +123,8 @@ int16_t checkSourceFile(const char* path, const char* compressedPath) {
         if (handle >= 0) {
             fileClose(handle);
             reshowPointer();
-            showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
-                            path, MESSAGE_ROW1_Y, MESSAGE_X);
+            showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
+                            MESSAGE_X, path, MESSAGE_ROW1_Y, MESSAGE_X);
             return 1;
         }
     }
@@ -174,7 +162,7 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     if (MousePresent) setPointerVisible(0);
     if (procedure->afterPicker) {
         setColor(COLOUR_LIGHT_GREY);
-        drawRectangle(GRAPH_FILL, PICKER_X1, PICKER_Y1, PICKER_X2, PICKER_Y2);
+        drawRectangle(GRAPH_FILL, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     }
     clearUpperWorkArea(COLOUR_PANEL_BLUE);
     for (int16_t i = 0; procedure->lines[i].text != nullptr; ++i)

@@ -50,9 +50,6 @@ constexpr char UPDATE_NAME[] = "UPDATE.DRV";
 constexpr char UPDATE_COMPRESSED_NAME[] = "UPDATE._DR";
 constexpr char VENDOR_LINE[] = "       The TORV2 has no Vendor Support at this time.";
 
-constexpr char ABORT_HINT[] = "(Press Esc key to abort)";
-constexpr int16_t HINT_Y = 44;
-constexpr int16_t HINT_X = 114;
 constexpr char FILE_NAME_PROMPT[] = "ENTER FILE NAME:";
 
 // PRINT FILE on the text screen. The name travels as the one argument of PRINT; it is
@@ -87,13 +84,12 @@ void viewMenu() {
 
 EntryResult promptFileName() {
     if (MousePresent) setPointerVisible(0);
-    drawText(HINT_Y, HINT_X, ABORT_HINT, COLOUR_BLACK, 1, 16);
+    drawMenuHint(AbortHint);
     drawPromptField();
-    drawText(224, 53, FILE_NAME_PROMPT, COLOUR_BLACK, 1, 14);
-    const EntryResult result = enterText(244, 56, 66, 1, 1, 0, FileNameBuffer);
+    drawText(PROMPT_Y, PROMPT_X, FILE_NAME_PROMPT, COLOUR_BLACK, 1, 14);
+    const EntryResult result = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, FileNameBuffer);
     closeMessageBox();
-    setColor(COLOUR_LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, HINT_X, 40, 617, 62);
+    clearMenuHint();
     if (MousePresent) {
         setPointerVisible(1);
         readMousePress();

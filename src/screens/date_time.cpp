@@ -76,7 +76,7 @@ void showDateTime() {
 
     clearMenuBar();
     drawMenuTab(TAB_TITLE, 90);
-    drawText(44, 114, HINT, COLOUR_BLACK, 1, 16);
+    drawMenuHint(HINT);
 
     openMessageBox();
 

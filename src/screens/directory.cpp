@@ -17,7 +17,6 @@
 char DirectoryPathBuffer[66] = " ";
 
 constexpr char TAB_TITLE[] = "DIRECTORY";
-constexpr char HINT[] = "(Press Esc key to abort)";
 constexpr char PROMPT[] = "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:";
 constexpr char DRIVE_ERROR[] = "       ERROR:  Drive specified could not be found.";
 constexpr char MORE_ENTRIES[] = "PRESS ANY KEY FOR MORE DIRECTORY ENTRIES";
@@ -49,7 +48,7 @@ struct SavedPlace {
 static void drawDirectoryTab() {
     clearMenuBar();
     drawMenuTab(TAB_TITLE, 90);
-    drawText(44, 114, HINT, COLOUR_BLACK, 1, 16);
+    drawMenuHint(AbortHint);
 }
 
 static void savePlace(SavedPlace* saved) {
@@ -144,11 +143,10 @@ void showDirectory() {
     drawDirectoryTab();
 
     drawPromptField();
-    drawText(224, 53, PROMPT, COLOUR_BLACK, 1, 14);
-    const EntryResult result = enterText(244, 56, 66, 1, 1, 0, DirectoryPathBuffer);
+    drawText(PROMPT_Y, PROMPT_X, PROMPT, COLOUR_BLACK, 1, 14);
+    const EntryResult result = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, DirectoryPathBuffer);
     closeMessageBox();
-    setColor(COLOUR_LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, 114, 40, 617, 62);
+    clearMenuHint();
 
     if (result == ENTRY_ESCAPED) {
         finishDirectoryScreen();

@@ -200,6 +200,18 @@ void drawStopSign() {
     drawText(237, 50, STOP_TEXT, COLOUR_WHITE, 1, 16);
 }
 
+const char AbortHint[] = "(Press Esc key to abort)";
+
+constexpr int16_t MENU_HINT_X = 114;
+constexpr int16_t MENU_HINT_Y = 44;
+
+void drawMenuHint(const char* text) { drawText(MENU_HINT_Y, MENU_HINT_X, text, COLOUR_BLACK, 1, 16); }
+
+void clearMenuHint() {
+    setColor(COLOUR_LIGHT_GREY);
+    drawRectangle(GRAPH_FILL, MENU_HINT_X, 40, 617, 62);
+}
+
 void repaintCloseBox() {
     setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, CLOSE_BOX_LEFT, CLOSE_BOX_TOP, CLOSE_BOX_RIGHT, CLOSE_BOX_BOTTOM);

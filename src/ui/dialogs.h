@@ -32,3 +32,10 @@ EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t
                       char* buffer);
 // The prompt layout the callers share: openMessageBox, the black field in its red border.
 void drawPromptField();
+// In that layout: the prompt text at (53,224), 14-high, and the entry that every caller runs,
+// enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, buffer) into a 66-byte buffer.
+constexpr int16_t PROMPT_Y = 224;
+constexpr int16_t PROMPT_X = 53;
+constexpr int16_t ENTRY_Y = 244;
+constexpr int16_t ENTRY_X = 56;
+constexpr int16_t ENTRY_SIZE = 66;
