@@ -97,13 +97,13 @@ void runMenu(const MenuDefinition* menu) {
     for (;;) {
         const MouseState mouse = pollStep(true);
         if (mouse.buttons & MOUSE_LEFT_DOWN) {
-            const int16_t x = static_cast<int16_t>(mouse.x);
-            const int16_t y = static_cast<int16_t>(mouse.y);
-            if (inCloseBox(x, y)) {
+            if (inCloseBox(mouse.x, mouse.y)) {
                 repaintCloseBox();
                 restorePullDownArea(bottom);
                 return;
             }
+            const int16_t x = static_cast<int16_t>(mouse.x);
+            const int16_t y = static_cast<int16_t>(mouse.y);
             int16_t clicked = 0;
             if (x >= BAR_LEFT && x <= BAR_RIGHT) {
                 for (int16_t n = 1; n <= count; ++n) {

@@ -310,14 +310,14 @@ static void runViewerLoop(const ViewerButton* buttons, int16_t count, bool scrol
     for (;;) {
         const MouseState mouse = pollStep(true);
         if (mouse.buttons & MOUSE_LEFT_DOWN) {
-            const int16_t x = static_cast<int16_t>(mouse.x);
-            const int16_t y = static_cast<int16_t>(mouse.y);
-            if (inCloseBox(x, y)) {
+            if (inCloseBox(mouse.x, mouse.y)) {
                 setColor(COLOUR_LIGHT_GREY);
                 drawRectangle(GRAPH_FILL, CLOSE_BOX_LEFT, CLOSE_BOX_TOP, CLOSE_BOX_RIGHT, CLOSE_BOX_BOTTOM);
                 waitButtonRelease();
                 return;
             }
+            const int16_t x = static_cast<int16_t>(mouse.x);
+            const int16_t y = static_cast<int16_t>(mouse.y);
             const ViewerButton* hit = nullptr;
             if (y >= BUTTON_TOP && y <= BUTTON_BOTTOM) {
                 for (int16_t b = 0; b < count; ++b)
