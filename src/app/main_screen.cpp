@@ -9,24 +9,22 @@
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
+#include "ui/key_input.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
 #include "ui/session.h"
 #include "ui/text.h"
-
-constexpr int16_t GREY_BACKGROUND = 5;
-constexpr int16_t PANEL_BLUE = 2;
-constexpr int16_t CYAN = 3;
-constexpr int16_t SHADOW_GREY = 6;
-constexpr int16_t WHITE = 15;
 
 // The four colours the main screen sets (DAC register, red, green, blue).
 struct PaletteEntry {
     uint8_t reg, red, green, blue;
 };
 constexpr PaletteEntry MAIN_PALETTE[] = {
-    {2, 14, 21, 36},
-    {5, 28, 28, 28},
-    {6, 16, 16, 16},
-    {13, 57, 50, 43},
+    {COLOUR_PANEL_BLUE, 14, 21, 36},
+    {COLOUR_BACKGROUND_GREY, 28, 28, 28},
+    {COLOUR_SHADOW_GREY, 16, 16, 16},
+    {COLOUR_BEIGE, 57, 50, 43},
 };
 
 static void switchScreen(uint8_t al) {
@@ -47,28 +45,28 @@ void drawMainScreen() {
     for (const PaletteEntry& entry : MAIN_PALETTE)
         videoBiosCall(0x10, 0x10, 0, entry.reg, entry.green, entry.blue, entry.red, 0);
 
-    setColor(GREY_BACKGROUND);
+    setColor(COLOUR_BACKGROUND_GREY);
     drawRectangle(GRAPH_FILL, 0, 0, 639, 479);
-    setColor(SHADOW_GREY);
+    setColor(COLOUR_SHADOW_GREY);
     drawRectangle(GRAPH_FILL, 22, 19, 629, 450);
-    setColor(PANEL_BLUE);
+    setColor(COLOUR_PANEL_BLUE);
     drawRectangle(GRAPH_FILL, 10, 9, 623, 444);
 
-    setColor(WHITE);
+    setColor(COLOUR_WHITE);
     drawRectangle(GRAPH_BORDER, 0, 0, 639, 479);
     drawRectangle(GRAPH_BORDER, 10, 9, 623, 444);
 
     // The cyan rim, four pixels wide, and the strips around the close box.
-    setColor(CYAN);
+    setColor(COLOUR_CYAN);
     for (int16_t i = 0; i < 4; ++i)
         drawRectangle(GRAPH_BORDER, static_cast<int16_t>(11 + i), static_cast<int16_t>(10 + i),
                       static_cast<int16_t>(622 - i), static_cast<int16_t>(443 - i));
     drawRectangle(GRAPH_FILL, 15, 35, 618, 38);
     drawRectangle(GRAPH_FILL, 36, 14, 39, 35);
 
-    drawBevelBox(15, 14, 20, 20);
+    drawBevelBox(CLOSE_BOX_LEFT, CLOSE_BOX_TOP, CLOSE_BOX_SIZE, CLOSE_BOX_SIZE);
 
-    setColor(WHITE);
+    setColor(COLOUR_WHITE);
     drawRectangle(GRAPH_BORDER, 15, 39, 618, 439);
     moveTo(16, 63);
     lineTo(617, 63);
@@ -84,8 +82,8 @@ void drawMainScreen() {
 }
 
 void drawTitle() {
-    drawText(17, 201, ProgramTitle, WHITE, 1, 16);
-    drawText(17, 393, ProgramVersion, WHITE, 1, 16);
+    drawText(17, 201, ProgramTitle, COLOUR_WHITE, 1, 16);
+    drawText(17, 393, ProgramVersion, COLOUR_WHITE, 1, 16);
 }
 
 void toggleBeep() {
@@ -98,20 +96,6 @@ void toggleBeep() {
     drawBeepLamp();
 }
 
-// Key codes of the main loop (an extended key's scan code, or the plain character of that code).
-constexpr uint16_t KEY_SPACE = 32;
-constexpr uint16_t SPACE_IGNORED = 300;  // Space must not open the DOS shell as Alt-D does
-constexpr uint16_t KEY_ESC = 27;
-constexpr uint16_t KEY_ALT_S = 31;
-constexpr uint16_t KEY_ALT_D = 32;
-constexpr uint16_t KEY_ALT_H = 35;
-constexpr uint16_t KEY_ALT_C = 46;
-constexpr uint16_t KEY_ALT_V = 47;
-constexpr uint16_t KEY_ALT_M = 50;
-constexpr uint16_t KEY_F1 = 59;
-constexpr uint16_t KEY_F2 = 60;
-constexpr uint16_t KEY_F3 = 61;
-
 static bool within(uint16_t value, uint16_t low, uint16_t high) { return value >= low && value <= high; }
 
 // Lower band buttons share their rows; the menu-bar buttons theirs.
@@ -121,7 +105,7 @@ constexpr uint16_t BAR_Y1 = 40, BAR_Y2 = 62;
 
 // A click (press count non-zero) at the last press position; returns after the action.
 static void handleClick(uint16_t x, uint16_t y) {
-    if (within(x, 15, 35) && within(y, 14, 34)) {
+    if (inCloseBox(x, y)) {
         repaintCloseBox();
         exitProgram();
     }
@@ -179,6 +163,7 @@ static void handleClick(uint16_t x, uint16_t y) {
     waitButtonRelease();
 }
 
+// The main loop's key table: an extended key's scan code, or the plain character of that code.
 static void handleKey(uint16_t code) {
     switch (code) {
         case KEY_ESC: exitProgram();
@@ -200,11 +185,7 @@ static void handleKey(uint16_t code) {
         const MouseState mouse = pollStep(true);
         if (mouse.presses != 0) handleClick(mouse.x, mouse.y);
 
-        if (keyWaiting() == 1) {
-            uint16_t code = readKey();
-            if (code == KEY_SPACE) code = SPACE_IGNORED;
-            if (code == 0) code = readKey();
-            handleKey(code);
-        }
+        // Space must not open the DOS shell as Alt-D does.
+        if (keyWaiting() == 1) handleKey(readKeyCodeSpaceIgnored());
     }
 }

@@ -3,25 +3,10 @@
 #include "card/card.h"
 
 #include "platform/services.h"
+#include "ui/ports.h"
+#include "ui/screen.h"
 
 namespace {
-
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;
-constexpr uint16_t GRAPHICS_DATA = 0x3CF;
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-
-constexpr uint8_t SEQ_RESET = 0x00;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t SEQ_EXTENSION_LOCK = 0x06;
-constexpr uint8_t SEQ_MEMORY_CONFIG = 0x0F;
-constexpr uint8_t SEQ_POINTER_X = 0x10;
-constexpr uint8_t SEQ_POINTER_Y = 0x11;
-constexpr uint8_t SEQ_POINTER_ATTRIBUTES = 0x12;
-constexpr uint8_t SEQ_POINTER_PATTERN = 0x13;
-constexpr uint8_t GC_OFFSET_0 = 0x09;
-constexpr uint8_t GC_OFFSET_1 = 0x0A;
 
 constexpr uint8_t UNLOCK_VALUE = 0x12;
 constexpr uint8_t LOCK_VALUE = 0x00;
@@ -34,10 +19,9 @@ constexpr uint16_t PATTERN_OFFSET = 0xF000;
 constexpr uint16_t PATTERN_BYTES = 64;
 constexpr uint8_t WINDOW_OFFSET_512K = 0x10;
 
-// Status register 1 lies 6 ports above the CRT controller base kept at 0040:0063h.
+// The CRT controller base port the BIOS keeps at 0040:0063h; input status 1 lies above it.
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t CRTC_PORT_WORD = 0x0063;
-constexpr uint8_t VERTICAL_RETRACE = 0x08;
 
 // Pair n goes to F000h + n: the first byte into plane 0, the second into plane 1.
 // Pairs 0-31 are the outline's 32 rows, pairs 32-63 the filled silhouette's.
@@ -68,10 +52,10 @@ uint8_t patternWindowOffset() { return VideoMemoryCode != 0 ? WINDOW_OFFSET_512K
 uint16_t VideoMemoryCode = 0;
 
 void waitVerticalRetrace() {
-    uint16_t statusPort = static_cast<uint16_t>(peekWord(BIOS_DATA_SEGMENT, CRTC_PORT_WORD) + 6);
-    while (inPortByte(statusPort) & VERTICAL_RETRACE) {
+    uint16_t statusPort = static_cast<uint16_t>(peekWord(BIOS_DATA_SEGMENT, CRTC_PORT_WORD) + INPUT_STATUS_FROM_CRTC);
+    while (inPortByte(statusPort) & STATUS_VERTICAL_RETRACE) {
     }
-    while (!(inPortByte(statusPort) & VERTICAL_RETRACE)) {
+    while (!(inPortByte(statusPort) & STATUS_VERTICAL_RETRACE)) {
     }
 }
 
@@ -152,7 +136,7 @@ void clearPointerPattern() {
         }
     }
     setWindowOffsets(0, 0);
-    writeSequencer(SEQ_MAP_MASK, 0x0F);
+    writeSequencer(SEQ_MAP_MASK, ALL_PLANES);
     lockExtensions();
 }
 
@@ -166,7 +150,7 @@ void loadPointerPattern() {
         pokeByte(VIDEO_SEGMENT, static_cast<uint16_t>(PATTERN_OFFSET + n), PointerPatternTable[n][1]);
     }
     setWindowOffsets(0, 0);
-    writeSequencer(SEQ_MAP_MASK, 0x0F);
+    writeSequencer(SEQ_MAP_MASK, ALL_PLANES);
     lockExtensions();
 }
 

@@ -9,6 +9,10 @@
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"
+#include "ui/key_input.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
@@ -102,25 +106,8 @@ constexpr int16_t BUTTON2_X = 194;
 constexpr int16_t BUTTON_Y = 41;
 constexpr int16_t BUTTON_W = 80;
 constexpr int16_t BUTTON_H = 20;
-constexpr int16_t FRAME_X1 = 112;
-constexpr int16_t FRAME_Y1 = 40;
-constexpr int16_t FRAME_X2 = 275;
-constexpr int16_t FRAME_Y2 = 62;
 constexpr int16_t CAPTION_Y = 45;
 constexpr int16_t CAPTION_HEIGHT = 16;
-constexpr uint16_t CLOSE_BOX_X1 = 15;
-constexpr uint16_t CLOSE_BOX_X2 = 35;
-constexpr uint16_t CLOSE_BOX_Y1 = 14;
-constexpr uint16_t CLOSE_BOX_Y2 = 34;
-
-constexpr uint16_t KEY_ESC = 27;
-constexpr uint16_t KEY_SPACE = 0x20;
-// What a space becomes before the comparison, so that it never matches a scan code.
-constexpr uint16_t KEY_SPACE_REPLACED = 300;
-
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t BLACK = 0;
 
 bool inButton(const MouseState& mouse, int16_t left) {
     return mouse.x >= static_cast<uint16_t>(left) && mouse.x <= static_cast<uint16_t>(left + BUTTON_W) &&
@@ -149,8 +136,8 @@ void viewPickedReadme(const char* chosenName, const char* chosenCompressed) {
     char compressedName[NAME_SIZE]{};
     std::strcpy(name, chosenName);
     std::strcpy(compressedName, chosenCompressed);
-    setColor(LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, FRAME_X1, FRAME_Y1, FRAME_X2, FRAME_Y2);
+    setColor(COLOUR_LIGHT_GREY);
+    drawRectangle(GRAPH_FILL, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     viewFile(name, compressedName);
 }
 
@@ -160,19 +147,19 @@ void viewLotus2xReadme() { viewPickedReadme("LOTUS2X\\README", "LOTUS2X\\README.
 void viewLotus30Readme() { viewPickedReadme("LOTUS30\\README", "LOTUS30\\README._"); }
 
 constexpr ChoicePicker ACAD_README_PICKER = {
-    {{"A", 125, RED}, {"CAD386", 133, BLACK}, {nullptr, 0, 0}},
-    {{"ACAD", 207, BLACK}, {"D", 239, RED}, {"LD", 247, BLACK}},
-    0x1E,  // Alt+A
-    0x20,  // Alt+D
+    {{"A", 125, COLOUR_RED}, {"CAD386", 133, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"ACAD", 207, COLOUR_BLACK}, {"D", 239, COLOUR_RED}, {"LD", 247, COLOUR_BLACK}},
+    KEY_ALT_A,
+    KEY_ALT_D,
     viewAcad386Readme,
     viewAcadDldReadme,
 };
 
 constexpr ChoicePicker LOTUS_README_PICKER = {
-    {{"2", 141, RED}, {".X", 149, BLACK}, {nullptr, 0, 0}},
-    {{"3", 223, RED}, {".0", 231, BLACK}, {nullptr, 0, 0}},
-    0x79,  // Alt+2
-    0x7A,  // Alt+3
+    {{"2", 141, COLOUR_RED}, {".X", 149, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"3", 223, COLOUR_RED}, {".0", 231, COLOUR_BLACK}, {nullptr, 0, 0}},
+    KEY_ALT_2,
+    KEY_ALT_3,
     viewLotus2xReadme,
     viewLotus30Readme,
 };
@@ -199,7 +186,7 @@ void dispatchView(int16_t row) {
 void dispatchCopy(int16_t row) {
     if (row < ROW_WINDOWS || row > ROW_LAST_FUTURE) return;
     if (row != ROW_GEM_VENTURA && row != ROW_WORDPERFECT && row != ROW_LOTUS && row != ROW_WORDSTAR)
-        drawText(COPY_LABEL_Y, COPY_LABEL_X, ApplicationTable[APPLICATION_LABEL][row], BLACK, 1, 16);
+        drawText(COPY_LABEL_Y, COPY_LABEL_X, ApplicationTable[APPLICATION_LABEL][row], COLOUR_BLACK, 1, 16);
     switch (row) {
     case ROW_WINDOWS:
     case ROW_AUTOCAD:
@@ -241,23 +228,22 @@ void showUnableToCopy(int16_t row) {
     case ROW_OS2: lines = UNABLE_OS2; break;
     default: return;
     }
-    clearUpperWorkArea(2);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
     for (int16_t i = 0; i < 4 && lines[i] != nullptr; ++i)
-        drawText(UNABLE_FIRST_Y + UNABLE_LINE_STEP * i, UNABLE_X, lines[i], 15, 1, 16);
+        drawText(UNABLE_FIRST_Y + UNABLE_LINE_STEP * i, UNABLE_X, lines[i], COLOUR_WHITE, 1, 16);
 }
 
 void runChoicePicker(const ChoicePicker* picker) {
     drawBevelBox(BUTTON1_X, BUTTON_Y, BUTTON_W, BUTTON_H);
     drawBevelBox(BUTTON2_X, BUTTON_Y, BUTTON_W, BUTTON_H);
-    setColor(RED);
-    drawRectangle(GRAPH_BORDER, FRAME_X1, FRAME_Y1, FRAME_X2, FRAME_Y2);
+    setColor(COLOUR_RED);
+    drawRectangle(GRAPH_BORDER, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     drawCaption(picker->button1);
     drawCaption(picker->button2);
     for (;;) {
         const MouseState mouse = pollStep(true);
-        if (mouse.buttons & 1) {
-            if (mouse.x >= CLOSE_BOX_X1 && mouse.x <= CLOSE_BOX_X2 && mouse.y >= CLOSE_BOX_Y1 &&
-                mouse.y <= CLOSE_BOX_Y2) {
+        if (mouse.buttons & MOUSE_LEFT_DOWN) {
+            if (inCloseBox(mouse.x, mouse.y)) {
                 repaintCloseBox();
                 return;
             }
@@ -273,10 +259,9 @@ void runChoicePicker(const ChoicePicker* picker) {
             }
             waitButtonRelease();
         }
+        // A space is never taken for the scan code of Alt+D.
         if (keyWaiting()) {
-            uint16_t code = readKey();
-            if (code == KEY_SPACE) code = KEY_SPACE_REPLACED;
-            if (code == 0) code = readKey();
+            const uint16_t code = readKeyCodeSpaceIgnored();
             if (code == KEY_ESC) return;
             if (code == picker->key1) {
                 picker->action1();

@@ -32,5 +32,11 @@ struct ChoicePicker {
     void (*action1)();
     void (*action2)();
 };
+// The red frame around a picker's two buttons on the menu bar, (112,40)-(275,62); filled with
+// colour 7 it takes the picker away.
+constexpr int16_t PICKER_FRAME_LEFT = 112;
+constexpr int16_t PICKER_FRAME_TOP = 40;
+constexpr int16_t PICKER_FRAME_RIGHT = 275;
+constexpr int16_t PICKER_FRAME_BOTTOM = 62;
 // The picker loop: draws the two buttons and runs until a choice, Esc or the close box.
 void runChoicePicker(const ChoicePicker* picker);

@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "card/card.h"
+#include "install/app_table.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
 #include "ui/text.h"
+#include "viewer/viewer.h"
 
 // The target directory as the user typed it at the last path prompt (at most 65 characters,
 // NUL-terminated). Written by the copy procedures' text entry, read by the copy commands;
@@ -19,47 +22,17 @@ char CopyPathBuffer[66]{};
 
 namespace {
 
-constexpr int16_t BLACK = 0;
-constexpr int16_t GREEN = 2;
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t WHITE = 15;
-
 // Work-area texts: x 31 from y 72 down, 16 pixels apart, 16-high font.
 constexpr int16_t TEXT_X = 31;
 constexpr int16_t FIRST_LINE_Y = 72;
 constexpr int16_t LINE_STEP = 16;
 constexpr int16_t TEXT_HEIGHT = 16;
 
-// The prompt inside the message box.
-constexpr int16_t PROMPT_Y = 224;
-constexpr int16_t PROMPT_X = 53;
-constexpr int16_t ENTRY_Y = 244;
-constexpr int16_t ENTRY_X = 56;
-constexpr int16_t ENTRY_SIZE = 66;
-
-// The picker frame area of the menu bar.
-constexpr int16_t PICKER_X1 = 112;
-constexpr int16_t PICKER_Y1 = 40;
-constexpr int16_t PICKER_X2 = 275;
-constexpr int16_t PICKER_Y2 = 62;
-
-// One-line error boxes: the text at y 238, a blank or a second line at y 248, both from x 92.
-constexpr int16_t ERROR_Y1 = 238;
-constexpr int16_t ERROR_Y2 = 248;
-constexpr int16_t MESSAGE_X = 92;
-constexpr char PATH_ERROR_LINE1[] = "       ERROR:  Specified path could not be found.";
-constexpr char PATH_ERROR_LINE2[] = " ";
+// The copy failure, in the one-line error layout with a second line under it.
 constexpr char COPY_ERROR_LINE1[] = "ERROR: The driver files could not be copied.  Please check";
 constexpr char COPY_ERROR_LINE2[] = "       the target directory and disk space, and retry.";
 
-// The file message box of checkSourceFile.
-constexpr int16_t FILE_LINE_Y = 226;
-constexpr int16_t FILE_TEXT_Y1 = 240;
-constexpr int16_t FILE_TEXT_Y2 = 254;
-constexpr char COMPRESSED_LINE1[] = "ERROR: The file selected is compressed.  Please run the";
-constexpr char COMPRESSED_LINE2[] = "       decompression program and retry this operation.";
-constexpr char NOT_FOUND_LINE1[] = "ERROR: Can't find file, or file does not exist.  Please check";
+// The second line of checkSourceFile's missing-file box; its first is the viewer's.
 constexpr char NOT_FOUND_LINE2[] = "       to see that you have the correct disk inserted & retry.";
 
 // The saved directory: drive, colon, backslash and the up to 63 characters and NUL that
@@ -115,12 +88,12 @@ void saveCurrentDirectory(char* saved) {
 const CopyProcedure WORD_PROCEDURE = {
     0,
     {
-        {"The following files will be copied to your WORD50 directory:", WHITE},
-        {"SCREEN.VID...  Make sure that DISK 1 is inserted at this time.", WHITE},
-        {"WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", 14},
-        {"SCREEN.VID IN YOUR WORD DIRECTORY BEFORE PERFORMING THIS", 14},
-        {"OPERATION.  IF YOU ARE UNSURE, PRESS ESC AT THIS TIME", 14},
-        {"AND REVIEW THE README!!", 14},
+        {"The following files will be copied to your WORD50 directory:", COLOUR_WHITE},
+        {"SCREEN.VID...  Make sure that DISK 1 is inserted at this time.", COLOUR_WHITE},
+        {"WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", COLOUR_YELLOW},
+        {"SCREEN.VID IN YOUR WORD DIRECTORY BEFORE PERFORMING THIS", COLOUR_YELLOW},
+        {"OPERATION.  IF YOU ARE UNSURE, PRESS ESC AT THIS TIME", COLOUR_YELLOW},
+        {"AND REVIEW THE README!!", COLOUR_YELLOW},
         {nullptr, 0},
     },
     "ENTER MS WORD PATH & PRESS ENTER, OR PRESS ESC TO ABORT:",
@@ -132,13 +105,7 @@ const CopyProcedure WORD_PROCEDURE = {
 
 }  // namespace
 
-void drawPathPromptBox() {
-    openMessageBox();
-    setColor(BLACK);
-    drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
-    setColor(RED);
-    drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
-}
+void drawPathPromptBox() { drawPromptField(); }
 
 void reshowPointer() {
     if (MousePresent) setPointerVisible(1);
@@ -156,14 +123,14 @@ int16_t checkSourceFile(const char* path, const char* compressedPath) {
         if (handle >= 0) {
             fileClose(handle);
             reshowPointer();
-            showFileMessage(COMPRESSED_LINE1, COMPRESSED_LINE2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X,
-                            path, FILE_LINE_Y, MESSAGE_X);
+            showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
+                            MESSAGE_X, path, MESSAGE_ROW1_Y, MESSAGE_X);
             return 1;
         }
     }
     reshowPointer();
-    showFileMessage(NOT_FOUND_LINE1, NOT_FOUND_LINE2, FILE_TEXT_Y1, MESSAGE_X, FILE_TEXT_Y2, MESSAGE_X, path,
-                    FILE_LINE_Y, MESSAGE_X);
+    showFileMessage(MissingFileLine1, NOT_FOUND_LINE2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X, path,
+                    MESSAGE_ROW1_Y, MESSAGE_X);
     return 1;
 }
 
@@ -182,9 +149,9 @@ int16_t runCopyCommands(const char* const* literals) {
     videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_ON, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
     if (failed) {
         // A full disk, a write-protected target or a refused copy: say so instead of success.
-        clearUpperWorkArea(GREEN);
+        clearUpperWorkArea(COLOUR_PANEL_BLUE);
         reshowPointer();
-        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
     }
     return failed;
 }
@@ -194,28 +161,28 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     saveCurrentDirectory(savedDirectory);
     if (MousePresent) setPointerVisible(0);
     if (procedure->afterPicker) {
-        setColor(LIGHT_GREY);
-        drawRectangle(GRAPH_FILL, PICKER_X1, PICKER_Y1, PICKER_X2, PICKER_Y2);
+        setColor(COLOUR_LIGHT_GREY);
+        drawRectangle(GRAPH_FILL, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     }
-    clearUpperWorkArea(GREEN);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
     for (int16_t i = 0; procedure->lines[i].text != nullptr; ++i)
         drawText(FIRST_LINE_Y + LINE_STEP * i, TEXT_X, procedure->lines[i].text, procedure->lines[i].colour, 1,
                  TEXT_HEIGHT);
 
     drawPathPromptBox();
-    drawText(PROMPT_Y, PROMPT_X, procedure->prompt, BLACK, 1, 14);
+    drawText(PROMPT_Y, PROMPT_X, procedure->prompt, COLOUR_BLACK, 1, 14);
     const EntryResult entry = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, CopyPathBuffer);
     closeMessageBox();
-    if (procedure->afterPicker) clearUpperWorkArea(GREEN);
+    if (procedure->afterPicker) clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     if (entry == ENTRY_ESCAPED || entry == ENTRY_EMPTY) {
-        if (!procedure->afterPicker) clearUpperWorkArea(GREEN);
+        if (!procedure->afterPicker) clearUpperWorkArea(COLOUR_PANEL_BLUE);
         reshowPointer();
         return;
     }
     if (dosChangeDirectory(CopyPathBuffer) != 0) {
         if (MousePresent) setPointerVisible(1);
-        showMessage(PATH_ERROR_LINE1, PATH_ERROR_LINE2, ERROR_Y1, MESSAGE_X, ERROR_Y2, MESSAGE_X);
+        showOneLineMessage(PathNotFoundLine);
         reshowPointer();
         return;
     }
@@ -230,9 +197,9 @@ void runCopyProcedure(const CopyProcedure* procedure) {
         }
     }
     if (runCopyCommands(procedure->commands) == 0) {
-        clearUpperWorkArea(GREEN);
-        drawText(FIRST_LINE_Y, TEXT_X, procedure->success1, WHITE, 1, TEXT_HEIGHT);
-        drawText(FIRST_LINE_Y + LINE_STEP, TEXT_X, procedure->success2, WHITE, 1, TEXT_HEIGHT);
+        clearUpperWorkArea(COLOUR_PANEL_BLUE);
+        drawText(FIRST_LINE_Y, TEXT_X, procedure->success1, COLOUR_WHITE, 1, TEXT_HEIGHT);
+        drawText(FIRST_LINE_Y + LINE_STEP, TEXT_X, procedure->success2, COLOUR_WHITE, 1, TEXT_HEIGHT);
     }
     reshowPointer();
 }

@@ -3,13 +3,10 @@
 #include "install/app_table.h"
 #include "install/copy.h"
 #include "platform/services.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 
 namespace {
-
-constexpr int16_t WHITE = 15;
-constexpr int16_t YELLOW = 14;
-constexpr int16_t RED = 4;
-constexpr int16_t BLACK = 0;
 
 constexpr char INSERT_DISK_1[] = "directory.  Make sure that DISK 1 is inserted at this time.";
 
@@ -20,8 +17,8 @@ constexpr char WORDPERFECT_SUCCESS2[] = "WordPerfect Readme for further installa
 const CopyProcedure WORDPERFECT_PROCEDURES[2] = {
     {
         1,
-        {{"WordPerfect 5.0 driver files will be copied to your WordPerfect", WHITE},
-         {INSERT_DISK_1, WHITE},
+        {{"WordPerfect 5.0 driver files will be copied to your WordPerfect", COLOUR_WHITE},
+         {INSERT_DISK_1, COLOUR_WHITE},
          {nullptr, 0}},
         WORDPERFECT_PROMPT,
         {"wp\\t28x6gr.wpd", nullptr},
@@ -31,8 +28,8 @@ const CopyProcedure WORDPERFECT_PROCEDURES[2] = {
     },
     {
         1,
-        {{"WordPerfect 5.1 driver files will be copied to your WordPerfect", WHITE},
-         {INSERT_DISK_1, WHITE},
+        {{"WordPerfect 5.1 driver files will be copied to your WordPerfect", COLOUR_WHITE},
+         {INSERT_DISK_1, COLOUR_WHITE},
          {nullptr, 0}},
         WORDPERFECT_PROMPT,
         {"wp\\t21024gr.vrs", nullptr},
@@ -49,7 +46,9 @@ constexpr char LOTUS_SUCCESS2[] = "LOTUS Readme for further installation instruc
 const CopyProcedure LOTUS_PROCEDURES[2] = {
     {
         1,
-        {{"LOTUS 2.X driver files will be copied to your LOTUS", WHITE}, {INSERT_DISK_1, WHITE}, {nullptr, 0}},
+        {{"LOTUS 2.X driver files will be copied to your LOTUS", COLOUR_WHITE},
+         {INSERT_DISK_1, COLOUR_WHITE},
+         {nullptr, 0}},
         LOTUS_PROMPT,
         {"lotus2x\\torvgr.drv", nullptr},
         {"copy lotus2x\\*.drv ", nullptr},
@@ -58,11 +57,11 @@ const CopyProcedure LOTUS_PROCEDURES[2] = {
     },
     {
         1,
-        {{"LOTUS 3.0 driver files will be copied to your LOTUS", WHITE},
-         {INSERT_DISK_1, WHITE},
-         {"WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL INSTALL.DDF", YELLOW},
-         {"FILE IN YOUR LOTUS DIRECTORY BEFORE PERFORMING THIS OPERATION.  IF", YELLOW},
-         {"YOU ARE UNSURE, PRESS ESC AT THIS TIME AND REVIEW THE README!!", YELLOW},
+        {{"LOTUS 3.0 driver files will be copied to your LOTUS", COLOUR_WHITE},
+         {INSERT_DISK_1, COLOUR_WHITE},
+         {"WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL INSTALL.DDF", COLOUR_YELLOW},
+         {"FILE IN YOUR LOTUS DIRECTORY BEFORE PERFORMING THIS OPERATION.  IF", COLOUR_YELLOW},
+         {"YOU ARE UNSURE, PRESS ESC AT THIS TIME AND REVIEW THE README!!", COLOUR_YELLOW},
          {nullptr, 0}},
         LOTUS_PROMPT,
         // Only the .vbd driver is checked; the .ddf and .dld copies follow it unchecked.
@@ -75,9 +74,9 @@ const CopyProcedure LOTUS_PROCEDURES[2] = {
 
 const CopyProcedure WORDSTAR_PROCEDURE = {
     1,
-    {{"The following files will be copied to your WORDSTAR directory:", WHITE},
-     {"MAKE.BAT, 25, 43, and SETMODE.EXE. Make sure that DISK 1 is", WHITE},
-     {"inserted at this time.", WHITE},
+    {{"The following files will be copied to your WORDSTAR directory:", COLOUR_WHITE},
+     {"MAKE.BAT, 25, 43, and SETMODE.EXE. Make sure that DISK 1 is", COLOUR_WHITE},
+     {"inserted at this time.", COLOUR_WHITE},
      {nullptr, 0}},
     "ENTER WORDSTAR DIRECTORY PATH:",
     {"wordstar\\make.bat", "wordstar\\43", "wordstar\\25", "utility\\setmode.exe", nullptr},
@@ -97,8 +96,8 @@ constexpr char GEM_8600_DRIVER[] = "gemvp\\sdt8600.vga";
 const CopyProcedure GEM_PROCEDURES[2] = {
     {
         1,
-        {{GEM_LINE1, WHITE},
-         {"SDT8600.VGA... Make sure that DISK 1 is inserted at this time.", WHITE},
+        {{GEM_LINE1, COLOUR_WHITE},
+         {"SDT8600.VGA... Make sure that DISK 1 is inserted at this time.", COLOUR_WHITE},
          {nullptr, 0}},
         GEM_PROMPT,
         {GEM_1024_DRIVER, GEM_8600_DRIVER, nullptr},
@@ -108,8 +107,8 @@ const CopyProcedure GEM_PROCEDURES[2] = {
     },
     {
         1,
-        {{GEM_LINE1, WHITE},
-         {"SDT1024.VGA... Make sure that DISK 1 is inserted at this time.", WHITE},
+        {{GEM_LINE1, COLOUR_WHITE},
+         {"SDT1024.VGA... Make sure that DISK 1 is inserted at this time.", COLOUR_WHITE},
          {nullptr, 0}},
         GEM_PROMPT,
         {GEM_1024_DRIVER, GEM_8600_DRIVER, nullptr},
@@ -121,9 +120,9 @@ const CopyProcedure GEM_PROCEDURES[2] = {
 
 const CopyProcedure VENTURA_PROCEDURE = {
     1,
-    {{"The following files will be copied to your VENTURA directory:", WHITE},
-     {"SDT8600.VGA and SDT1024.VGA. Make sure that DISK 1 is", WHITE},
-     {"inserted at this time.", WHITE},
+    {{"The following files will be copied to your VENTURA directory:", COLOUR_WHITE},
+     {"SDT8600.VGA and SDT1024.VGA. Make sure that DISK 1 is", COLOUR_WHITE},
+     {"inserted at this time.", COLOUR_WHITE},
      {nullptr, 0}},
     "ENTER PATH OF VENTURA DIRECTORY TO COPY DRIVERS TO:",
     {GEM_1024_DRIVER, GEM_8600_DRIVER, nullptr},
@@ -141,37 +140,37 @@ void copyGem1024x768() { copyGemDriver(1); }
 
 // The pickers' key values are the scan codes that follow the 0 of the Alt keys.
 constexpr ChoicePicker WORDPERFECT_PICKER = {
-    {{"5", 141, RED}, {".0", 149, BLACK}, {nullptr, 0, 0}},
-    {{"5.", 223, BLACK}, {"1", 239, RED}, {nullptr, 0, 0}},
-    0x7C,  // Alt+5
-    0x78,  // Alt+1
+    {{"5", 141, COLOUR_RED}, {".0", 149, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"5.", 223, COLOUR_BLACK}, {"1", 239, COLOUR_RED}, {nullptr, 0, 0}},
+    KEY_ALT_5,
+    KEY_ALT_1,
     copyWordPerfect50,
     copyWordPerfect51,
 };
 
 constexpr ChoicePicker LOTUS_PICKER = {
-    {{"2", 141, RED}, {".X", 149, BLACK}, {nullptr, 0, 0}},
-    {{"3", 223, RED}, {".0", 231, BLACK}, {nullptr, 0, 0}},
-    0x79,  // Alt+2
-    0x7A,  // Alt+3
+    {{"2", 141, COLOUR_RED}, {".X", 149, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"3", 223, COLOUR_RED}, {".0", 231, COLOUR_BLACK}, {nullptr, 0, 0}},
+    KEY_ALT_2,
+    KEY_ALT_3,
     copyLotus2x,
     copyLotus30,
 };
 
 constexpr ChoicePicker GEM_OR_VENTURA_PICKER = {
-    {{"G", 141, RED}, {"EM", 149, BLACK}, {nullptr, 0, 0}},
-    {{"V", 207, RED}, {"ENTURA", 215, BLACK}, {nullptr, 0, 0}},
-    0x22,  // Alt+G
-    0x2F,  // Alt+V
+    {{"G", 141, COLOUR_RED}, {"EM", 149, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"V", 207, COLOUR_RED}, {"ENTURA", 215, COLOUR_BLACK}, {nullptr, 0, 0}},
+    KEY_ALT_G,
+    KEY_ALT_V,
     pickGemResolution,
     copyVenturaDrivers,
 };
 
 constexpr ChoicePicker GEM_RESOLUTION_PICKER = {
-    {{"8", 125, RED}, {"00x600", 133, BLACK}, {nullptr, 0, 0}},
-    {{"1", 203, RED}, {"024x768", 211, BLACK}, {nullptr, 0, 0}},
-    0x7F,  // Alt+8
-    0x78,  // Alt+1
+    {{"8", 125, COLOUR_RED}, {"00x600", 133, COLOUR_BLACK}, {nullptr, 0, 0}},
+    {{"1", 203, COLOUR_RED}, {"024x768", 211, COLOUR_BLACK}, {nullptr, 0, 0}},
+    KEY_ALT_8,
+    KEY_ALT_1,
     copyGem800x600,
     copyGem1024x768,
 };

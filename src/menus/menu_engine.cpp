@@ -6,7 +6,11 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
+#include "ui/key_input.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
+#include "ui/screen.h"
 #include "ui/text.h"
 
 // Item number (from 1) of the highlighted item. Written by runMenu and the
@@ -15,10 +19,6 @@ int16_t MenuCurrentItem{};
 // Item number of the item whose bar was last drawn highlighted. Written by
 // runMenu and updateHighlight.
 int16_t MenuPreviousItem{};
-
-constexpr int16_t COLOUR_BLACK = 0;
-constexpr int16_t COLOUR_BAR = 9;
-constexpr int16_t COLOUR_WHITE = 15;
 
 // One row per item: label at y 66 + 15(n - 1), bar and click area 14 rows from 65 + 15(n - 1).
 constexpr int16_t ITEM_PITCH = 15;
@@ -37,21 +37,6 @@ constexpr int16_t PULLDOWN_SAVE_Y = 64;
 constexpr int16_t PULLDOWN_SAVE_WIDTH = 175;
 constexpr int16_t PULLDOWN_SAVE_TRIM = 60;
 
-// The window's close box.
-constexpr int16_t CLOSE_LEFT = 15;
-constexpr int16_t CLOSE_TOP = 14;
-constexpr int16_t CLOSE_RIGHT = 35;
-constexpr int16_t CLOSE_BOTTOM = 34;
-
-// Key codes the menu answers to (an extended key's scan code is not told apart
-// from a plain character of the same value).
-constexpr uint16_t KEY_ENTER = 13;
-constexpr uint16_t KEY_ESCAPE = 27;
-constexpr uint16_t KEY_UP = 72;
-constexpr uint16_t KEY_DOWN = 80;
-
-constexpr uint16_t LEFT_BUTTON_DOWN = 0x0001;
-
 static int16_t itemBarTop(int16_t n) { return static_cast<int16_t>(BAR_TOP + ITEM_PITCH * (n - 1)); }
 
 void drawMenuItems(const char* const* list, int16_t count) {
@@ -63,7 +48,7 @@ void drawMenuItems(const char* const* list, int16_t count) {
 
 void drawItemBar(const char* const* list, int16_t n, int16_t on) {
     const int16_t top = itemBarTop(n);
-    setColor(on == 1 ? COLOUR_BAR : COLOUR_WHITE);
+    setColor(on == 1 ? COLOUR_LIGHT_BLUE : COLOUR_WHITE);
     drawRectangle(GRAPH_FILL, BAR_LEFT, top, BAR_RIGHT, static_cast<int16_t>(top + BAR_ROWS - 1));
     drawText(static_cast<int16_t>(LABEL_TOP + ITEM_PITCH * (n - 1)), LABEL_X, list[n - 1],
              on == 1 ? COLOUR_WHITE : COLOUR_BLACK, LABEL_SCALE, LABEL_HEIGHT);
@@ -111,14 +96,14 @@ void runMenu(const MenuDefinition* menu) {
 
     for (;;) {
         const MouseState mouse = pollStep(true);
-        if (mouse.buttons & LEFT_BUTTON_DOWN) {
-            const int16_t x = static_cast<int16_t>(mouse.x);
-            const int16_t y = static_cast<int16_t>(mouse.y);
-            if (x >= CLOSE_LEFT && x <= CLOSE_RIGHT && y >= CLOSE_TOP && y <= CLOSE_BOTTOM) {
+        if (mouse.buttons & MOUSE_LEFT_DOWN) {
+            if (inCloseBox(mouse.x, mouse.y)) {
                 repaintCloseBox();
                 restorePullDownArea(bottom);
                 return;
             }
+            const int16_t x = static_cast<int16_t>(mouse.x);
+            const int16_t y = static_cast<int16_t>(mouse.y);
             int16_t clicked = 0;
             if (x >= BAR_LEFT && x <= BAR_RIGHT) {
                 for (int16_t n = 1; n <= count; ++n) {
@@ -138,10 +123,9 @@ void runMenu(const MenuDefinition* menu) {
             waitButtonRelease();
         }
 
+        // An extended key's scan code is not told apart from a plain character of the same value.
         if (keyWaiting() == 1) {
-            uint16_t code = readKey();
-            if (code == 0) code = readKey();
-            switch (code) {
+            switch (readKeyCode()) {
             case KEY_DOWN:
                 selectNextItem(count);
                 updateHighlight(list);
@@ -154,7 +138,7 @@ void runMenu(const MenuDefinition* menu) {
                 restorePullDownArea(bottom);
                 if (menu->action) menu->action(MenuCurrentItem, menu->context);
                 return;
-            case KEY_ESCAPE:
+            case KEY_ESC:
                 repaintCloseBox();
                 restorePullDownArea(bottom);
                 return;

@@ -12,6 +12,7 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
 #include "ui/text.h"
@@ -23,10 +24,6 @@
 char FileNameBuffer[66] = " ";
 
 namespace {
-
-constexpr int16_t BLACK = 0;
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
 
 constexpr char VIEW_TITLE[] = "VIEW";
 constexpr int16_t TAB_RIGHT = 50;
@@ -52,12 +49,8 @@ constexpr int16_t ITEM_PRINT = 7;
 
 constexpr char UPDATE_NAME[] = "UPDATE.DRV";
 constexpr char UPDATE_COMPRESSED_NAME[] = "UPDATE._DR";
-constexpr char VENDOR_LINE1[] = "       The TORV2 has no Vendor Support at this time.";
-constexpr char VENDOR_LINE2[] = " ";
+constexpr char VENDOR_LINE[] = "       The TORV2 has no Vendor Support at this time.";
 
-constexpr char ABORT_HINT[] = "(Press Esc key to abort)";
-constexpr int16_t HINT_Y = 44;
-constexpr int16_t HINT_X = 114;
 constexpr char FILE_NAME_PROMPT[] = "ENTER FILE NAME:";
 
 // PRINT FILE on the text screen. The name travels as the one argument of PRINT; it is
@@ -72,7 +65,7 @@ void runViewItem(int16_t item, int16_t) {
     switch (item) {
     case ITEM_README: applicationMenu(MODE_VIEW, VIEW_TITLE, TAB_RIGHT); break;
     case ITEM_UPDATE: viewFile(UPDATE_NAME, UPDATE_COMPRESSED_NAME); break;
-    case ITEM_VENDOR: showMessage(VENDOR_LINE1, VENDOR_LINE2, 238, 92, 248, 92); break;
+    case ITEM_VENDOR: showOneLineMessage(VENDOR_LINE); break;
     case ITEM_AVAILABLE: showDriverList(0); break;
     case ITEM_COMPATIBLE: showDriverList(1); break;
     case ITEM_FILE: viewNamedFile(); break;
@@ -92,17 +85,12 @@ void viewMenu() {
 
 EntryResult promptFileName() {
     if (MousePresent) setPointerVisible(0);
-    drawText(HINT_Y, HINT_X, ABORT_HINT, BLACK, 1, 16);
-    openMessageBox();
-    setColor(BLACK);
-    drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
-    setColor(RED);
-    drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
-    drawText(224, 53, FILE_NAME_PROMPT, BLACK, 1, 14);
-    const EntryResult result = enterText(244, 56, 66, 1, 1, 0, FileNameBuffer);
+    drawMenuHint(AbortHint);
+    drawPromptField();
+    drawText(PROMPT_Y, PROMPT_X, FILE_NAME_PROMPT, COLOUR_BLACK, 1, 14);
+    const EntryResult result = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, FileNameBuffer);
     closeMessageBox();
-    setColor(LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, HINT_X, 40, 617, 62);
+    clearMenuHint();
     if (MousePresent) {
         setPointerVisible(1);
         readMousePress();

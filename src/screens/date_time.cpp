@@ -6,20 +6,17 @@
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
 #include "ui/text.h"
 
-constexpr int16_t BLACK = 0;
-constexpr int16_t WHITE = 15;
 // The clear pixels of an opaque cell take the message box's white.
-constexpr int16_t OPAQUE_BACKGROUND = WHITE;
+constexpr int16_t OPAQUE_BACKGROUND = COLOUR_WHITE;
 
 constexpr char TAB_TITLE[] = "DATE/TIME";
 constexpr char HINT[] = "(Press Esc key to terminate DATE/TIME)";
-
-constexpr uint16_t ESCAPE_KEY = 27;
-constexpr uint8_t LINE_FEED = 10;
 
 constexpr const char* WEEKDAY_NAMES[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* MONTH_NAMES[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -34,50 +31,12 @@ constexpr int16_t CLOCK_X = 126;
 constexpr int16_t CLOCK_SCALE = 2;
 constexpr int16_t CLOCK_FONT_HEIGHT = 16;
 
-static uint16_t fontOffset(int16_t height) {
-    if (height == 16) return Font16Offset;
-    if (height == 14) return Font14Offset;
-    return Font8Offset;
-}
-
 void drawTextOpaque(int16_t y, int16_t x, const char* text, int16_t colour, int16_t scale, int16_t height) {
-    const int16_t step = scale > 0 ? scale : 1;
-    for (const char* p = text; *p != '\0'; ++p) {
-        drawCharOpaque(y, x, static_cast<uint8_t>(*p), colour, scale, height);
-        x = static_cast<int16_t>(x + 8 * step);
-    }
+    drawGlyphs(y, x, text, colour, scale, height, OPAQUE_BACKGROUND);
 }
 
 void drawCharOpaque(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale, int16_t height) {
-    if (code == LINE_FEED) return;
-
-    int16_t sx = scale;
-    int16_t sy = scale;
-    if (scale <= 0) {
-        sx = 1;
-        sy = 2;
-    }
-
-    uint16_t g = static_cast<uint16_t>(code * height + fontOffset(height));
-    // The 8-high font at single height is taken one byte early, as drawChar does;
-    // for code 0 that byte lies before the table and counts as a blank row.
-    const bool shifted = height == 8 && sy == 1;
-    if (shifted) g = static_cast<uint16_t>(g - 1);
-
-    int16_t r = y;
-    for (int16_t i = 0; i < height; ++i) {
-        for (int16_t repeat = 0; repeat < sy; ++repeat) {
-            const uint8_t b =
-                shifted && code == 0 && i == 0 ? 0 : peekByte(FontSegment, static_cast<uint16_t>(g + i));
-            int16_t h = x;
-            for (int bit = 7; bit >= 0; --bit) {
-                const int16_t pixelColour = (b & (1u << bit)) ? colour : OPAQUE_BACKGROUND;
-                for (int16_t k = 0; k < sx; ++k) plotPixel(static_cast<int16_t>(h + k), r, pixelColour);
-                h = static_cast<int16_t>(h + sx);
-            }
-            r = static_cast<int16_t>(r + 1);
-        }
-    }
+    drawGlyph(y, x, code, colour, scale, height, OPAQUE_BACKGROUND);
 }
 
 static char* putTwoDigits(char* p, unsigned value) {
@@ -117,7 +76,7 @@ void showDateTime() {
 
     clearMenuBar();
     drawMenuTab(TAB_TITLE, 90);
-    drawText(44, 114, HINT, BLACK, 1, 16);
+    drawMenuHint(HINT);
 
     openMessageBox();
 
@@ -126,8 +85,8 @@ void showDateTime() {
         DosDateTime now{};
         dosGetDateTime(&now);
         formatClockText(now, clockText);
-        drawTextOpaque(CLOCK_Y, CLOCK_X, clockText, BLACK, CLOCK_SCALE, CLOCK_FONT_HEIGHT);
-        if (keyWaiting() && readKey() == ESCAPE_KEY) break;
+        drawTextOpaque(CLOCK_Y, CLOCK_X, clockText, COLOUR_BLACK, CLOCK_SCALE, CLOCK_FONT_HEIGHT);
+        if (keyWaiting() && readKey() == KEY_ESC) break;
     }
 
     clearMenuBar();

@@ -7,6 +7,7 @@
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
 #include "ui/text.h"
@@ -15,18 +16,9 @@
 // byte. Kept for the whole run; it starts as a single blank.
 char DirectoryPathBuffer[66] = " ";
 
-constexpr int16_t BLACK = 0;
-constexpr int16_t WORK_GREEN = 2;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t YELLOW = 14;
-constexpr int16_t WHITE = 15;
-
 constexpr char TAB_TITLE[] = "DIRECTORY";
-constexpr char HINT[] = "(Press Esc key to abort)";
 constexpr char PROMPT[] = "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:";
 constexpr char DRIVE_ERROR[] = "       ERROR:  Drive specified could not be found.";
-constexpr char PATH_ERROR[] = "       ERROR:  Specified path could not be found.";
-constexpr char BLANK_LINE[] = " ";
 constexpr char MORE_ENTRIES[] = "PRESS ANY KEY FOR MORE DIRECTORY ENTRIES";
 
 // The search that lists every kind of entry, hidden, system and directories included.
@@ -56,7 +48,7 @@ struct SavedPlace {
 static void drawDirectoryTab() {
     clearMenuBar();
     drawMenuTab(TAB_TITLE, 90);
-    drawText(44, 114, HINT, BLACK, 1, 16);
+    drawMenuHint(AbortHint);
 }
 
 static void savePlace(SavedPlace* saved) {
@@ -86,7 +78,7 @@ static void finishDirectoryScreen() {
 
 static void showDirectoryError(const char* text) {
     if (MousePresent) setPointerVisible(1);
-    showMessage(text, BLANK_LINE, 238, 92, 248, 92);
+    showOneLineMessage(text);
 }
 
 static bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -107,14 +99,14 @@ static bool enterTypedPlace() {
         }
     }
     if (dosChangeDirectory(DirectoryPathBuffer) != 0) {
-        showDirectoryError(PATH_ERROR);
+        showDirectoryError(PathNotFoundLine);
         return false;
     }
     return true;
 }
 
 static void listCurrentDirectory() {
-    clearUpperWorkArea(WORK_GREEN);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     FindRecord record{};
     int16_t count = 0;
@@ -125,22 +117,22 @@ static void listCurrentDirectory() {
     if (count == 0) return;
 
     dosFindFirst(ALL_ENTRIES, ALL_ATTRIBUTES, &record);
-    drawText(FIRST_ROW_Y, FIRST_COLUMN_X, record.name, WHITE, 1, 14);
+    drawText(FIRST_ROW_Y, FIRST_COLUMN_X, record.name, COLOUR_WHITE, 1, 14);
     int16_t x = SECOND_COLUMN_X;
     int16_t y = FIRST_ROW_Y;
     for (int16_t shown = 1; shown < count; ++shown) {
         dosFindNext(&record);
-        drawText(y, x, record.name, WHITE, 1, 14);
+        drawText(y, x, record.name, COLOUR_WHITE, 1, 14);
         x = static_cast<int16_t>(x + COLUMN_STEP);
         if (x > LAST_COLUMN_LIMIT) {
             x = FIRST_COLUMN_X;
             y = static_cast<int16_t>(y + ROW_STEP);
             if (y > LAST_ROW_LIMIT) {
-                drawText(static_cast<int16_t>(y + 8), SECOND_COLUMN_X, MORE_ENTRIES, YELLOW, 1, 8);
+                drawText(static_cast<int16_t>(y + 8), SECOND_COLUMN_X, MORE_ENTRIES, COLOUR_YELLOW, 1, 8);
                 x = FIRST_COLUMN_X;
                 y = FIRST_ROW_Y;
                 readKey();
-                clearUpperWorkArea(WORK_GREEN);
+                clearUpperWorkArea(COLOUR_PANEL_BLUE);
             }
         }
     }
@@ -151,11 +143,10 @@ void showDirectory() {
     drawDirectoryTab();
 
     drawPromptField();
-    drawText(224, 53, PROMPT, BLACK, 1, 14);
-    const EntryResult result = enterText(244, 56, 66, 1, 1, 0, DirectoryPathBuffer);
+    drawText(PROMPT_Y, PROMPT_X, PROMPT, COLOUR_BLACK, 1, 14);
+    const EntryResult result = enterText(ENTRY_Y, ENTRY_X, ENTRY_SIZE, 1, 1, 0, DirectoryPathBuffer);
     closeMessageBox();
-    setColor(LIGHT_GREY);
-    drawRectangle(GRAPH_FILL, 114, 40, 617, 62);
+    clearMenuHint();
 
     if (result == ENTRY_ESCAPED) {
         finishDirectoryScreen();

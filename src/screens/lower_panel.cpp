@@ -4,6 +4,7 @@
 
 #include "platform/services.h"
 #include "ui/boxes.h"
+#include "ui/palette.h"
 #include "ui/text.h"
 
 // 1 once collectSystemStatus has run; set by drawLowerPanel on its first call, never reset.
@@ -12,14 +13,6 @@ int16_t StatusComputed = 0;
 // The SYSTEM STATUS texts in panel order (base memory, extended memory, EMM driver,
 // EMS memory, coprocessor), written by collectSystemStatus once per run.
 char StatusTexts[5][14] = {};
-
-constexpr int16_t BLACK = 0;
-constexpr int16_t BLUE = 1;
-constexpr int16_t CYAN = 3;
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t BEIGE = 13;
-constexpr int16_t WHITE = 15;
 
 enum StatusLine { STATUS_BASE, STATUS_EXTENDED, STATUS_EMM, STATUS_EMS, STATUS_FPU, STATUS_LINES };
 
@@ -66,7 +59,7 @@ static void formatUnsigned(char* target, uint32_t value) {
 
 static void drawExitButton() {
     drawBevelBox(22, 358, 80, 80);
-    setColor(BLACK);
+    setColor(COLOUR_BLACK);
     moveTo(47, 369);
     lineTo(75, 369);
     lineTo(75, 413);
@@ -76,28 +69,28 @@ static void drawExitButton() {
     lineTo(47, 369);
     lineTo(63, 377);
     lineTo(63, 413);
-    floodFill(70, 395, BLACK);
-    setColor(WHITE);
+    floodFill(70, 395, COLOUR_BLACK);
+    setColor(COLOUR_WHITE);
     moveTo(48, 370);
     lineTo(61, 378);
     lineTo(61, 421);
-    drawText(425, 47, "EXIT", BLACK, 1, 8);
+    drawText(425, 47, "EXIT", COLOUR_BLACK, 1, 8);
 }
 
 static void drawDosShellButton() {
     drawBevelBox(103, 358, 80, 80);
-    setColor(BLUE);
+    setColor(COLOUR_BLUE);
     drawRectangle(GRAPH_FILL, 143, 370, 173, 400);
-    drawText(382, 147, "DOS", WHITE, 1, 8);
-    setColor(CYAN);
+    drawText(382, 147, "DOS", COLOUR_WHITE, 1, 8);
+    setColor(COLOUR_CYAN);
     drawRectangle(GRAPH_FILL, 128, 375, 158, 405);
-    drawText(387, 132, "DOS", WHITE, 1, 8);
-    setColor(RED);
+    drawText(387, 132, "DOS", COLOUR_WHITE, 1, 8);
+    setColor(COLOUR_RED);
     drawRectangle(GRAPH_FILL, 113, 380, 143, 410);
-    drawText(392, 117, "DOS", WHITE, 1, 8);
-    drawText(416, 133, "D", RED, 1, 8);
-    drawText(416, 141, "OS", BLACK, 1, 8);
-    drawText(425, 125, "SHELL", BLACK, 1, 8);
+    drawText(392, 117, "DOS", COLOUR_WHITE, 1, 8);
+    drawText(416, 133, "D", COLOUR_RED, 1, 8);
+    drawText(416, 141, "OS", COLOUR_BLACK, 1, 8);
+    drawText(425, 125, "SHELL", COLOUR_BLACK, 1, 8);
 }
 
 static void drawSetmodeButton() {
@@ -105,14 +98,15 @@ static void drawSetmodeButton() {
     constexpr const char* LETTERS[] = {"S", "E", "T", "M", "O", "D", "E"};
     constexpr int HOT_LETTER = 3;
     for (int i = 0; i < 7; ++i)
-        drawText(static_cast<int16_t>(364 + 10 * i), 197, LETTERS[i], i == HOT_LETTER ? RED : BLACK, 1, 8);
+        drawText(static_cast<int16_t>(364 + 10 * i), 197, LETTERS[i], i == HOT_LETTER ? COLOUR_RED : COLOUR_BLACK,
+                 1, 8);
 }
 
 static void drawVideoStatusButton() {
     drawBevelBox(218, 358, 80, 80);
 
     // The monitor's outline, stand and dark screen.
-    setColor(BLACK);
+    setColor(COLOUR_BLACK);
     moveTo(230, 373);
     lineTo(233, 370);
     lineTo(283, 370);
@@ -130,7 +124,7 @@ static void drawVideoStatusButton() {
     drawRectangle(GRAPH_FILL, 237, 377, 279, 403);
 
     // The beige casing and foot.
-    setColor(BEIGE);
+    setColor(COLOUR_BEIGE);
     moveTo(242, 415);
     lineTo(274, 415);
     moveTo(231, 374);
@@ -143,38 +137,38 @@ static void drawVideoStatusButton() {
     lineTo(231, 406);
     lineTo(231, 374);
     drawRectangle(GRAPH_BORDER, 236, 376, 280, 404);
-    floodFill(234, 385, BEIGE);
+    floodFill(234, 385, COLOUR_BEIGE);
     moveTo(246, 411);
     lineTo(243, 413);
     lineTo(273, 413);
     lineTo(270, 411);
     lineTo(246, 411);
-    floodFill(250, 412, BEIGE);
+    floodFill(250, 412, COLOUR_BEIGE);
 
     // The screen's bevel.
-    setColor(WHITE);
+    setColor(COLOUR_WHITE);
     moveTo(239, 402);
     lineTo(277, 402);
     moveTo(278, 401);
     lineTo(278, 379);
-    setColor(LIGHT_GREY);
+    setColor(COLOUR_LIGHT_GREY);
     moveTo(238, 401);
     lineTo(238, 379);
     moveTo(240, 378);
     lineTo(276, 378);
 
-    drawText(418, 240, "VIDEO", BLACK, 1, 8);
-    drawText(426, 236, "S", RED, 1, 8);
-    drawText(426, 244, "TATUS", BLACK, 1, 8);
+    drawText(418, 240, "VIDEO", COLOUR_BLACK, 1, 8);
+    drawText(426, 236, "S", COLOUR_RED, 1, 8);
+    drawText(426, 244, "TATUS", COLOUR_BLACK, 1, 8);
 }
 
 void drawLowerPanel() {
-    setColor(WHITE);
+    setColor(COLOUR_WHITE);
     moveTo(16, 350);
     lineTo(617, 350);
-    setColor(CYAN);
+    setColor(COLOUR_CYAN);
     drawRectangle(GRAPH_FILL, 15, 351, 618, 439);
-    setColor(WHITE);
+    setColor(COLOUR_WHITE);
     moveTo(311, 350);
     lineTo(311, 443);
 
@@ -183,14 +177,15 @@ void drawLowerPanel() {
     drawSetmodeButton();
     drawVideoStatusButton();
 
-    drawText(353, 415, SYSTEM_STATUS_TITLE, WHITE, 1, 16);
-    for (int i = 0; i < STATUS_LINES; ++i) drawText(STATUS_ROWS[i], STATUS_LABEL_X, STATUS_LABELS[i], BLACK, 1, 14);
+    drawText(353, 415, SYSTEM_STATUS_TITLE, COLOUR_WHITE, 1, 16);
+    for (int i = 0; i < STATUS_LINES; ++i)
+        drawText(STATUS_ROWS[i], STATUS_LABEL_X, STATUS_LABELS[i], COLOUR_BLACK, 1, 14);
 
     if (StatusComputed != 1) {
         collectSystemStatus();
         StatusComputed = 1;
     }
-    for (int i = 0; i < STATUS_LINES; ++i) drawText(STATUS_ROWS[i], STATUS_TEXT_X, StatusTexts[i], BLACK, 1, 14);
+    for (int i = 0; i < STATUS_LINES; ++i) drawText(STATUS_ROWS[i], STATUS_TEXT_X, StatusTexts[i], COLOUR_BLACK, 1, 14);
 }
 
 void collectSystemStatus() {

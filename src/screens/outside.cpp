@@ -8,11 +8,12 @@
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/session.h"
 #include "ui/text.h"
 
 constexpr uint8_t SET_MODE = 0x00;
-constexpr uint8_t COLOUR_TEXT_MODE = 0x03;  // 80x25 colour text
 
 constexpr char SHELL_NOTE_1[] = "Type EXIT to return to the\n";
 constexpr char SHELL_NOTE_2[] = "TORV2 Drivers Utility...\n";
@@ -27,15 +28,8 @@ constexpr char SETMODE_COMPRESSED_PATH[] = "utility\\setmode._ex";
 constexpr char SETMODE_ARGUMENT_ZERO[] = "setmode.exe";
 
 constexpr char SETMODE_START_FAILED[] = "ERROR: SETMODE.EXE could not be started on this system.";
-constexpr char BLANK_LINE[] = " ";
 
-constexpr int16_t WORK_GREEN = 2;
-constexpr int16_t YELLOW = 14;
-constexpr int16_t WHITE = 15;
 constexpr int16_t PAGE_X = 31;
-
-constexpr uint16_t ENTER_KEY = 13;
-constexpr uint16_t ESCAPE_KEY = 27;
 
 // The explanation page: the title, then the eight lines of text.
 constexpr int16_t SETMODE_TITLE_Y = 72;
@@ -56,7 +50,7 @@ constexpr PageLine SETMODE_LINES[] = {
 };
 
 void runDosShell() {
-    videoBiosCall(SET_MODE, COLOUR_TEXT_MODE, 0, 0, 0, 0, 0, 0);
+    videoBiosCall(SET_MODE, TEXT_MODE, 0, 0, 0, 0, 0, 0);
     setTextPosition(1, 1);
     printStandardOutput("%s", SHELL_NOTE_1);
     printStandardOutput("%s", SHELL_NOTE_2);
@@ -73,8 +67,8 @@ void runDosShell() {
 static bool waitForEnterOrEscape() {
     for (;;) {
         const uint16_t code = readKey();
-        if (code == ESCAPE_KEY) return false;
-        if (code == ENTER_KEY) return true;
+        if (code == KEY_ESC) return false;
+        if (code == KEY_ENTER) return true;
     }
 }
 
@@ -85,26 +79,26 @@ static void reportSetmodeFailure() {
     drawMainScreen();
     setMouseLimits();
     if (MousePresent) setPointerVisible(1);
-    showMessage(SETMODE_START_FAILED, BLANK_LINE, 238, 92, 248, 92);
+    showOneLineMessage(SETMODE_START_FAILED);
 }
 
 void runSetmode() {
     if (MousePresent) setPointerVisible(0);
 
     if (checkSourceFile(SETMODE_PATH, SETMODE_COMPRESSED_PATH) == 0) {
-        clearUpperWorkArea(WORK_GREEN);
-        drawText(SETMODE_TITLE_Y, PAGE_X, SETMODE_TITLE, YELLOW, 0, 14);
-        for (const PageLine& line : SETMODE_LINES) drawText(line.y, PAGE_X, line.text, WHITE, 1, 14);
+        clearUpperWorkArea(COLOUR_PANEL_BLUE);
+        drawText(SETMODE_TITLE_Y, PAGE_X, SETMODE_TITLE, COLOUR_YELLOW, 0, 14);
+        for (const PageLine& line : SETMODE_LINES) drawText(line.y, PAGE_X, line.text, COLOUR_WHITE, 1, 14);
 
         if (waitForEnterOrEscape()) {
-            videoBiosCall(SET_MODE, COLOUR_TEXT_MODE, 0, 0, 0, 0, 0, 0);
+            videoBiosCall(SET_MODE, TEXT_MODE, 0, 0, 0, 0, 0, 0);
             execProgram(SETMODE_PATH, SETMODE_ARGUMENT_ZERO);
             // Only a failed start comes back here.
             reportSetmodeFailure();
         }
     }
 
-    clearUpperWorkArea(WORK_GREEN);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
     if (MousePresent) {
         setPointerVisible(1);
         readMousePress();

@@ -5,13 +5,9 @@
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
+#include "ui/palette.h"
+#include "ui/ports.h"
 #include "ui/text.h"
-
-// The card's sequencer, and the two refresh-setting registers behind its lock.
-constexpr uint16_t SEQUENCER_INDEX_PORT = 0x3C4;
-constexpr uint16_t SEQUENCER_DATA_PORT = 0x3C5;
-constexpr uint8_t SEQUENCER_R9 = 0x09;
-constexpr uint8_t SEQUENCER_RA = 0x0A;
 
 // Vector 6Dh holds the entry of the active video BIOS; its segment word sits at 0000:01B6h.
 constexpr uint16_t VECTOR_6D_SEGMENT_LOW = 0x01B6;
@@ -22,9 +18,6 @@ constexpr uint16_t ROM_BIOS_SEGMENT_E000 = 0xE000;
 // Only this memory code means 512 KB here; every other code is reported as 256 KB.
 constexpr uint16_t MEMORY_CODE_512K = 1;
 
-constexpr int16_t WORK_GREEN = 2;
-constexpr int16_t WHITE = 15;
-constexpr int16_t YELLOW = 14;
 constexpr int16_t TEXT_HEIGHT = 14;
 constexpr int16_t VALUE_X = 311;
 
@@ -88,16 +81,16 @@ constexpr uint8_t DISPLAY_CODE_COUNT = sizeof DISPLAY_TEXTS / sizeof DISPLAY_TEX
 // Draws the text of a display combination code at y; a code without a text leaves its place empty.
 static void drawDisplayText(int16_t y, uint8_t code) {
     if (code >= DISPLAY_CODE_COUNT || DISPLAY_TEXTS[code] == nullptr) return;
-    drawText(y, VALUE_X, DISPLAY_TEXTS[code], WHITE, 1, TEXT_HEIGHT);
+    drawText(y, VALUE_X, DISPLAY_TEXTS[code], COLOUR_WHITE, 1, TEXT_HEIGHT);
 }
 
 void showVideoStatus() {
     // 1. The refresh settings, behind the extension lock.
     unlockExtensions();
-    outPortByte(SEQUENCER_INDEX_PORT, SEQUENCER_R9);
-    const uint8_t r9 = inPortByte(SEQUENCER_DATA_PORT);
-    outPortByte(SEQUENCER_INDEX_PORT, SEQUENCER_RA);
-    const uint8_t ra = inPortByte(SEQUENCER_DATA_PORT);
+    outPortByte(SEQUENCER_INDEX, SEQ_REFRESH_R9);
+    const uint8_t r9 = inPortByte(SEQUENCER_DATA);
+    outPortByte(SEQUENCER_INDEX, SEQ_REFRESH_RA);
+    const uint8_t ra = inPortByte(SEQUENCER_DATA);
     lockExtensions();
 
     // 2. The memory size, read again.
@@ -105,22 +98,22 @@ void showVideoStatus() {
     const bool has512k = VideoMemoryCode == MEMORY_CODE_512K;
 
     // 3-5. The page and its labels.
-    clearUpperWorkArea(WORK_GREEN);
-    drawText(74, 75, TITLE, YELLOW, 0, TEXT_HEIGHT);
-    drawText(105, 85, MEMORY_LABEL, WHITE, 1, TEXT_HEIGHT);
-    drawText(126, 85, MODES_LABEL, WHITE, 1, TEXT_HEIGHT);
-    for (const ModeLine& line : MODE_LINES) drawText(line.y, MODE_LABEL_X, line.label, WHITE, 1, TEXT_HEIGHT);
-    drawText(250, 85, MONITORS_LABEL, WHITE, 1, TEXT_HEIGHT);
-    drawText(270, 95, PRIMARY_LABEL, WHITE, 1, TEXT_HEIGHT);
-    drawText(285, 95, SECONDARY_LABEL, WHITE, 1, TEXT_HEIGHT);
-    drawText(305, 85, BIOS_LABEL, WHITE, 1, TEXT_HEIGHT);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
+    drawText(74, 75, TITLE, COLOUR_YELLOW, 0, TEXT_HEIGHT);
+    drawText(105, 85, MEMORY_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    drawText(126, 85, MODES_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    for (const ModeLine& line : MODE_LINES) drawText(line.y, MODE_LABEL_X, line.label, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    drawText(250, 85, MONITORS_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    drawText(270, 95, PRIMARY_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    drawText(285, 95, SECONDARY_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
+    drawText(305, 85, BIOS_LABEL, COLOUR_WHITE, 1, TEXT_HEIGHT);
 
     // 6. Memory and refresh values.
-    drawText(105, VALUE_X, has512k ? MEMORY_512K : MEMORY_256K, WHITE, 1, TEXT_HEIGHT);
+    drawText(105, VALUE_X, has512k ? MEMORY_512K : MEMORY_256K, COLOUR_WHITE, 1, TEXT_HEIGHT);
     for (const ModeLine& line : MODE_LINES) {
         const uint8_t field = static_cast<uint8_t>(((line.fromRa ? ra : r9) >> line.shift) & 0x03);
         const char* text = line.needs512k && !has512k ? NOT_AVAILABLE : line.texts[field];
-        drawText(line.y, VALUE_X, text, WHITE, 1, TEXT_HEIGHT);
+        drawText(line.y, VALUE_X, text, COLOUR_WHITE, 1, TEXT_HEIGHT);
     }
 
     // 7. The display combination: BL primary, BH secondary.
@@ -136,5 +129,5 @@ void showVideoStatus() {
     const char* biosText = "RAMBIOS.";
     if (biosSegment == ROM_BIOS_SEGMENT_C000) biosText = "ROMBIOS at C000h.";
     if (biosSegment == ROM_BIOS_SEGMENT_E000) biosText = "ROMBIOS at E000h.";
-    drawText(305, VALUE_X, biosText, WHITE, 1, TEXT_HEIGHT);
+    drawText(305, VALUE_X, biosText, COLOUR_WHITE, 1, TEXT_HEIGHT);
 }

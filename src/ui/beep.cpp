@@ -2,14 +2,12 @@
 #include "ui/beep.h"
 
 #include "platform/services.h"
+#include "ui/ports.h"
 #include "ui/session.h"
 
 // The timer's input clock as the divisor is computed here.
 constexpr uint32_t TIMER_CLOCK = 1193280;
 
-constexpr uint16_t TIMER_CONTROL_PORT = 0x43;
-constexpr uint16_t TIMER_CHANNEL2_PORT = 0x42;
-constexpr uint16_t SPEAKER_PORT = 0x61;
 // Channel 2, low byte then high byte, mode 3 (square wave), binary count.
 constexpr uint8_t CHANNEL2_SQUARE_WAVE = 0xB6;
 // Bit 0 opens the timer-2 gate, bit 1 drives the speaker.

@@ -13,6 +13,11 @@ void drawStopSign();
 // The red tab (16,40)-(tabRight,62) with its white edge line at tabRight + 1 and the title
 // drawn double height on it: the menus, the directory and the date and time screens.
 void drawMenuTab(const char* title, int16_t tabRight);
+// The hint right of a menu tab: drawMenuHint draws text at (114,44) in colour 0, 16-high;
+// clearMenuHint fills (114,40)-(617,62) with colour 7 and so takes it away, the tab kept.
+extern const char AbortHint[];  // "(Press Esc key to abort)": the prompts and the directory
+void drawMenuHint(const char* text);
+void clearMenuHint();
 // The close box's repaint: colour 7 fill of (15,14)-(35,34), then the raised box.
 void repaintCloseBox();
 // A menu-bar button's repaint after a click (x1 = 32, 113 or 194): colour 7 fill of

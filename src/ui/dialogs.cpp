@@ -5,23 +5,14 @@
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
+#include "ui/screen.h"
 #include "ui/text.h"
 
-constexpr int16_t BLACK = 0;
-constexpr int16_t RED = 4;
-constexpr int16_t LIGHT_GREY = 7;
-constexpr int16_t WHITE = 15;
-
-constexpr uint16_t KEY_BACKSPACE = 8;
-constexpr uint16_t KEY_ENTER = 13;
-constexpr uint16_t KEY_ESC = 27;
-
-// The close box at the top left of the main panel.
-constexpr uint16_t CLOSE_BOX_X1 = 15;
-constexpr uint16_t CLOSE_BOX_X2 = 35;
-constexpr uint16_t CLOSE_BOX_Y1 = 14;
-constexpr uint16_t CLOSE_BOX_Y2 = 34;
+const char BlankMessageLine[] = " ";
+const char PathNotFoundLine[] = "       ERROR:  Specified path could not be found.";
 
 // Message lines: 14-high font, scale 1, black on the white box.
 constexpr int16_t MESSAGE_FONT = 14;
@@ -32,9 +23,8 @@ constexpr int16_t FILE_NAME_INDENT = 56;
 static void runMessageLoop() {
     for (;;) {
         const MouseState mouse = pollStep(false);
-        if (mouse.buttons & 1) {
-            if (mouse.x >= CLOSE_BOX_X1 && mouse.x <= CLOSE_BOX_X2 && mouse.y >= CLOSE_BOX_Y1 &&
-                mouse.y <= CLOSE_BOX_Y2) {
+        if (mouse.buttons & MOUSE_LEFT_DOWN) {
+            if (inCloseBox(mouse.x, mouse.y)) {
                 repaintCloseBox();
                 waitButtonRelease();
                 return;
@@ -51,8 +41,8 @@ void showMessage(const char* text1, const char* text2, int16_t y1, int16_t x1, i
     warningBeep();
     openMessageBox();
     drawStopSign();
-    drawText(y1, x1, text1, BLACK, 1, MESSAGE_FONT);
-    drawText(y2, x2, text2, BLACK, 1, MESSAGE_FONT);
+    drawText(y1, x1, text1, COLOUR_BLACK, 1, MESSAGE_FONT);
+    drawText(y2, x2, text2, COLOUR_BLACK, 1, MESSAGE_FONT);
     runMessageLoop();
     closeMessageBox();
 }
@@ -62,12 +52,16 @@ void showFileMessage(const char* text1, const char* text2, int16_t y1, int16_t x
     warningBeep();
     openMessageBox();
     drawStopSign();
-    drawText(yF, xF, FILE_LABEL, BLACK, 1, MESSAGE_FONT);
-    drawText(yF, static_cast<int16_t>(xF + FILE_NAME_INDENT), fileName, BLACK, 1, MESSAGE_FONT);
-    drawText(y1, x1, text1, BLACK, 1, MESSAGE_FONT);
-    drawText(y2, x2, text2, BLACK, 1, MESSAGE_FONT);
+    drawText(yF, xF, FILE_LABEL, COLOUR_BLACK, 1, MESSAGE_FONT);
+    drawText(yF, static_cast<int16_t>(xF + FILE_NAME_INDENT), fileName, COLOUR_BLACK, 1, MESSAGE_FONT);
+    drawText(y1, x1, text1, COLOUR_BLACK, 1, MESSAGE_FONT);
+    drawText(y2, x2, text2, COLOUR_BLACK, 1, MESSAGE_FONT);
     runMessageLoop();
     closeMessageBox();
+}
+
+void showOneLineMessage(const char* text) {
+    showMessage(text, BlankMessageLine, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
 }
 
 // Waits until DOS reports a character waiting (interrupt 21h, AH = 0Bh: AL = FFh).
@@ -94,7 +88,7 @@ EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t
     EntryResult result = ENTRY_TYPED;
     int16_t p = start;
     int16_t c = x;
-    fillCursor(y, c, LIGHT_GREY);
+    fillCursor(y, c, COLOUR_LIGHT_GREY);
 
     for (;;) {
         waitDosInput();
@@ -115,25 +109,25 @@ EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t
             }
             p = static_cast<int16_t>(p - 1);
             c = static_cast<int16_t>(c - 8);
-            if (p < size - 1) fillCursor(y, static_cast<int16_t>(c + 8), BLACK);
-            setColor(BLACK);
+            if (p < size - 1) fillCursor(y, static_cast<int16_t>(c + 8), COLOUR_BLACK);
+            setColor(COLOUR_BLACK);
             drawRectangle(GRAPH_FILL, c, y, static_cast<int16_t>(c + 8), static_cast<int16_t>(y + 14));
-            fillCursor(y, c, LIGHT_GREY);
+            fillCursor(y, c, COLOUR_LIGHT_GREY);
             continue;
         }
         if (p == size) {
             warningBeep();
             continue;
         }
-        if (p < size - 1) fillCursor(y, c, BLACK);
-        drawChar(y, c, static_cast<uint8_t>(code), WHITE, 1, 14);
+        if (p < size - 1) fillCursor(y, c, COLOUR_BLACK);
+        drawChar(y, c, static_cast<uint8_t>(code), COLOUR_WHITE, 1, 14);
         buffer[p - 1] = static_cast<char>(code);
         c = static_cast<int16_t>(c + 8);
         p = static_cast<int16_t>(p + 1);
-        if (p < size) fillCursor(y, c, LIGHT_GREY);
+        if (p < size) fillCursor(y, c, COLOUR_LIGHT_GREY);
     }
 
-    setColor(BLACK);
+    setColor(COLOUR_BLACK);
     if (p < size)
         drawRectangle(GRAPH_FILL, c, static_cast<int16_t>(y + 13), static_cast<int16_t>(c + 7),
                       static_cast<int16_t>(y + 14));
@@ -146,8 +140,8 @@ EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t
 
 void drawPromptField() {
     openMessageBox();
-    setColor(BLACK);
+    setColor(COLOUR_BLACK);
     drawRectangle(GRAPH_FILL, 55, 240, 576, 262);
-    setColor(RED);
+    setColor(COLOUR_RED);
     drawRectangle(GRAPH_BORDER, 53, 238, 578, 264);
 }

@@ -7,18 +7,8 @@
 #include "ui/save_area.h"
 
 #include "platform/services.h"
-
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-constexpr uint16_t BYTES_PER_ROW = 80;
-
-// Graphics controller: read map select. Sequencer: map mask.
-constexpr uint16_t GC_INDEX_PORT = 0x3CE;
-constexpr uint16_t GC_DATA_PORT = 0x3CF;
-constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
-constexpr uint16_t SEQ_INDEX_PORT = 0x3C4;
-constexpr uint16_t SEQ_DATA_PORT = 0x3C5;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t ALL_PLANES = 0x0F;
+#include "ui/ports.h"
+#include "ui/screen.h"
 
 // Direction of copyAreaPlane.
 constexpr int16_t TO_SAVE_AREA = 0;
@@ -66,11 +56,11 @@ void copyAreaPlane(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t 
 // One word of one plane from source to destination: read through the read map
 // select, write through the map mask (write mode 0, set/reset off, bit mask FFh).
 static void copyPlaneWord(uint16_t source, uint16_t destination, uint8_t plane, uint8_t mapMask) {
-    outPortByte(GC_INDEX_PORT, GC_READ_MAP_SELECT);
-    outPortByte(GC_DATA_PORT, plane);
+    outPortByte(GRAPHICS_INDEX, GC_READ_MAP_SELECT);
+    outPortByte(GRAPHICS_DATA, plane);
     const uint16_t word = peekWord(VIDEO_SEGMENT, source);
-    outPortByte(SEQ_INDEX_PORT, SEQ_MAP_MASK);
-    outPortByte(SEQ_DATA_PORT, mapMask);
+    outPortByte(SEQUENCER_INDEX, SEQ_MAP_MASK);
+    outPortByte(SEQUENCER_DATA, mapMask);
     pokeWord(VIDEO_SEGMENT, destination, word);
 }
 
@@ -96,8 +86,8 @@ void copyPlaneFromSave(uint16_t screenOffset, uint16_t saveOffset, uint8_t plane
 }
 
 void restoreMapMask() {
-    outPortByte(SEQ_INDEX_PORT, SEQ_MAP_MASK);
-    outPortByte(SEQ_DATA_PORT, ALL_PLANES);
+    outPortByte(SEQUENCER_INDEX, SEQ_MAP_MASK);
+    outPortByte(SEQUENCER_DATA, ALL_PLANES);
 }
 
 void saveWorkArea() { saveArea(WORK_AREA_X, WORK_AREA_Y, WORK_AREA_WIDTH, WORK_AREA_HEIGHT, SaveAreaOffset); }

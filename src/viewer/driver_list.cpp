@@ -6,12 +6,10 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/palette.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
-constexpr char ROOT_README_NAME[] = ".\\readme";
-constexpr char ROOT_README_COMPRESSED_NAME[] = ".\\readme._";
-constexpr char ROOT_README_SHOWN_NAME[] = "README";
 constexpr char NO_DRIVER_INFO_LINE1[] = "ERROR: Unable to find Available & Compatible Driver info.";
 constexpr char NO_DRIVER_INFO_LINE2[] = "       in the file README.  Unable to display.";
 
@@ -20,8 +18,6 @@ constexpr uint8_t END_MARKER = 0xAF;    // the character »
 // Both blocks must lie in the first 23 lines: slots 0 to 22.
 constexpr int16_t HEAD_LINES = 23;
 
-constexpr int16_t COLOUR_PANEL = 2;
-constexpr int16_t COLOUR_WHITE = 15;
 constexpr int16_t LIST_X = 31;
 constexpr int16_t LIST_FIRST_Y = 72;
 constexpr int16_t LIST_LINE_PITCH = 12;
@@ -30,9 +26,6 @@ constexpr int16_t LIST_HEIGHT = 14;
 // Characters that fit from x 31 to the work area's right edge at x 617.
 constexpr int16_t LIST_MAX_CHARACTERS = 73;
 
-constexpr int16_t MESSAGE_X = 92;
-constexpr int16_t MESSAGE_LINE1_Y = 226;
-constexpr int16_t MESSAGE_LINE2_Y = 240;
 
 static uint8_t firstByte(int16_t slot) { return static_cast<uint8_t>(LineSlots[slot][0]); }
 
@@ -46,9 +39,9 @@ static void drawListLine(int16_t y, int16_t slot) {
 }
 
 void showDriverList(int16_t which) {
-    const int16_t file = fileOpenText(ROOT_README_NAME);
+    const int16_t file = fileOpenText(RootReadmeName);
     if (file < 0) {
-        reportUnopenedFile(ROOT_README_COMPRESSED_NAME, ROOT_README_SHOWN_NAME);
+        reportUnopenedFile(RootReadmeCompressedName, RootReadmeShownName);
         RootReadmeMode = 0;
         return;
     }
@@ -61,7 +54,7 @@ void showDriverList(int16_t which) {
     }
     fileClose(file);
 
-    clearUpperWorkArea(COLOUR_PANEL);
+    clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     // A start marker counts only on lines 0 to LastLineIndex - 1.
     int16_t start = -1;
@@ -76,7 +69,7 @@ void showDriverList(int16_t which) {
     }
 
     if (start < 0) {
-        showMessage(NO_DRIVER_INFO_LINE1, NO_DRIVER_INFO_LINE2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y, MESSAGE_X);
+        showMessage(NO_DRIVER_INFO_LINE1, NO_DRIVER_INFO_LINE2, MESSAGE_ROW1_Y, MESSAGE_X, MESSAGE_ROW2_Y, MESSAGE_X);
     } else {
         // A block without its end marker is listed up to the last line read.
         int16_t y = LIST_FIRST_Y;

@@ -10,7 +10,11 @@
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"
+#include "ui/key_input.h"
+#include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
+#include "ui/screen.h"
 #include "ui/text.h"
 
 // The held lines: slots 0 to 21 are the 22 rows of the text window, top to bottom;
@@ -41,27 +45,17 @@ const char CompressedFileLine2[] = "       decompression program and retry this 
 const char MissingFileLine1[] = "ERROR: Can't find file, or file does not exist.  Please check";
 const char MissingFileLine2[] = "       to see that the correct disk is inserted, and retry.";
 
+const char RootReadmeName[] = ".\\readme";
+const char RootReadmeCompressedName[] = ".\\readme._";
+const char RootReadmeShownName[] = "README";
+
 // The handle of the file being viewed; it stays open while viewing, since every
 // scroll step reads one line from it. Written by viewFile.
 static int16_t ViewerFile = -1;
 
-constexpr char ROOT_README_NAME[] = ".\\readme";
-constexpr char ROOT_README_COMPRESSED_NAME[] = ".\\readme._";
-constexpr char ROOT_README_SHOWN_NAME[] = "README";
 constexpr char ROOT_README_TITLE[] = "Framework README (with other misc. information)";
 constexpr char READING_FILE_NOTE[] = "READING FILE";
 constexpr char PROGRESS_DOT[] = ".";
-
-constexpr int16_t COLOUR_BLACK = 0;
-constexpr int16_t COLOUR_PANEL = 2;
-constexpr int16_t COLOUR_RED = 4;
-constexpr int16_t COLOUR_GREY = 7;
-
-// The file message box's lines.
-constexpr int16_t MESSAGE_X = 92;
-constexpr int16_t MESSAGE_FILE_Y = 226;
-constexpr int16_t MESSAGE_LINE1_Y = 240;
-constexpr int16_t MESSAGE_LINE2_Y = 254;
 
 // The text window: character rows 6 to 27, columns 4 to 77 of the 80x30 grid.
 constexpr int16_t WINDOW_TOP_ROW = 6;
@@ -107,16 +101,6 @@ constexpr int16_t BORDER_TOP = 40, BORDER_RIGHT = 616, BORDER_BOTTOM = 62;
 constexpr int16_t SHORT_BORDER_LEFT = 573;
 constexpr int16_t FULL_BORDER_LEFT = 531;
 
-// The window's close box.
-constexpr int16_t CLOSE_LEFT = 15, CLOSE_TOP = 14, CLOSE_RIGHT = 35, CLOSE_BOTTOM = 34;
-
-constexpr uint16_t KEY_ESCAPE = 27;
-constexpr uint16_t KEY_UP = 72;
-constexpr uint16_t KEY_LEFT = 75;
-constexpr uint16_t KEY_RIGHT = 77;
-constexpr uint16_t KEY_DOWN = 80;
-
-constexpr uint16_t LEFT_BUTTON_DOWN = 0x0001;
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 constexpr uint16_t MOUSE_RELEASE_INFORMATION = 0x0006;
 constexpr uint16_t MOUSE_LEFT_BUTTON = 0x0000;
@@ -155,11 +139,11 @@ void reportUnopenedFile(const char* compressedName, const char* shownName) {
     const int16_t compressed = fileOpenText(compressedName);
     if (compressed >= 0) {
         fileClose(compressed);
-        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y,
-                        MESSAGE_X, shownName, MESSAGE_FILE_Y, MESSAGE_X);
+        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
+                        MESSAGE_X, shownName, MESSAGE_ROW1_Y, MESSAGE_X);
     } else {
-        showFileMessage(MissingFileLine1, MissingFileLine2, MESSAGE_LINE1_Y, MESSAGE_X, MESSAGE_LINE2_Y, MESSAGE_X,
-                        shownName, MESSAGE_FILE_Y, MESSAGE_X);
+        showFileMessage(MissingFileLine1, MissingFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
+                        shownName, MESSAGE_ROW1_Y, MESSAGE_X);
     }
 }
 
@@ -202,7 +186,7 @@ int16_t loadFileIndex(int16_t firstRow) {
         }
     }
 
-    setColor(COLOUR_GREY);
+    setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, NOTE_CLEAR_LEFT, NOTE_CLEAR_TOP, NOTE_CLEAR_RIGHT, NOTE_CLEAR_BOTTOM);
     return row;
 }
@@ -307,12 +291,12 @@ static uint16_t leftButtonStillDown() {
     InRegisters.x.ax = MOUSE_RELEASE_INFORMATION;
     InRegisters.x.bx = MOUSE_LEFT_BUTTON;
     interruptCall(MOUSE_INTERRUPT, &InRegisters, &OutRegisters, &SegmentRecord);
-    return OutRegisters.x.ax & LEFT_BUTTON_DOWN;
+    return OutRegisters.x.ax & MOUSE_LEFT_DOWN;
 }
 
 // A button held down: shown pressed flat, its step repeated while the button is down.
 static void holdViewerButton(const ViewerButton& button) {
-    setColor(COLOUR_GREY);
+    setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, button.x, BUTTON_TOP, static_cast<int16_t>(button.x + BUTTON_SIZE), BUTTON_BOTTOM);
     drawButtonGlyph(button);
     button.step();
@@ -325,15 +309,15 @@ static void holdViewerButton(const ViewerButton& button) {
 static void runViewerLoop(const ViewerButton* buttons, int16_t count, bool scrolls) {
     for (;;) {
         const MouseState mouse = pollStep(true);
-        if (mouse.buttons & LEFT_BUTTON_DOWN) {
-            const int16_t x = static_cast<int16_t>(mouse.x);
-            const int16_t y = static_cast<int16_t>(mouse.y);
-            if (x >= CLOSE_LEFT && x <= CLOSE_RIGHT && y >= CLOSE_TOP && y <= CLOSE_BOTTOM) {
-                setColor(COLOUR_GREY);
-                drawRectangle(GRAPH_FILL, CLOSE_LEFT, CLOSE_TOP, CLOSE_RIGHT, CLOSE_BOTTOM);
+        if (mouse.buttons & MOUSE_LEFT_DOWN) {
+            if (inCloseBox(mouse.x, mouse.y)) {
+                setColor(COLOUR_LIGHT_GREY);
+                drawRectangle(GRAPH_FILL, CLOSE_BOX_LEFT, CLOSE_BOX_TOP, CLOSE_BOX_RIGHT, CLOSE_BOX_BOTTOM);
                 waitButtonRelease();
                 return;
             }
+            const int16_t x = static_cast<int16_t>(mouse.x);
+            const int16_t y = static_cast<int16_t>(mouse.y);
             const ViewerButton* hit = nullptr;
             if (y >= BUTTON_TOP && y <= BUTTON_BOTTOM) {
                 for (int16_t b = 0; b < count; ++b)
@@ -348,10 +332,9 @@ static void runViewerLoop(const ViewerButton* buttons, int16_t count, bool scrol
                 waitButtonRelease();
         }
 
+        // As in the menus, a scan code is not told apart from a plain character of the same value.
         if (keyWaiting() == 1) {
-            uint16_t code = readKey();
-            if (code == 0) code = readKey();
-            switch (code) {
+            switch (readKeyCode()) {
             case KEY_UP:
                 if (scrolls) scrollUp();
                 break;
@@ -364,7 +347,7 @@ static void runViewerLoop(const ViewerButton* buttons, int16_t count, bool scrol
             case KEY_RIGHT:
                 panRight();
                 break;
-            case KEY_ESCAPE:
+            case KEY_ESC:
                 return;
             default:
                 break;
@@ -379,10 +362,10 @@ void viewFile(const char* name, const char* compressedName) {
     LastScroll = SCROLL_NONE;
 
     const bool rootReadme = RootReadmeMode != 0;
-    ViewerFile = fileOpenText(rootReadme ? ROOT_README_NAME : name);
+    ViewerFile = fileOpenText(rootReadme ? RootReadmeName : name);
     if (ViewerFile < 0) {
-        reportUnopenedFile(rootReadme ? ROOT_README_COMPRESSED_NAME : compressedName,
-                           rootReadme ? ROOT_README_SHOWN_NAME : name);
+        reportUnopenedFile(rootReadme ? RootReadmeCompressedName : compressedName,
+                           rootReadme ? RootReadmeShownName : name);
         return;
     }
 
@@ -403,8 +386,8 @@ void viewFile(const char* name, const char* compressedName) {
 
     fileClose(ViewerFile);
     ViewerFile = -1;
-    drawBevelBox(CLOSE_LEFT, CLOSE_TOP, CLOSE_RIGHT - CLOSE_LEFT, CLOSE_BOTTOM - CLOSE_TOP);
-    clearWorkArea(COLOUR_PANEL);
+    drawBevelBox(CLOSE_BOX_LEFT, CLOSE_BOX_TOP, CLOSE_BOX_SIZE, CLOSE_BOX_SIZE);
+    clearWorkArea(COLOUR_PANEL_BLUE);
     restoreWorkArea();
     drawLowerPanel();
 }

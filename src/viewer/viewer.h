@@ -33,3 +33,9 @@ extern const char MissingFileLine2[];
 // After a failed open: tries the compressed name and shows the compressed-file or
 // the missing-file box for the name shown; returns when the box is closed.
 void reportUnopenedFile(const char* compressedName, const char* shownName);
+
+// The driver disk's root README: the name it is opened by, its compressed name, and the
+// name the file message box shows. Read by the viewer and the driver lists.
+extern const char RootReadmeName[];
+extern const char RootReadmeCompressedName[];
+extern const char RootReadmeShownName[];
