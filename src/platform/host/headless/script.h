@@ -23,6 +23,7 @@ struct ScriptCommand {
 
 struct Script {
     std::vector<ScriptCommand> commands;
+    std::string file;  // where it was read from, for messages ("script.txt:12: ...")
 };
 
 // Parses the whole script; on a malformed line returns false with a message naming the line.
