@@ -123,7 +123,7 @@ TEST(manualPage, names_every_option_and_machine_key_of_the_help) {
     const std::string help = host::USAGE_TEXT;
     const std::string page = manualPage();
     std::set<std::string> options, keys;
-    const std::regex option(R"(--[a-z]+)"), key(R"(([a-z_0-9]+)=)");
+    const std::regex option(R"(--[a-z][a-z-]*)"), key(R"(([a-z_0-9]+)=)");
     for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
         options.insert(m->str());
     size_t machine = help.find("Machine keys:");

@@ -43,7 +43,7 @@ TEST(parseScript, key_names_give_bios_codes) {
     } cases[] = {
         {"esc", 27, 0x01}, {"enter", 13, 0x1C}, {"backspace", 8, 0x0E}, {"up", 0, 0x48},  {"f3", 0, 0x3D},
         {"alt+v", 0, 0x2F}, {"alt+1", 0, 0x78}, {"alt+0", 0, 0x81},     {"alt+]", 0, 0x1B}, {"ctrl+a", 1, 0x1E},
-        {"ctrl+z", 26, 0x2C}, {"/", '/', 0},     {"A", 'A', 0x1E},      {"«", 0xAE, 0},
+        {"ctrl+z", 26, 0x2C}, {"/", '/', 0x35},    {"A", 'A', 0x1E},      {"«", 0xAE, 0},
     };
     for (const auto& c : cases) {
         host::Keystroke k;

@@ -47,7 +47,9 @@ RunResult runProgram(const std::string& script, const RunOptions& options) {
     {
         std::ofstream(result.dir / "script.txt") << script;
     }
-    std::vector<std::string> args = {TORV2UTIL_PATH, "--headless", "--script", "script.txt", "--trace", "trace.txt"};
+    // No settings file: the user's own must not change what a test sees (a test may name one).
+    std::vector<std::string> args = {TORV2UTIL_PATH, "--no-config", "--headless", "--script", "script.txt",
+                                     "--trace",      "trace.txt"};
     args.push_back("--disk");
     args.push_back((options.disk.empty() ? sampleDisk() : options.disk).string());
     bool mountsC = false;

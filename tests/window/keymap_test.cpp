@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/headless/script.h"
+
 using host::window::BiosKey;
 using host::window::KeyboardTranslator;
 using host::window::KeyPress;
@@ -154,4 +156,35 @@ TEST(KeyboardTranslator, delivers_each_key_once_whether_it_comes_as_a_key_or_as_
     EXPECT_EQ(keyboard.text("="), (std::vector<BiosKey>{{'=', 0x0D}}));
     EXPECT_FALSE(keyboard.keyDown(key(SDLK_EQUALS), NUM_OFF));
     EXPECT_EQ(keyboard.text("="), (std::vector<BiosKey>{{'=', 0x0D}}));
+}
+
+TEST(mapText, types_every_printable_character_as_a_script_does) {
+    // The window and the script parser take their codes from one table: `type` and the typed
+    // text give the same keystrokes for every printable ASCII character.
+    std::string all;
+    for (char c = 0x20; c < 0x7F; ++c) all += c;
+    host::Script script;
+    std::string error;
+    ASSERT_TRUE(host::parseScript("type " + all + "\n", script, error)) << error;
+    ASSERT_EQ(script.commands.size(), 1u);
+    EXPECT_EQ(script.commands[0].keys, mapText(all));
+    EXPECT_EQ(mapText(":\\"), (std::vector<BiosKey>{{':', 0x27}, {'\\', 0x2B}}));
+}
+
+TEST(mapKeyPress, gives_the_codes_of_the_scripts_key_names) {
+    struct Case {
+        const char* name;
+        KeyPress press;
+    } cases[] = {
+        {"esc", key(SDLK_ESCAPE)},     {"enter", key(SDLK_RETURN)},     {"backspace", key(SDLK_BACKSPACE)},
+        {"tab", key(SDLK_TAB)},        {"up", key(SDLK_UP)},            {"pgdn", key(SDLK_PAGEDOWN)},
+        {"del", key(SDLK_DELETE)},     {"f1", key(SDLK_F1)},            {"f12", key(SDLK_F12)},
+        {"alt+v", key(SDLK_v, ALT)},   {"alt+0", key(SDLK_0, ALT)},     {"alt+]", key(SDLK_RIGHTBRACKET, ALT)},
+        {"alt+-", key(SDLK_MINUS, ALT)}, {"ctrl+c", key(SDLK_c, CTRL)}, {"ctrl+\\", key(SDLK_BACKSLASH, CTRL)},
+    };
+    for (const Case& c : cases) {
+        host::Keystroke fromScript;
+        ASSERT_TRUE(host::keyFromName(c.name, fromScript)) << c.name;
+        EXPECT_EQ(show(mapKeyPress(c.press, NUM_OFF)), show(fromScript)) << c.name;
+    }
 }

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
+#include "platform/host/signals.h"
 #include "platform/pc/frame.h"
 
 namespace host {
@@ -20,8 +22,9 @@ namespace {
 constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
 // A program that reaches no idle point for this long has hung.
 constexpr auto HANG_LIMIT = std::chrono::seconds(10);
-constexpr int STATUS_SCRIPT_ENDED = 3;
-constexpr int STATUS_HANG = 4;
+// A termination signal unwinds at the next idle point; a program busy for longer than this is
+// ended without unwinding, its temporary folders removed all the same.
+constexpr auto SIGNAL_GRACE = std::chrono::seconds(2);
 
 class HeadlessHost : public pc::Host {
 public:
@@ -29,7 +32,11 @@ public:
 
     int currentLine() const { return line_.load(); }
 
+    bool outputFailed() const { return outputFailed_; }
+
     void idle() override {
+        // A termination signal ends the run here, through the program's normal unwinding.
+        if (int n = pendingTerminationSignal()) throw pc::ProgramEnded{signalStatus(n)};
         // A pending wait lets virtual time pass, a frame at each idle point.
         if (waitUntil_ > 0) {
             uint64_t now = machine_.nowNs();
@@ -86,12 +93,19 @@ public:
             }
         }
         // The script has ended while the program still runs.
+        const std::string where = script_.file.empty() ? std::string("the script") : script_.file;
+        if (script_.commands.empty())
+            std::fprintf(stderr, "torv2util: %s: the script has no commands; the program still ran\n", where.c_str());
+        else
+            std::fprintf(stderr, "torv2util: %s:%d: the script ended here while the program still ran\n",
+                         where.c_str(), script_.commands.back().line);
         throw pc::ProgramEnded{STATUS_SCRIPT_ENDED};
     }
 
 private:
-    static void report(int line, const std::string& err) {
+    void report(int line, const std::string& err) {
         std::fprintf(stderr, "torv2util: script line %d: %s\n", line, err.c_str());
+        outputFailed_ = true;
     }
 
     pc::Machine& machine_;
@@ -103,6 +117,7 @@ private:
     uint64_t waitUntil_ = 0;
     pc::Frame frame_;
     std::atomic<int> line_{0};
+    bool outputFailed_ = false;
 };
 
 }  // namespace
@@ -132,9 +147,18 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
         std::unique_lock<std::mutex> lock(m);
         uint64_t seen = machine.idleCount();
         auto since = std::chrono::steady_clock::now();
+        auto signalled = std::chrono::steady_clock::time_point();
         while (!done) {
             cv.wait_for(lock, std::chrono::milliseconds(100));
             if (done) break;
+            if (int n = pendingTerminationSignal()) {
+                if (signalled == std::chrono::steady_clock::time_point()) signalled = std::chrono::steady_clock::now();
+                if (std::chrono::steady_clock::now() - signalled > SIGNAL_GRACE) {
+                    removeCleanupFolders();
+                    std::fflush(stdout);
+                    _exit(signalStatus(n));
+                }
+            }
             uint64_t now = machine.idleCount();
             if (now != seen) {
                 seen = now;
@@ -143,6 +167,7 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
                 std::fprintf(stderr,
                              "torv2util: script line %d: the program stopped waiting for input; ended after 10 s\n",
                              host.currentLine());
+                removeCleanupFolders();
                 std::fflush(stdout);
                 std::fflush(stderr);
                 _exit(STATUS_HANG);
@@ -150,6 +175,7 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
         }
     });
     int status = runProgram(program, machine, host);
+    if (host.outputFailed() && status < 128) status = STATUS_OUTPUT_FAILED;
     {
         std::lock_guard<std::mutex> lock(m);
         done = true;

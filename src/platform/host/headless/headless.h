@@ -8,8 +8,10 @@
 
 namespace host {
 
-// Runs program on machine under script; returns the exit status (the program's, 3 when
-// the script ended first, 4 after a hang).
+// Runs the program on machine under script; returns the exit status: the program's, 3 when the
+// script ended first (said on standard error with the script's last line), 4 after a hang, 5 when
+// a snap or dump could not be written, 128 + N after termination signal N (with
+// TerminationSignals installed).
 int runHeadless(const Program& program, pc::Machine& machine, const Script& script);
 
 // Checks before anything runs that every snap and dump of the script can be written.

@@ -5,12 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/keyboard.h"
+
 namespace host {
 
-struct Keystroke {
-    uint8_t character = 0;
-    uint8_t scan = 0;
-};
+using Keystroke = BiosKey;
 
 struct ScriptCommand {
     enum class Kind { Keys, Move, Press, Release, Click, Wait, Snap, Dump };
@@ -24,6 +23,7 @@ struct ScriptCommand {
 
 struct Script {
     std::vector<ScriptCommand> commands;
+    std::string file;  // where it was read from, for messages ("script.txt:12: ...")
 };
 
 // Parses the whole script; on a malformed line returns false with a message naming the line.
@@ -31,8 +31,5 @@ bool parseScript(std::string_view text, Script& script, std::string& error);
 
 // One key name of the `key` command (esc, f1, alt+v, ctrl+c, a single character ...).
 bool keyFromName(std::string_view name, Keystroke& key);
-
-// A Unicode code point as its code page 437 character; false when the code page has none.
-bool unicodeToCp437(char32_t code, uint8_t& character);
 
 }  // namespace host

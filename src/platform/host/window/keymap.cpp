@@ -1,26 +1,8 @@
 #include "platform/host/window/keymap.h"
 
-#include "platform/pc/fonts.h"
-
 namespace host::window {
 
 namespace {
-
-// The scan codes of the US keyboard for the printable ASCII characters 20h-7Eh.
-constexpr uint8_t ASCII_SCAN[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //   ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0 1 2 3 4 5 6 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A B C D E F G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H I J K L M N O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P Q R S T U V W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a b c d e f g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h i j k l m n o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p q r s t u v w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
-};
 
 // The keys of the editing and cursor block: scan codes alone, with Ctrl, with Alt.
 struct CursorKey {
@@ -65,65 +47,8 @@ constexpr FixedKey FIXED_KEYS[] = {
     {SDLK_KP_PLUS, {'+', 0x4E}, {0, 0x90}, {0, 0x4E}},
 };
 
-// Function keys F1-F10 from these scan codes: plain, Shift, Ctrl, Alt; F11 and F12 have their own.
-constexpr uint8_t F1_PLAIN = 0x3B, F1_SHIFT = 0x54, F1_CTRL = 0x5E, F1_ALT = 0x68;
-constexpr uint8_t F11_CODES[4] = {0x85, 0x87, 0x89, 0x8B};
-constexpr uint8_t F12_CODES[4] = {0x86, 0x88, 0x8A, 0x8C};
-
-// Ctrl with a punctuation or digit key: the control character and the key's scan code.
-struct CtrlKey {
-    SDL_Keycode key;
-    BiosKey code;
-};
-constexpr CtrlKey CTRL_KEYS[] = {
-    {SDLK_LEFTBRACKET, {0x1B, 0x1A}}, {SDLK_BACKSLASH, {0x1C, 0x2B}}, {SDLK_RIGHTBRACKET, {0x1D, 0x1B}},
-    {SDLK_MINUS, {0x1F, 0x0C}},       {SDLK_2, {0x00, 0x03}},         {SDLK_6, {0x1E, 0x07}},
-};
-
-// Alt with a digit: 78h for 1 up to 80h for 9, then 81h for 0; Alt with - and = follow.
-constexpr uint8_t ALT_ONE = 0x78, ALT_ZERO = 0x81, ALT_MINUS = 0x82, ALT_EQUALS = 0x83;
-
-constexpr uint8_t SPACE_SCAN = 0x39, TAB_SCAN = 0x0F;
-constexpr uint8_t CTRL_TAB_SCAN = 0x94, ALT_TAB_SCAN = 0xA5;
-
-bool isLetter(SDL_Keycode key) { return key >= SDLK_a && key <= SDLK_z; }
-bool isDigit(SDL_Keycode key) { return key >= SDLK_0 && key <= SDLK_9; }
-
-// Alt with a key of the main block that has an Alt code: letters, digits, - = and the
-// punctuation keys, which give their own scan code.
-std::optional<BiosKey> altKey(SDL_Keycode key) {
-    if (isLetter(key)) return BiosKey{0, scanOfCharacter(static_cast<uint8_t>(key))};
-    if (key == SDLK_0) return BiosKey{0, ALT_ZERO};
-    if (isDigit(key)) return BiosKey{0, static_cast<uint8_t>(ALT_ONE + (key - SDLK_1))};
-    if (key == SDLK_MINUS) return BiosKey{0, ALT_MINUS};
-    if (key == SDLK_EQUALS) return BiosKey{0, ALT_EQUALS};
-    switch (key) {
-    case SDLK_LEFTBRACKET: case SDLK_RIGHTBRACKET: case SDLK_SEMICOLON: case SDLK_QUOTE:
-    case SDLK_BACKQUOTE: case SDLK_BACKSLASH: case SDLK_COMMA: case SDLK_PERIOD: case SDLK_SLASH:
-        return BiosKey{0, scanOfCharacter(static_cast<uint8_t>(key))};
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<BiosKey> ctrlKey(SDL_Keycode key) {
-    if (isLetter(key))
-        return BiosKey{static_cast<uint8_t>(key - SDLK_a + 1), scanOfCharacter(static_cast<uint8_t>(key))};
-    for (const CtrlKey& entry : CTRL_KEYS)
-        if (entry.key == key) return entry.code;
-    return std::nullopt;
-}
-
-std::optional<BiosKey> functionKey(SDL_Keycode key, bool shift, bool ctrl, bool alt) {
-    int column = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
-    if (key >= SDLK_F1 && key <= SDLK_F10) {
-        constexpr uint8_t FIRST[4] = {F1_PLAIN, F1_SHIFT, F1_CTRL, F1_ALT};
-        return BiosKey{0, static_cast<uint8_t>(FIRST[column] + (key - SDLK_F1))};
-    }
-    if (key == SDLK_F11) return BiosKey{0, F11_CODES[column]};
-    if (key == SDLK_F12) return BiosKey{0, F12_CODES[column]};
-    return std::nullopt;
-}
+// SDL's key codes of the main block's ASCII keys are the characters of their unshifted legends.
+char keyCharacter(SDL_Keycode key) { return key > 0 && key < 0x7F ? static_cast<char>(key) : '\0'; }
 
 std::optional<BiosKey> keypadKey(SDL_Scancode scancode, bool digits, bool ctrl, bool alt) {
     // Alt with the keypad digits composes a character code on a PC; that is not offered here.
@@ -145,19 +70,6 @@ bool isKeypadDigit(SDL_Scancode scancode) {
 
 }  // namespace
 
-uint8_t scanOfCharacter(uint8_t character) {
-    if (character < 0x20 || character > 0x7E) return 0;
-    return ASCII_SCAN[character - 0x20];
-}
-
-std::optional<uint8_t> cp437FromUnicode(char32_t code) {
-    if (code >= 0x20 && code <= 0x7E) return static_cast<uint8_t>(code);
-    for (int c = 0x80; c <= 0xFF; ++c)
-        if (pc::cp437ToUnicode(static_cast<uint8_t>(c)) == code) return static_cast<uint8_t>(c);
-    if (code == U'\u03B2') return 0xE1;  // Greek beta shares the code page's sharp s
-    return std::nullopt;
-}
-
 std::optional<BiosKey> mapKeyPress(const KeyPress& press, bool numLock) {
     const bool alt = (press.mod & KMOD_LALT) != 0;
     const bool ctrl = (press.mod & KMOD_CTRL) != 0;
@@ -172,17 +84,17 @@ std::optional<BiosKey> mapKeyPress(const KeyPress& press, bool numLock) {
     for (const CursorKey& entry : CURSOR_KEYS)
         if (entry.key == press.key) return BiosKey{0, alt ? entry.alt : ctrl ? entry.ctrl : entry.plain};
 
-    if (auto f = functionKey(press.key, shift, ctrl, alt)) return f;
+    if (press.key >= SDLK_F1 && press.key <= SDLK_F12) return functionKey(press.key - SDLK_F1 + 1, shift, ctrl, alt);
 
     if (press.key == SDLK_TAB) {
-        if (alt) return BiosKey{0, ALT_TAB_SCAN};
-        if (ctrl) return BiosKey{0, CTRL_TAB_SCAN};
-        if (shift) return BiosKey{0, TAB_SCAN};
-        return BiosKey{9, TAB_SCAN};
+        if (alt) return BiosKey{0, scan::ALT_TAB};
+        if (ctrl) return BiosKey{0, scan::CTRL_TAB};
+        if (shift) return BiosKey{0, scan::TAB};
+        return BiosKey{9, scan::TAB};
     }
-    if (press.key == SDLK_SPACE && (alt || ctrl)) return BiosKey{' ', SPACE_SCAN};
-    if (alt) return altKey(press.key);
-    if (ctrl) return ctrlKey(press.key);
+    if (press.key == SDLK_SPACE && (alt || ctrl)) return BiosKey{' ', scan::SPACE};
+    if (alt) return altKeyOf(keyCharacter(press.key));
+    if (ctrl) return ctrlKeyOf(keyCharacter(press.key));
     return std::nullopt;  // a key that types: its text follows
 }
 
@@ -190,22 +102,13 @@ std::vector<BiosKey> mapText(std::string_view utf8) {
     std::vector<BiosKey> keys;
     size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x06 ? 2 : (lead >> 4) == 0x0E ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > utf8.size()) {
+        char32_t code = 0;
+        if (!nextCodePoint(utf8, i, code)) {
             ++i;  // a stray or cut-off byte
             continue;
         }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            code = code << 6 | (next & 0x3F);
-        }
-        i += valid ? length : 1;
-        if (!valid) continue;
-        if (auto character = cp437FromUnicode(code)) keys.push_back({*character, scanOfCharacter(*character)});
+        if (auto character = cp437FromUnicode(code); character && isTypedCharacter(*character))
+            keys.push_back(keyOfCharacter(*character));
     }
     return keys;
 }

@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/keyboard.h"
+
 namespace host::window {
 
-// One entry of the BIOS key buffer: an extended key has character 0 and its scan code.
-struct BiosKey {
-    uint8_t character = 0;
-    uint8_t scan = 0;
-    friend bool operator==(const BiosKey&, const BiosKey&) = default;
-};
+// The keystrokes come from the keyboard table that the script parser uses too.
+using host::BiosKey;
 
 // A key going down (or repeating) as SDL reports it.
 struct KeyPress {
@@ -29,13 +27,8 @@ struct KeyPress {
 // right one is left to the layout (AltGr) and types what the layout gives.
 std::optional<BiosKey> mapKeyPress(const KeyPress& press, bool numLock);
 
-// The code page 437 character of a Unicode code point: 20h-7Eh and 80h-FFh; nothing otherwise.
-std::optional<uint8_t> cp437FromUnicode(char32_t code);
-
-// The scan code of the key that types an ASCII character on a US keyboard, 0 when none does.
-uint8_t scanOfCharacter(uint8_t character);
-
-// Typed text (UTF-8) as keystrokes; characters outside code page 437 are dropped.
+// Typed text (UTF-8) as keystrokes; characters outside code page 437, and the code page's
+// control codes (01h-1Fh, 7Fh), are dropped.
 std::vector<BiosKey> mapText(std::string_view utf8);
 
 // Joins SDL's two reports of one key: the key press, then (for keys that type) its text.

@@ -1,0 +1,98 @@
+#include "platform/host/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/dos/disk_image.h"
+
+namespace host {
+
+namespace {
+
+constexpr int SIGNALS[4] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+std::atomic<int> pendingSignal{0};
+std::atomic<int> pipeWrite{-1};
+int pipeRead = -1;
+bool anyInstalled = false;
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+// Async-signal-safe: an atomic store and a write(2), errno kept.
+extern "C" void onTerminationSignal(int n) {
+    int expected = 0;
+    pendingSignal.compare_exchange_strong(expected, n);
+    const int saved = errno;
+    const int fd = pipeWrite.load();
+    if (fd >= 0) {
+        const char byte = static_cast<char>(n);
+        ssize_t ignored = ::write(fd, &byte, 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+std::mutex foldersLock;
+std::vector<std::filesystem::path>& folders() {
+    static std::vector<std::filesystem::path> list;
+    return list;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals() {
+    if (anyInstalled) return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        pipeRead = fds[0];
+        pipeWrite = fds[1];
+    }
+    pendingSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int n : SIGNALS) sigaddset(&action.sa_mask, n);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < 4; ++i) ::sigaction(SIGNALS[i], &action, &previous_[i]);
+    installed_ = anyInstalled = true;
+}
+
+TerminationSignals::~TerminationSignals() { release(); }
+
+void TerminationSignals::release() {
+    if (!installed_) return;
+    for (size_t i = 0; i < 4; ++i) ::sigaction(SIGNALS[i], &previous_[i], nullptr);
+    const int fd = pipeWrite.exchange(-1);
+    if (fd >= 0) ::close(fd);
+    if (pipeRead >= 0) ::close(pipeRead);
+    pipeRead = -1;
+    installed_ = anyInstalled = false;
+}
+
+int pendingTerminationSignal() { return pendingSignal.load(); }
+
+int terminationSignalFd() { return pipeRead; }
+
+void registerCleanupFolder(const std::filesystem::path& folder) {
+    std::lock_guard<std::mutex> lock(foldersLock);
+    folders().push_back(folder);
+}
+
+void unregisterCleanupFolder(const std::filesystem::path& folder) {
+    std::lock_guard<std::mutex> lock(foldersLock);
+    auto& list = folders();
+    list.erase(std::remove(list.begin(), list.end(), folder), list.end());
+}
+
+void removeCleanupFolders() {
+    std::lock_guard<std::mutex> lock(foldersLock);
+    for (const auto& folder : folders()) dos::removeReadOnlyTree(folder);
+    folders().clear();
+}
+
+}  // namespace host
