@@ -56,10 +56,6 @@ constexpr uint32_t POINTER_AREA_512K = 0x10000;  // ... above the first 64 KB on
 constexpr uint32_t POINTER_PATTERN_BYTES = 64;
 constexpr uint32_t POINTER_ROWS = 32;
 
-uint8_t rotateRight(uint8_t v, int n) {
-    return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
-}
-
 }  // namespace
 
 Vga::Vga(const VgaConfig& config) : config_(config) {
@@ -102,12 +98,15 @@ void Vga::deriveWritePath() {
     write_.read_mode = (gc_.graphics_mode >> 3) & 0x01;
     write_.read_shift = 8 * (gc_.read_map_select & 0x03);
     write_.window_base = WINDOW_OFFSET_STEP * gc_.offset_0;
+    deriveFunction();
     updatePlain();
 }
 
 void Vga::updatePlain() {
-    write_.plain = write_.write_mode == 0 && write_.rotate == 0 && write_.function == 0 &&
-                   write_.bit_mask == 0xFFFFFFFF && write_.enable_set_reset == 0;
+    write_.plain = ((gc_.graphics_mode & 0x03) | gc_.data_rotate | gc_.enable_set_reset) == 0 && gc_.bit_mask == 0xFF;
+}
+
+void Vga::deriveFunction() {
     write_.function_keep = write_.function == 1 ? 0 : 0xFFFFFFFF;
     write_.function_set = write_.function == 2 ? 0xFFFFFFFF : 0;
     write_.function_flip = write_.function == 3 ? 0xFFFFFFFF : 0;
@@ -122,32 +121,6 @@ uint8_t Vga::readCompare() const {
     const uint32_t differ = (latches_ ^ compare) & care;
     const uint8_t any = static_cast<uint8_t>(differ | (differ >> 8) | (differ >> 16) | (differ >> 24));
     return static_cast<uint8_t>(~any);
-}
-
-void Vga::writeExact(uint32_t& cell, uint8_t value) {
-    uint32_t data;
-    uint32_t bitMask = write_.bit_mask;
-    switch (write_.write_mode) {
-    case 0: {
-        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
-        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
-        break;
-    }
-    case 1:
-        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
-        return;
-    case 2:
-        data = planeBytes(value);
-        break;
-    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
-        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
-        data = write_.set_reset;
-        break;
-    }
-    data = ((data & (latches_ | write_.function_keep)) | (latches_ & write_.function_set)) ^
-           (latches_ & write_.function_flip);
-    data = (data & bitMask) | (latches_ & ~bitMask);
-    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
 }
 
 // ---- ports
@@ -238,6 +211,7 @@ void Vga::writeGraphics(uint8_t value) {
         gc_.data_rotate = value & 0x1F;
         write_.rotate = gc_.data_rotate & 0x07;
         write_.function = (gc_.data_rotate >> 3) & 0x03;
+        deriveFunction();
         updatePlain();
         break;
     case GC_READ_MAP_SELECT:

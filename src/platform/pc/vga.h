@@ -202,6 +202,10 @@ private:
     void writeExact(uint32_t& cell, uint8_t value);
     uint8_t readCompare() const;
     void updatePlain();
+    void deriveFunction();
+    static uint8_t rotateRight(uint8_t v, int n) {
+        return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
+    }
     void writePortSlow(uint16_t port, uint8_t value);
     void writeSequencer(uint8_t value);
     uint8_t readSequencer() const;
@@ -249,6 +253,32 @@ inline uint8_t Vga::readWindow(uint16_t offset) {
     return readCompare();
 }
 
+inline void Vga::writeExact(uint32_t& cell, uint8_t value) {
+    uint32_t data;
+    uint32_t bitMask = write_.bit_mask;
+    switch (write_.write_mode) {
+    case 0: {
+        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
+        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
+        break;
+    }
+    case 1:
+        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
+        return;
+    case 2:
+        data = planeBytes(value);
+        break;
+    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
+        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
+        data = write_.set_reset;
+        break;
+    }
+    data = ((data & (latches_ | write_.function_keep)) | (latches_ & write_.function_set)) ^
+           (latches_ & write_.function_flip);
+    data = (data & bitMask) | (latches_ & ~bitMask);
+    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
+}
+
 inline void Vga::writeWindow(uint16_t offset, uint8_t value) {
     if (!addressingOn_) return;
     const uint32_t addr = planeAddress(offset);
@@ -273,7 +303,21 @@ inline void Vga::writePort(uint16_t port, uint8_t value) {
             return;
         }
         break;
-    case 0x3CF: writeGraphics(value); return;
+    case 0x3CF:
+        // Graphics 04h, read map select, between the words of a plane copy; 00h, set/reset,
+        // for every pixel of the font renderer. Neither changes the write path's state.
+        if (gc_.index == 0x04) {
+            gc_.read_map_select = value & 0x03;
+            write_.read_shift = 8 * (value & 0x03);
+            return;
+        }
+        if (gc_.index == 0x00) {
+            gc_.set_reset = value & 0x0F;
+            write_.set_reset = planeBytes(value);
+            return;
+        }
+        writeGraphics(value);
+        return;
     default: break;
     }
     writePortSlow(port, value);
