@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pc/fonts.h"
 
 namespace pc {
@@ -66,14 +70,32 @@ void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixel
     const uint64_t* pairs = table.pairs.data();
     for (; planes != end; ++planes, out += 8) {
         const uint32_t cell = *planes;
+        // Panels and backgrounds: all eight pixels of one colour, every plane byte 00h or FFh.
+        if (((cell ^ (cell >> 1)) & 0x7F7F7F7Fu) == 0) {
+            const uint32_t colour = (cell & 1) | ((cell >> 7) & 2) | ((cell >> 14) & 4) | ((cell >> 21) & 8);
+            const uint64_t two = pairs[colour * 0x11];
+#if defined(__SSE2__)
+            const __m128i four = _mm_set1_epi64x(static_cast<long long>(two));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
+#else
+            for (int k = 0; k < 8; k += 2) std::memcpy(out + k, &two, 8);
+#endif
+            continue;
+        }
         const uint32_t indices = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
                                  spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
         const uint64_t p0 = pairs[indices & 0xFF], p1 = pairs[(indices >> 8) & 0xFF];
         const uint64_t p2 = pairs[(indices >> 16) & 0xFF], p3 = pairs[indices >> 24];
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set_epi64x(static_cast<long long>(p1), static_cast<long long>(p0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_set_epi64x(static_cast<long long>(p3), static_cast<long long>(p2)));
+#else
         std::memcpy(out, &p0, 8);
         std::memcpy(out + 2, &p1, 8);
         std::memcpy(out + 4, &p2, 8);
         std::memcpy(out + 6, &p3, 8);
+#endif
     }
 }
 
@@ -83,12 +105,15 @@ void drawPointer(const Vga& vga, const PointerState& pointer, uint32_t* pixels) 
     for (int row = 0; row < POINTER_SIZE; ++row) {
         const int y = pointer.y + row;
         if (y < 0 || y >= GRAPHICS_HEIGHT) continue;
+        // The row's 32 columns of each bit plane, column 0 in bit 31.
+        const uint32_t outline = vga.pointerRow(0, row), silhouette = vga.pointerRow(1, row);
+        if (silhouette == 0) continue;  // outside the silhouette the picture shows
         uint32_t* line = pixels + y * GRAPHICS_WIDTH;
         for (int column = 0; column < POINTER_SIZE; ++column) {
             const int x = pointer.x + column;
-            if (x < 0 || x >= GRAPHICS_WIDTH) continue;
-            if (!vga.pointerBit(1, row, column)) continue;  // outside the silhouette the picture shows
-            line[x] = vga.pointerBit(0, row, column) ? colour1 : colour0;
+            const uint32_t bit = 0x80000000u >> column;
+            if (x < 0 || x >= GRAPHICS_WIDTH || !(silhouette & bit)) continue;
+            line[x] = (outline & bit) ? colour1 : colour0;
         }
     }
 }

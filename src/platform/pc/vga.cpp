@@ -457,6 +457,15 @@ PointerState Vga::pointer() const {
     return p;
 }
 
+uint32_t Vga::pointerRow(int bitPlane, int row) const {
+    const uint32_t base = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
+                          POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t addr = base + POINTER_ROWS * (bitPlane & 1) + (row & 31);
+    uint32_t bits = 0;
+    for (int plane = 0; plane < 4; ++plane) bits = bits << 8 | planeByte(plane, addr);
+    return bits;
+}
+
 bool Vga::pointerBit(int bitPlane, int row, int column) const {
     // A card with the 512 KB layout keeps the patterns above the first 64 KB of each
     // plane (the program reaches them with offset register 10h); rows of the outline

@@ -117,6 +117,8 @@ public:
     PointerState pointer() const;
     // The pointer pattern bits: row 0-31, column 0-31; plane 0 = outline, 1 = silhouette.
     bool pointerBit(int bitPlane, int row, int column) const;
+    // A whole row of one bit plane of the pattern: column 0 in bit 31.
+    uint32_t pointerRow(int bitPlane, int row) const;
 
     // Registers, exposed for tests (no side effects, whatever the lock).
     uint8_t sequencer(uint8_t index) const;
