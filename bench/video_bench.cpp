@@ -1,7 +1,10 @@
-// The costs that pace the simulated display: the ROM-font renderer's pixel and a frame.
+// The costs that pace the simulated display: the ROM-font renderer's pixel and a frame,
+// each frame figure beside a memcpy of a 640x480 RGBA picture.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/pc/frame.h"
 #include "platform/pc/vga.h"
@@ -37,9 +40,19 @@ void BM_PlotPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotPixel);
 
-// A full mode 12h frame with the pointer shown.
-void BM_ComposeGraphicsFrame(benchmark::State& state) {
-    pc::Vga vga{pc::VgaConfig{}};
+// The reference for the frame figures: one 640x480 picture of 32-bit pixels copied.
+void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<uint32_t> from(640 * 480, 0x00123456), to(640 * 480);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+// A patterned mode 12h screen with the pointer shown.
+pc::Vga& patternedScreen(pc::Vga& vga) {
     vga.setMode(0x12);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) vga.putPixel(x, y, static_cast<uint8_t>((x / 8 + y / 16) & 15));
@@ -49,6 +62,13 @@ void BM_ComposeGraphicsFrame(benchmark::State& state) {
     out(vga, 0x3C4, 0x11, 30);
     out(vga, 0x3C4, 0x12, 0x01);
     out(vga, 0x3C4, 0x06, 0x00);
+    return vga;
+}
+
+// A full frame composed afresh.
+void BM_ComposeGraphicsFrame(benchmark::State& state) {
+    pc::Vga vga{pc::VgaConfig{}};
+    patternedScreen(vga);
     pc::Frame frame;
     for (auto _ : state) {
         pc::composeFrame(vga, frame);
@@ -56,6 +76,55 @@ void BM_ComposeGraphicsFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComposeGraphicsFrame)->Unit(benchmark::kMicrosecond);
+
+// The same with no two neighbouring pixels alike in a byte: no cell of a single colour.
+void BM_ComposeGraphicsFrameDetailed(benchmark::State& state) {
+    pc::Vga vga{pc::VgaConfig{}};
+    patternedScreen(vga);
+    for (uint32_t a = 0; a < 80 * 480; ++a)
+        for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, a, static_cast<uint8_t>(0x55 ^ (a * 37 + p * 11)));
+    pc::Frame frame;
+    for (auto _ : state) {
+        pc::composeFrame(vga, frame);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(BM_ComposeGraphicsFrameDetailed)->Unit(benchmark::kMicrosecond);
+
+// The persistent picture when a mode set leaves everything to do, when one text line of
+// the console was written (16 pixel rows) and when nothing changed.
+void BM_ComposerWholeFrame(benchmark::State& state) {
+    pc::Vga vga{pc::VgaConfig{}};
+    patternedScreen(vga);
+    pc::FrameComposer composer;
+    for (auto _ : state) {
+        vga.setScreenEnabled(false);  // the mode flag: everything again
+        vga.setScreenEnabled(true);
+        benchmark::DoNotOptimize(composer.update(vga));
+    }
+}
+BENCHMARK(BM_ComposerWholeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposerOneTextLine(benchmark::State& state) {
+    pc::Vga vga{pc::VgaConfig{}};
+    patternedScreen(vga);
+    pc::FrameComposer composer;
+    composer.update(vga);
+    for (auto _ : state) {
+        for (uint32_t line = 0; line < 16; ++line) vga.setAllPlanesByte((160 + line) * 80 + 10, 0x5A);
+        benchmark::DoNotOptimize(composer.update(vga));
+    }
+}
+BENCHMARK(BM_ComposerOneTextLine)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposerUnchanged(benchmark::State& state) {
+    pc::Vga vga{pc::VgaConfig{}};
+    patternedScreen(vga);
+    pc::FrameComposer composer;
+    composer.update(vga);
+    for (auto _ : state) benchmark::DoNotOptimize(composer.update(vga));
+}
+BENCHMARK(BM_ComposerUnchanged)->Unit(benchmark::kMicrosecond);
 
 // The 80x25 text screen.
 void BM_ComposeTextFrame(benchmark::State& state) {

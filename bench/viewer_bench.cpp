@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -146,5 +148,17 @@ void BM_ScrollStep(benchmark::State& state) {
     viewFile("README", "README._");
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
+
+// The scroll step's reference: a memmove of the 104 KB the BIOS moves.
+void BM_ScrollMemmove(benchmark::State& state) {
+    constexpr size_t MOVED = 104 * 1024;
+    std::vector<uint8_t> area(MOVED + 80 * 16 * 4, 1);
+    for (auto _ : state) {
+        std::memmove(area.data(), area.data() + 80 * 16 * 4, MOVED);
+        benchmark::DoNotOptimize(area.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScrollMemmove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

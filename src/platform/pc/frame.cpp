@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pc/fonts.h"
 
 namespace pc {
@@ -47,35 +51,77 @@ struct PlaneExpansion {
 };
 constexpr PlaneExpansion EXPANSION;
 
-void composeGraphics(const Vga& vga, Frame& frame) {
-    std::array<uint32_t, 16> palette;
-    for (int i = 0; i < 16; ++i) palette[i] = rgbFrom6Bit(vga.dac(static_cast<uint8_t>(i)));
-    // Two pixels at a time: a byte of two colour nibbles gives both output pixels.
-    std::array<std::array<uint32_t, 2>, 256> pairs;
-    for (int i = 0; i < 256; ++i) pairs[i] = {palette[i & 0x0F], palette[i >> 4]};
-    const uint32_t* planes = vga.packedPlanes();
-    uint32_t* out = frame.pixels.data();
-    for (int addr = 0; addr < GRAPHICS_WIDTH / 8 * GRAPHICS_HEIGHT; ++addr) {
-        const uint32_t cell = planes[addr];
-        const uint32_t indices = EXPANSION.spread[cell & 0xFF] | EXPANSION.spread[(cell >> 8) & 0xFF] << 1 |
-                                 EXPANSION.spread[(cell >> 16) & 0xFF] << 2 | EXPANSION.spread[cell >> 24] << 3;
-        for (int k = 0; k < 4; ++k) std::memcpy(out + 2 * k, pairs[(indices >> (8 * k)) & 0xFF].data(), 8);
-        out += 8;
+// The two output pixels of every pair of colour nibbles, for the palette of the moment.
+struct PairTable {
+    std::array<uint64_t, 256> pairs;
+    explicit PairTable(const Vga& vga) {
+        std::array<uint64_t, 16> palette;
+        for (int i = 0; i < 16; ++i) palette[i] = rgbFrom6Bit(vga.dac(static_cast<uint8_t>(i)));
+        for (int i = 0; i < 256; ++i) pairs[i] = palette[i & 0x0F] | palette[i >> 4] << 32;
     }
+};
 
-    const PointerState pointer = vga.pointer();
-    if (!pointer.shown) return;
+// Rows first..last (inclusive) of the planes into the picture, pointer not included.
+void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixels, int first, int last) {
+    const uint32_t* planes = vga.packedPlanes() + first * Vga::BYTES_PER_ROW;
+    const uint32_t* end = vga.packedPlanes() + (last + 1) * Vga::BYTES_PER_ROW;
+    uint32_t* out = pixels + first * GRAPHICS_WIDTH;
+    const uint32_t* spread = EXPANSION.spread.data();
+    const uint64_t* pairs = table.pairs.data();
+    for (; planes != end; ++planes, out += 8) {
+        const uint32_t cell = *planes;
+        // Panels and backgrounds: all eight pixels of one colour, every plane byte 00h or FFh.
+        if (((cell ^ (cell >> 1)) & 0x7F7F7F7Fu) == 0) {
+            const uint32_t colour = (cell & 1) | ((cell >> 7) & 2) | ((cell >> 14) & 4) | ((cell >> 21) & 8);
+            const uint64_t two = pairs[colour * 0x11];
+#if defined(__SSE2__)
+            const __m128i four = _mm_set1_epi64x(static_cast<long long>(two));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
+#else
+            for (int k = 0; k < 8; k += 2) std::memcpy(out + k, &two, 8);
+#endif
+            continue;
+        }
+        const uint32_t indices = spread[cell & 0xFF] | spread[(cell >> 8) & 0xFF] << 1 |
+                                 spread[(cell >> 16) & 0xFF] << 2 | spread[cell >> 24] << 3;
+        const uint64_t p0 = pairs[indices & 0xFF], p1 = pairs[(indices >> 8) & 0xFF];
+        const uint64_t p2 = pairs[(indices >> 16) & 0xFF], p3 = pairs[indices >> 24];
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set_epi64x(static_cast<long long>(p1), static_cast<long long>(p0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_set_epi64x(static_cast<long long>(p3), static_cast<long long>(p2)));
+#else
+        std::memcpy(out, &p0, 8);
+        std::memcpy(out + 2, &p1, 8);
+        std::memcpy(out + 4, &p2, 8);
+        std::memcpy(out + 6, &p3, 8);
+#endif
+    }
+}
+
+// The card's pointer over the picture: the silhouette's pixels in its two colours.
+void drawPointer(const Vga& vga, const PointerState& pointer, uint32_t* pixels) {
     const uint32_t colour0 = rgbFrom6Bit(pointer.colour0), colour1 = rgbFrom6Bit(pointer.colour1);
     for (int row = 0; row < POINTER_SIZE; ++row) {
         const int y = pointer.y + row;
         if (y < 0 || y >= GRAPHICS_HEIGHT) continue;
+        // The row's 32 columns of each bit plane, column 0 in bit 31.
+        const uint32_t outline = vga.pointerRow(0, row), silhouette = vga.pointerRow(1, row);
+        if (silhouette == 0) continue;  // outside the silhouette the picture shows
+        uint32_t* line = pixels + y * GRAPHICS_WIDTH;
         for (int column = 0; column < POINTER_SIZE; ++column) {
             const int x = pointer.x + column;
-            if (x < 0 || x >= GRAPHICS_WIDTH) continue;
-            if (!vga.pointerBit(1, row, column)) continue;  // outside the silhouette the picture shows
-            frame.pixels[y * GRAPHICS_WIDTH + x] = vga.pointerBit(0, row, column) ? colour1 : colour0;
+            const uint32_t bit = 0x80000000u >> column;
+            if (x < 0 || x >= GRAPHICS_WIDTH || !(silhouette & bit)) continue;
+            line[x] = (outline & bit) ? colour1 : colour0;
         }
     }
+}
+
+void composeGraphics(const Vga& vga, Frame& frame) {
+    composeGraphicsRows(vga, PairTable(vga), frame.pixels.data(), 0, GRAPHICS_HEIGHT - 1);
+    const PointerState pointer = vga.pointer();
+    if (pointer.shown) drawPointer(vga, pointer, frame.pixels.data());
 }
 
 void composeText(const Vga& vga, Frame& frame, bool cursorOn) {
@@ -104,6 +150,43 @@ struct FileCloser {
 };
 
 }  // namespace
+
+bool FrameComposer::update(Vga& vga, bool cursorOn) {
+    const VgaDirty dirty = vga.takeDirty();
+    const bool graphics = vga.mode() == MODE_GRAPHICS;
+    const int height = graphics ? GRAPHICS_HEIGHT : TEXT_HEIGHT;
+    const PointerState pointer = vga.pointer();
+    const bool whole = !composed_ || dirty.mode || frame_.height != height || !vga.screenEnabled() ||
+                       (graphics ? dirty.palette : dirty.text || cursorOn != cursorOn_);
+    const PointerState before = pointer_;
+    pointer_ = pointer;
+    cursorOn_ = cursorOn;
+    if (whole) {
+        // Only a change can bring the screen back on, and that change is a whole frame too.
+        if (composed_ && !dirty.mode && !vga.screenEnabled() && frame_.height == height) return false;
+        composeFrame(vga, frame_, cursorOn);
+        composed_ = true;
+        return true;
+    }
+    if (!graphics) return false;
+    const bool pointerMoved = dirty.pointer || !(pointer == before);
+    if (dirty.firstRow < 0 && !pointerMoved) return false;
+    const PairTable table(vga);
+    uint32_t* pixels = frame_.pixels.data();
+    auto rows = [&](int first, int last) {
+        first = std::max(first, 0);
+        last = std::min(last, GRAPHICS_HEIGHT - 1);
+        if (first <= last) composeGraphicsRows(vga, table, pixels, first, last);
+    };
+    if (dirty.firstRow >= 0) rows(dirty.firstRow, dirty.lastRow);
+    if (pointerMoved) {
+        // What the old pointer covered shows the planes again.
+        if (before.shown) rows(before.y, before.y + POINTER_SIZE - 1);
+        if (pointer.shown) rows(pointer.y, pointer.y + POINTER_SIZE - 1);
+    }
+    if (pointer.shown) drawPointer(vga, pointer, pixels);
+    return true;
+}
 
 void composeFrame(const Vga& vga, Frame& frame, bool cursorOn) {
     const bool graphics = vga.mode() == MODE_GRAPHICS;

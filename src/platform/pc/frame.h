@@ -19,6 +19,23 @@ struct Frame {
 // All black while the screen is switched off.
 void composeFrame(const Vga& vga, Frame& frame, bool cursorOn = true);
 
+// One persistent picture of the card, brought up to date from its dirty record: only the
+// rows written, the pointer's old and new places, or everything after a mode set, a
+// palette change or a change of the text screen. It takes the record (Vga::takeDirty),
+// so one composer serves one front end.
+class FrameComposer {
+public:
+    // True when the picture changed; false leaves it as it was, nothing to show anew.
+    bool update(Vga& vga, bool cursorOn = true);
+    const Frame& frame() const { return frame_; }
+
+private:
+    Frame frame_;
+    bool composed_ = false;
+    bool cursorOn_ = true;
+    PointerState pointer_;  // as last drawn
+};
+
 // Errors are returned as a message; empty means success.
 std::string writePng(const std::string& path, const Frame& frame);
 // Mode 12h: binary PGM (P5 640 480 15) of palette indices without the pointer.

@@ -1,6 +1,7 @@
 #include "platform/pc/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -55,32 +56,13 @@ constexpr uint32_t POINTER_AREA_512K = 0x10000;  // ... above the first 64 KB on
 constexpr uint32_t POINTER_PATTERN_BYTES = 64;
 constexpr uint32_t POINTER_ROWS = 32;
 
-// One byte of ones for each set bit of a four-bit plane selection.
-constexpr uint32_t planeBytesOf(unsigned bits) {
-    uint32_t r = 0;
-    for (int p = 0; p < 4; ++p)
-        if (bits & (1u << p)) r |= 0xFFu << (8 * p);
-    return r;
-}
-struct PlaneBytesTable {
-    std::array<uint32_t, 16> bytes{};
-    constexpr PlaneBytesTable() {
-        for (unsigned i = 0; i < 16; ++i) bytes[i] = planeBytesOf(i);
-    }
-};
-constexpr PlaneBytesTable PLANE_BYTES;
-inline uint32_t planeBytes(uint8_t bits) { return PLANE_BYTES.bytes[bits & 0x0F]; }
-
-uint8_t rotateRight(uint8_t v, int n) {
-    return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
-}
-
 }  // namespace
 
 Vga::Vga(const VgaConfig& config) : config_(config) {
     planeSize_ = config.videoMemoryKb >= 512 ? 0x20000 : 0x10000;
     planeMask_ = planeSize_ - 1;
     memory_.assign(planeSize_, 0);
+    dirtyBlocks_.assign(planeSize_ >> DIRTY_SHIFT, 0);
     resetRegisters();
     for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
     clearText();
@@ -116,53 +98,29 @@ void Vga::deriveWritePath() {
     write_.read_mode = (gc_.graphics_mode >> 3) & 0x01;
     write_.read_shift = 8 * (gc_.read_map_select & 0x03);
     write_.window_base = WINDOW_OFFSET_STEP * gc_.offset_0;
+    deriveFunction();
+    updatePlain();
+}
+
+void Vga::updatePlain() {
+    write_.plain = ((gc_.graphics_mode & 0x03) | gc_.data_rotate | gc_.enable_set_reset) == 0 && gc_.bit_mask == 0xFF;
+}
+
+void Vga::deriveFunction() {
+    write_.function_keep = write_.function == 1 ? 0 : 0xFFFFFFFF;
+    write_.function_set = write_.function == 2 ? 0xFFFFFFFF : 0;
+    write_.function_flip = write_.function == 3 ? 0xFFFFFFFF : 0;
 }
 
 // ---- memory window
 
-uint8_t Vga::readWindow(uint16_t offset) {
-    // Every read loads the latches, even one the program throws away: the pixel
-    // routine reads only to fill them before its masked write.
-    latches_ = memory_[planeAddress(offset)];
-    if (write_.read_mode == 0) return static_cast<uint8_t>(latches_ >> write_.read_shift);
+uint8_t Vga::readCompare() const {
     // Read mode 1: a bit is set where every plane that counts matches the colour compare.
-    const uint32_t compare = planeBytes(gc_.colour_compare & 0x0F);
-    const uint32_t care = planeBytes(gc_.colour_dont_care & 0x0F);
+    const uint32_t compare = planeBytes(gc_.colour_compare);
+    const uint32_t care = planeBytes(gc_.colour_dont_care);
     const uint32_t differ = (latches_ ^ compare) & care;
     const uint8_t any = static_cast<uint8_t>(differ | (differ >> 8) | (differ >> 16) | (differ >> 24));
     return static_cast<uint8_t>(~any);
-}
-
-void Vga::writeWindow(uint16_t offset, uint8_t value) {
-    if (!addressingOn_) return;
-    uint32_t& cell = memory_[planeAddress(offset)];
-    uint32_t data;
-    uint32_t bitMask = write_.bit_mask;
-    switch (write_.write_mode) {
-    case 0: {
-        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
-        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
-        break;
-    }
-    case 1:
-        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
-        return;
-    case 2:
-        data = planeBytes(value & 0x0F);
-        break;
-    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
-        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
-        data = write_.set_reset;
-        break;
-    }
-    switch (write_.function) {
-    case 1: data &= latches_; break;
-    case 2: data |= latches_; break;
-    case 3: data ^= latches_; break;
-    default: break;
-    }
-    data = (data & bitMask) | (latches_ & ~bitMask);
-    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
 }
 
 // ---- ports
@@ -186,6 +144,7 @@ void Vga::writeSequencer(uint8_t value) {
     const uint8_t index = seq_.index & SR_INDEX_BITS;
     if (isExtendedSequencerIndex(index) && !extensionsUnlocked()) return;
     const uint8_t fine = static_cast<uint8_t>(seq_.index >> 5);  // pointer position bits 0-2
+    if (index >= SR_POINTER_X && index <= SR_POINTER_PATTERN) pointerDirty_ = true;
     switch (index) {
     case SR_RESET: seq_.reset = value; break;
     case SR_CLOCKING_MODE: seq_.clocking_mode = value; break;
@@ -245,12 +204,15 @@ void Vga::writeGraphics(uint8_t value) {
     case GC_ENABLE_SET_RESET:
         gc_.enable_set_reset = value & 0x0F;
         write_.enable_set_reset = planeBytes(gc_.enable_set_reset);
+        updatePlain();
         break;
     case GC_COLOUR_COMPARE: gc_.colour_compare = value & 0x0F; break;
     case GC_DATA_ROTATE:
         gc_.data_rotate = value & 0x1F;
         write_.rotate = gc_.data_rotate & 0x07;
         write_.function = (gc_.data_rotate >> 3) & 0x03;
+        deriveFunction();
+        updatePlain();
         break;
     case GC_READ_MAP_SELECT:
         gc_.read_map_select = value & 0x03;
@@ -260,12 +222,14 @@ void Vga::writeGraphics(uint8_t value) {
         gc_.graphics_mode = value;
         write_.write_mode = value & 0x03;
         write_.read_mode = (value >> 3) & 0x01;
+        updatePlain();
         break;
     case GC_MISCELLANEOUS: gc_.miscellaneous = value; break;
     case GC_COLOUR_DONT_CARE: gc_.colour_dont_care = value & 0x0F; break;
     case GC_BIT_MASK:
         gc_.bit_mask = value;
         write_.bit_mask = value * 0x01010101u;
+        updatePlain();
         break;
     case GC_OFFSET_0:
         if (extensionsUnlocked()) {
@@ -305,13 +269,16 @@ void Vga::storeDac(uint8_t index, const std::array<uint8_t, 3>& colour) {
     if (seq_.pointer_attributes & POINTER_COLOURS_ON_DAC) {
         if (index == POINTER_COLOUR0_REGISTER) {
             pointerColour0_ = c;
+            pointerDirty_ = true;
             return;
         }
         if (index == POINTER_COLOUR1_REGISTER) {
             pointerColour1_ = c;
+            pointerDirty_ = true;
             return;
         }
     }
+    if (dac_[index] != c) paletteDirty_ = true;
     dac_[index] = c;
 }
 
@@ -359,7 +326,7 @@ uint8_t Vga::readPort(uint16_t port, bool inRetrace) {
     }
 }
 
-void Vga::writePort(uint16_t port, uint8_t value) {
+void Vga::writePortSlow(uint16_t port, uint8_t value) {
     switch (port) {
     case 0x3C4: seq_.index = value; break;
     case 0x3C5: writeSequencer(value); break;
@@ -398,18 +365,21 @@ void Vga::setMode(int mode) {
     miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
     screenOn_ = true;
     addressingOn_ = true;
+    modeDirty_ = true;
 }
 
 // ---- direct plane access
 
-uint8_t Vga::planeByte(int plane, uint32_t addr) const {
-    return static_cast<uint8_t>(memory_[addr & planeMask_] >> (8 * (plane & 3)));
+void Vga::copyAllPlanes(uint32_t dst, uint32_t src, uint32_t count) {
+    if (count == 0) return;
+    std::memmove(&memory_[dst & planeMask_], &memory_[src & planeMask_], count * sizeof(uint32_t));
+    markWrittenRange(dst & planeMask_, count);
 }
 
-void Vga::setPlaneByte(int plane, uint32_t addr, uint8_t value) {
-    const int shift = 8 * (plane & 3);
-    uint32_t& cell = memory_[addr & planeMask_];
-    cell = (cell & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+void Vga::markWrittenRange(uint32_t addr, uint32_t count) {
+    if (count == 0) return;
+    const uint32_t first = addr >> DIRTY_SHIFT, last = (addr + count - 1) >> DIRTY_SHIFT;
+    std::fill(dirtyBlocks_.begin() + first, dirtyBlocks_.begin() + last + 1, uint8_t{1});
 }
 
 uint8_t Vga::pixel(int x, int y) const {
@@ -425,6 +395,7 @@ void Vga::putPixel(int x, int y, uint8_t colour) {
     uint32_t& cell = memory_[y * BYTES_PER_ROW + x / 8];
     const uint32_t mask = (0x80u >> (x & 7)) * 0x01010101u;
     cell = (cell & ~mask) | (planeBytes(colour & 0x0F) & mask);
+    markWritten(y * BYTES_PER_ROW + x / 8);
 }
 
 void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
@@ -441,6 +412,36 @@ void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
         const uint32_t mask = bits * 0x01010101u;
         row[b] = (row[b] & ~mask) | (colourBytes & mask);
     }
+    markWrittenRange(y * BYTES_PER_ROW + x1 / 8, x2 / 8 - x1 / 8 + 1);
+}
+
+// ---- the dirty record
+
+VgaDirty Vga::takeDirty() {
+    VgaDirty d;
+    // A block covers 64 bytes: parts of at most two pixel rows.
+    constexpr uint32_t VISIBLE_BLOCKS = (BYTES_PER_ROW * HEIGHT + (1u << DIRTY_SHIFT) - 1) >> DIRTY_SHIFT;
+    const uint8_t* blocks = dirtyBlocks_.data();
+    uint32_t first = 0;
+    while (first < VISIBLE_BLOCKS && !blocks[first]) ++first;
+    if (first < VISIBLE_BLOCKS) {
+        uint32_t last = VISIBLE_BLOCKS - 1;
+        while (!blocks[last]) --last;
+        d.firstRow = static_cast<int>((first << DIRTY_SHIFT) / BYTES_PER_ROW);
+        d.lastRow = std::min(static_cast<int>((((last + 1) << DIRTY_SHIFT) - 1) / BYTES_PER_ROW), HEIGHT - 1);
+    }
+    // The pattern shown: one 64-byte block, so one mark.
+    const uint32_t pattern = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
+                             POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    d.pointer = pointerDirty_ || blocks[(pattern & planeMask_) >> DIRTY_SHIFT];
+    d.text = textDirty_ || cursorRow != takenCursorRow_ || cursorColumn != takenCursorColumn_;
+    d.palette = paletteDirty_;
+    d.mode = modeDirty_;
+    std::fill(dirtyBlocks_.begin(), dirtyBlocks_.end(), uint8_t{0});
+    textDirty_ = paletteDirty_ = pointerDirty_ = modeDirty_ = false;
+    takenCursorRow_ = cursorRow;
+    takenCursorColumn_ = cursorColumn;
+    return d;
 }
 
 // ---- the hardware pointer
@@ -454,6 +455,15 @@ PointerState Vga::pointer() const {
     p.colour1 = pointerColour1_;
     p.pattern = seq_.pointer_pattern;
     return p;
+}
+
+uint32_t Vga::pointerRow(int bitPlane, int row) const {
+    const uint32_t base = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
+                          POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t addr = base + POINTER_ROWS * (bitPlane & 1) + (row & 31);
+    uint32_t bits = 0;
+    for (int plane = 0; plane < 4; ++plane) bits = bits << 8 | planeByte(plane, addr);
+    return bits;
 }
 
 bool Vga::pointerBit(int bitPlane, int row, int column) const {

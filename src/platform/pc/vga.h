@@ -25,6 +25,18 @@ struct PointerState {
     std::array<uint8_t, 3> colour0{63, 63, 63};  // shown where only the silhouette is set
     std::array<uint8_t, 3> colour1{0, 0, 0};     // where outline and silhouette are both set
     uint8_t pattern = 0;
+    bool operator==(const PointerState&) const = default;
+};
+
+// What changed on the card since the last Vga::takeDirty(): the front ends compose and
+// show a frame only when something did.
+struct VgaDirty {
+    int firstRow = -1, lastRow = -1;  // mode 12h pixel rows written (inclusive), -1 when none
+    bool text = false;     // the text screen's characters, attributes or cursor position
+    bool palette = false;  // a DAC register
+    bool pointer = false;  // the pointer's position, colours, visibility, pattern number or pattern bits
+    bool mode = false;     // a mode set or the screen switched on or off: everything
+    bool any() const { return firstRow >= 0 || text || palette || pointer || mode; }
 };
 
 class Vga {
@@ -37,6 +49,7 @@ public:
 
     // The A000h window (offset 0000h-FFFFh), through latches, read map select,
     // set/reset, bit mask, map mask and the card's offset registers 09h/0Ah.
+    // Defined below: the machine's memory and port dispatch inlines the common cases.
     uint8_t readWindow(uint16_t offset);
     void writeWindow(uint16_t offset, uint8_t value);
 
@@ -44,20 +57,43 @@ public:
     uint8_t readPort(uint16_t port, bool inRetrace);
     void writePort(uint16_t port, uint8_t value);
 
+    // Everything that changed since the last call, which starts a new record.
+    VgaDirty takeDirty();
+
     // BIOS-level state.
     void setMode(int mode);  // 0x12 or 0x03: clears the screen, standard DAC, default registers
     int mode() const { return mode_; }
     void setDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // honours sequencer 12h bit 1
     std::array<uint8_t, 3> dac(uint8_t index) const;
-    void setScreenEnabled(bool on) { screenOn_ = on; }
+    void setScreenEnabled(bool on) {
+        if (on != screenOn_) modeDirty_ = true;
+        screenOn_ = on;
+    }
     bool screenEnabled() const { return screenOn_; }
     void setAddressingEnabled(bool on) { addressingOn_ = on; }
     bool addressingEnabled() const { return addressingOn_; }
 
     // Direct plane access for the graphics layer, the frame composer and tests.
     // addr is the byte address inside a plane (0 .. planeSize-1).
-    uint8_t planeByte(int plane, uint32_t addr) const;
-    void setPlaneByte(int plane, uint32_t addr, uint8_t value);
+    uint8_t planeByte(int plane, uint32_t addr) const {
+        return static_cast<uint8_t>(memory_[addr & planeMask_] >> (8 * (plane & 3)));
+    }
+    void setPlaneByte(int plane, uint32_t addr, uint8_t value) {
+        addr &= planeMask_;
+        const int shift = 8 * (plane & 3);
+        uint32_t& cell = memory_[addr];
+        cell = (cell & ~(0xFFu << shift)) | (uint32_t{value} << shift);
+        markWritten(addr);
+    }
+    // The same byte into all four planes at addr.
+    void setAllPlanesByte(uint32_t addr, uint8_t value) {
+        addr &= planeMask_;
+        memory_[addr] = value * 0x01010101u;
+        markWritten(addr);
+    }
+    // count bytes of all four planes from src to dst, as if byte by byte in the direction
+    // that keeps an overlapping source intact (a memmove); both ranges inside the planes.
+    void copyAllPlanes(uint32_t dst, uint32_t src, uint32_t count);
     uint32_t planeSize() const { return planeSize_; }
     // All four planes at once: one word per plane address, plane p in bits 8p-8p+7.
     const uint32_t* packedPlanes() const { return memory_.data(); }
@@ -69,7 +105,11 @@ public:
     void fillSpan(int x1, int x2, int y, uint8_t colour);
 
     // The 80x25 text screen: character and attribute pairs (B800h), cursor.
-    std::array<uint8_t, 80 * 25 * 2>& textBuffer() { return text_; }
+    // The writable view counts as a change of the text screen.
+    std::array<uint8_t, 80 * 25 * 2>& textBuffer() {
+        textDirty_ = true;
+        return text_;
+    }
     const std::array<uint8_t, 80 * 25 * 2>& textBuffer() const { return text_; }
     int cursorRow = 0, cursorColumn = 0;  // from 0
 
@@ -77,6 +117,8 @@ public:
     PointerState pointer() const;
     // The pointer pattern bits: row 0-31, column 0-31; plane 0 = outline, 1 = silhouette.
     bool pointerBit(int bitPlane, int row, int column) const;
+    // A whole row of one bit plane of the pattern: column 0 in bit 31.
+    uint32_t pointerRow(int bitPlane, int row) const;
 
     // Registers, exposed for tests (no side effects, whatever the lock).
     uint8_t sequencer(uint8_t index) const;
@@ -84,6 +126,8 @@ public:
     bool extensionsUnlocked() const;
     // Sequencer 0Fh shifted right by three, as the program reads it.
     uint8_t videoMemoryCode() const { return static_cast<uint8_t>(seq_.memory_config >> 3); }
+    // The four latches, packed as packedPlanes() describes.
+    uint32_t latches() const { return latches_; }
 
 private:
     // Sequencer, ports 3C4h/3C5h. The card decodes the low five bits of the index;
@@ -140,8 +184,31 @@ private:
         int read_mode = 0;
         int read_shift = 0;                // 8 x read map select
         uint32_t window_base = 0;          // 4096 x offset register 09h
+        // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: the byte
+        // written lands unchanged in every plane the map mask enables.
+        bool plain = true;
+        // The functions as masks: result = ((data & (latches | keep)) | (latches & set)) ^ (latches & flip).
+        uint32_t function_keep = 0xFFFFFFFF;  // 0 for AND
+        uint32_t function_set = 0;            // ones for OR
+        uint32_t function_flip = 0;           // ones for XOR
     };
 
+    // One byte of ones for each set bit of a four-bit plane selection.
+    static constexpr uint32_t planeBytes(unsigned bits) {
+        return ((bits & 0x0F) * 0x00204081u & 0x01010101u) * 0xFFu;
+    }
+    // The dirty record's granularity: one mark per 64 bytes of plane address.
+    static constexpr int DIRTY_SHIFT = 6;
+    void markWritten(uint32_t addr) { dirtyBlocks_[addr >> DIRTY_SHIFT] = 1; }
+    void markWrittenRange(uint32_t addr, uint32_t count);
+    void writeExact(uint32_t& cell, uint8_t value);
+    uint8_t readCompare() const;
+    void updatePlain();
+    void deriveFunction();
+    static uint8_t rotateRight(uint8_t v, int n) {
+        return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
+    }
+    void writePortSlow(uint16_t port, uint8_t value);
     void writeSequencer(uint8_t value);
     uint8_t readSequencer() const;
     void writeGraphics(uint8_t value);
@@ -172,6 +239,90 @@ private:
     uint8_t miscOutput_ = 0x67;       // 3C2h write, 3CCh read
     uint8_t crtcIndex_ = 0;           // 3D4h
     std::array<uint8_t, 256> crtc_{};  // 3D5h, kept only
+    // The dirty record: written 64-byte blocks of the planes and the flags of VgaDirty.
+    std::vector<uint8_t> dirtyBlocks_;
+    bool textDirty_ = true, paletteDirty_ = true, pointerDirty_ = true, modeDirty_ = true;
+    int takenCursorRow_ = -1, takenCursorColumn_ = -1;
 };
+
+// ---- the per-access paths, kept to a few operations in the common states
+
+inline uint8_t Vga::readWindow(uint16_t offset) {
+    // Every read loads the latches, even one the program throws away: the pixel
+    // routine reads only to fill them before its masked write.
+    latches_ = memory_[planeAddress(offset)];
+    if (write_.read_mode == 0) return static_cast<uint8_t>(latches_ >> write_.read_shift);
+    return readCompare();
+}
+
+inline void Vga::writeExact(uint32_t& cell, uint8_t value) {
+    uint32_t data;
+    uint32_t bitMask = write_.bit_mask;
+    switch (write_.write_mode) {
+    case 0: {
+        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
+        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
+        break;
+    }
+    case 1:
+        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
+        return;
+    case 2:
+        data = planeBytes(value);
+        break;
+    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
+        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
+        data = write_.set_reset;
+        break;
+    }
+    data = ((data & (latches_ | write_.function_keep)) | (latches_ & write_.function_set)) ^
+           (latches_ & write_.function_flip);
+    data = (data & bitMask) | (latches_ & ~bitMask);
+    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
+}
+
+inline void Vga::writeWindow(uint16_t offset, uint8_t value) {
+    if (!addressingOn_) return;
+    const uint32_t addr = planeAddress(offset);
+    uint32_t& cell = memory_[addr];
+    markWritten(addr);
+    if (write_.plain)
+        cell = (cell & ~write_.plane_mask) | (value * 0x01010101u & write_.plane_mask);
+    else
+        writeExact(cell, value);
+}
+
+inline void Vga::writePort(uint16_t port, uint8_t value) {
+    // The index ports, the map mask and the graphics controller's data carry nearly all
+    // the traffic of the drawing routines.
+    switch (port) {
+    case 0x3C4: seq_.index = value; return;
+    case 0x3CE: gc_.index = value; return;
+    case 0x3C5:
+        if ((seq_.index & 0x1F) == 0x02) {  // sequencer 02h: map mask
+            seq_.map_mask = value & 0x0F;
+            write_.plane_mask = planeBytes(value);
+            return;
+        }
+        break;
+    case 0x3CF:
+        // Graphics 04h, read map select, between the words of a plane copy; 00h, set/reset,
+        // for every pixel of the font renderer. Neither changes the write path's state.
+        if (gc_.index == 0x04) {
+            gc_.read_map_select = value & 0x03;
+            write_.read_shift = 8 * (value & 0x03);
+            return;
+        }
+        if (gc_.index == 0x00) {
+            gc_.set_reset = value & 0x0F;
+            write_.set_reset = planeBytes(value);
+            return;
+        }
+        writeGraphics(value);
+        return;
+    default: break;
+    }
+    writePortSlow(port, value);
+}
 
 }  // namespace pc

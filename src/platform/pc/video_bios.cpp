@@ -137,14 +137,14 @@ void VideoBios::scrollWindow(int lines, int top, int left, int bottom, int right
 
     if (vga_.mode() == MODE_GRAPHICS) {
         if (!vga_.addressingEnabled()) return;
-        // Cells are one byte of each plane wide, so the move is whole bytes of rows.
+        // Cells are one byte of each plane wide, so the move is whole bytes of rows, all
+        // four planes at once and whatever the graphics controller holds.
         const uint8_t colour = fill & 0x0F;
         auto copyRow = [&](int to, int from) {
             for (int line = 0; line < CELL_HEIGHT; ++line) {
                 const uint32_t dst = (to * CELL_HEIGHT + line) * Vga::BYTES_PER_ROW;
                 const uint32_t src = (from * CELL_HEIGHT + line) * Vga::BYTES_PER_ROW;
-                for (int c = left; c <= right; ++c)
-                    for (int p = 0; p < 4; ++p) vga_.setPlaneByte(p, dst + c, vga_.planeByte(p, src + c));
+                vga_.copyAllPlanes(dst + left, src + left, static_cast<uint32_t>(right - left + 1));
             }
         };
         auto blankRow = [&](int row) {
@@ -321,7 +321,7 @@ void VideoBios::drawCell(int row, int column, uint8_t code) {
         const uint8_t* glyph = romFont(16) + code * CELL_HEIGHT;
         for (int line = 0; line < CELL_HEIGHT; ++line) {
             const uint32_t addr = (row * CELL_HEIGHT + line) * Vga::BYTES_PER_ROW + column;
-            for (int p = 0; p < 4; ++p) vga_.setPlaneByte(p, addr, glyph[line]);
+            vga_.setAllPlanesByte(addr, glyph[line]);
         }
         return;
     }
