@@ -108,7 +108,7 @@ int runInPage(pc::Machine& machine, const host::Options&) {
 // The page's address may set up the machine: ?machine=KEY=VALUE (repeatable).
 EM_JS(char*, torv2_js_machine_settings, (), {
     var list = new URLSearchParams(location.search).getAll("machine");
-    return stringToNewUTF8(list.join("\n"));
+    return allocateUTF8(list.join("\n"));
 });
 
 std::vector<std::string> machineSettings() {
