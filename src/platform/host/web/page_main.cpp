@@ -1,6 +1,8 @@
 // torv2util in a web page: the program on the simulated PC, drawn into the page's canvas.
 // Drive A: is the sample disk built into the page (or a folder the user loads); drive C: is a
 // folder of the page's own file system kept in the browser's IndexedDB between visits.
+// Built into the web page only (emscripten); the native build leaves this file empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -160,3 +162,5 @@ int main() {
         while (!page.quitAsked()) Page::wait(1e9);
     }
 }
+
+#endif  // __EMSCRIPTEN__

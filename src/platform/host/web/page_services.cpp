@@ -1,5 +1,7 @@
 // What the page has in place of the host's programs: there are no subprocesses in a page, so
 // no mtools to read disk images with and no print spooler.
+// Built into the web page only (emscripten); the native build leaves this file empty.
+#ifdef __EMSCRIPTEN__
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,3 +45,5 @@ fs::path findPrintSpooler() { return {}; }
 int runPrintSpooler(const fs::path&, const fs::path&, std::string&) { return -1; }
 
 }  // namespace dos
+
+#endif  // __EMSCRIPTEN__

@@ -1,3 +1,5 @@
+// Built into the web page only (emscripten); the native build leaves this file empty.
+#ifdef __EMSCRIPTEN__
 #include "platform/host/web/web_host.h"
 
 #include <emscripten.h>
@@ -11,6 +13,7 @@ namespace {
 constexpr uint32_t KEYBOARD_FLAGS = 0x417;  // BIOS data 0040:0017h
 constexpr uint8_t NUM_LOCK_FLAG = 0x20;
 constexpr size_t MAX_QUEUED_EVENTS = 256;
+constexpr size_t BIOS_KEY_BUFFER = 15;
 
 // The page's script (page.js) does the browser's part; these only hand it the data.
 EM_JS(void, torv2_js_draw, (const uint8_t* rgba, int width, int height), {
@@ -80,7 +83,7 @@ WebHost::~WebHost() {
 void WebHost::idle() {
     // Once the program is on its way out there is nothing left to wait for.
     if (quitThrown_) return;
-    bool applied = applyEvents();
+    bool applied = applyEvents(true);
     quitIfAsked();
     if (!applied) {
         const double now = emscripten_get_now();
@@ -90,7 +93,7 @@ void WebHost::idle() {
         const double ahead = static_cast<double>(machine_.nowNs()) / 1e6 - (now - start_);
         until = std::max(until, now + ahead);
         if (until > now) Page::wait(until - now);
-        applyEvents();
+        applyEvents(true);
         quitIfAsked();
     }
     followClock();
@@ -101,7 +104,7 @@ void WebHost::idle() {
 
 void WebHost::frame() {
     if (quitThrown_) return;
-    applyEvents();
+    applyEvents(false);
     quitIfAsked();
     composeIfDue(emscripten_get_now());
 }
@@ -112,10 +115,25 @@ void WebHost::tone(int hz) {
     if (hz > 0) torv2_js_tone(hz);
 }
 
-bool WebHost::applyEvents() {
+bool WebHost::applyEvents(bool keys) {
     std::deque<PageEvent> events = page_.takeEvents();
-    if (events.empty()) return false;
-    for (const PageEvent& event : events) apply(event);
+    bool any = false;
+    for (PageEvent& event : events) {
+        if (event.kind == PageEvent::Kind::Key) {
+            keys_.push_back(std::move(event));
+            continue;
+        }
+        apply(event);
+        any = true;
+    }
+    // Keys reach the BIOS buffer where the program waits for input, as many as it holds: a
+    // key typed ahead waits its turn rather than being lost.
+    while (keys && !keys_.empty() && machine_.keysQueued() < BIOS_KEY_BUFFER) {
+        apply(keys_.front());
+        keys_.pop_front();
+        any = true;
+    }
+    if (!any) return false;
     // Input wakes the picture up, and what it leads the program to write is saved soon after.
     const double now = emscripten_get_now();
     lastActivity_ = now;
@@ -190,3 +208,5 @@ void WebHost::persistIfDue(double now) {
 }
 
 }  // namespace host::web
+
+#endif  // __EMSCRIPTEN__

@@ -65,7 +65,8 @@ public:
     bool realTime() const override { return false; }
 
 private:
-    bool applyEvents();
+    // Applies what the page posted; keys too when keys is set (at idle points).
+    bool applyEvents(bool keys);
     void apply(const PageEvent& event);
     void quitIfAsked();
     void followClock();
@@ -74,6 +75,7 @@ private:
 
     pc::Machine& machine_;
     Page& page_;
+    std::deque<PageEvent> keys_;  // keys not yet in the BIOS buffer
     bool quitThrown_ = false;
     const double start_;
     double nextFrame_, lastActivity_;

@@ -3,6 +3,8 @@
 // eight items, bit 0 first: a set bit is a literal byte, a clear bit a two-byte reference
 // (position in a 4096-byte window, 12 bits; length 3 to 18). The window starts filled with
 // blanks and is written from 4096 - 16. The data has no end marker: it ends with the file.
+// Built into the web page only (emscripten); the native build leaves this file empty.
+#ifdef __EMSCRIPTEN__
 #include "mspack.h"
 
 #include <cstdint>
@@ -142,3 +144,5 @@ extern "C" msszdd_decompressor* mspack_create_szdd_decompressor(void*) {
 }
 
 extern "C" void mspack_destroy_szdd_decompressor(msszdd_decompressor* d) { delete self(d); }
+
+#endif  // __EMSCRIPTEN__
