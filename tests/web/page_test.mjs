@@ -98,6 +98,44 @@ const tests = {
       await browser.torv2Close();
     }
   },
+
+  // A folder loaded as drive A: (the sample disk's files and one compressed file): the program
+  // starts again on it, and EXPAND in the DOS shell writes the file's whole text onto C:.
+  async loaded_folder_and_expand() {
+    const files = [];
+    (function walk(dir, prefix) {
+      for (const name of fs.readdirSync(dir).sort()) {
+        const full = path.join(dir, name);
+        if (fs.statSync(full).isDirectory()) walk(full, prefix + name + "/");
+        else files.push({ path: prefix + name, data: Array.from(fs.readFileSync(full)) });
+      }
+    })(disk, "");
+    // SZDD: literals A B C, then a reference to the window's first byte (FF0h) of length 9.
+    const szdd = [0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0x54, 12, 0, 0, 0,
+                  0x07, 0x41, 0x42, 0x43, 0xf0, 0xf6];
+    files.push({ path: "NOTES.TX_", data: szdd });
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      const root = await page.evaluate((list) =>
+        Module.torv2LoadFiles(list.map((f) => ({ path: f.path, data: new Uint8Array(f.data) }))), files);
+      await page.waitForFunction(() => Module.torv2Frames > 0 && performance.now() - Module.torv2LastDrawAt > 300);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, `main screen shown again on the loaded folder ${root}`);
+      await keys(page, ["Alt+d"]);
+      await new Promise((r) => setTimeout(r, 300));
+      await keys(page, [..."EXPAND A:\\NOTES.TX_ C:\\", "Enter"]);
+      await page.waitForFunction(() => { try { Module.FS.stat("/c/NOTES.TXT"); return true; } catch (e) { return false; } },
+                                 { timeout: 10000 }).catch(() => {});
+      const text = await page.evaluate(() => {
+        try { return new TextDecoder().decode(Module.FS.readFile("/c/NOTES.TXT")); } catch (e) { return null; }
+      });
+      check(text === "ABCABCABCABC", `EXPAND restored NOTES.TXT with its text (${JSON.stringify(text)})`);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
 };
 
 // Entries of a store-only ZIP by its central directory.
