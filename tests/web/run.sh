@@ -28,5 +28,7 @@ if [ -z "$page" ]; then
   page="$build/torv2util.html"
 fi
 [ -f "$page" ] || skip "the page $page does not exist"
+page="$(realpath "$page")"
+native="$(realpath "$native")"
 cd "$here"
 exec node page_test.mjs --page "$page" --native "$native" --disk "$root/disk" "$@"

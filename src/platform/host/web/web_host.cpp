@@ -198,7 +198,8 @@ void WebHost::composeIfDue(double now) {
         anyShown_ = true;
     }
     const bool quiet = now - lastActivity_ >= QUIET_AFTER_MS;
-    nextFrame_ = now + (quiet ? QUIET_MS : FRAME_MS);
+    const double quietMs = shown_.height == TEXT_MODE_HEIGHT ? QUIET_TEXT_MS : QUIET_MS;
+    nextFrame_ = now + (quiet ? quietMs : FRAME_MS);
 }
 
 void WebHost::persistIfDue(double now) {

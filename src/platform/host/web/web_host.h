@@ -47,9 +47,12 @@ private:
 class WebHost final : public pc::Host {
 public:
     // Pictures are composed at the card's 70 frames a second while the screen changes or input
-    // arrives, and ten times a second once all has been still for a while.
+    // arrives, and four times a second once all has been still for a while (ten in the text
+    // mode, whose cursor blinks). Input wakes the program at once whenever it comes.
     static constexpr double FRAME_MS = 1000.0 / 70;
-    static constexpr double QUIET_MS = 100;
+    static constexpr double QUIET_MS = 250;
+    static constexpr double QUIET_TEXT_MS = 100;
+    static constexpr int TEXT_MODE_HEIGHT = 400;
     static constexpr double QUIET_AFTER_MS = 500;
     static constexpr double PERSIST_AFTER_MS = 1000;  // drive C: is saved this long after input
     static constexpr int BLINK_FRAMES = 16;           // text cursor: on and off this many frames each
