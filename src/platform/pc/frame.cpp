@@ -1,6 +1,8 @@
 #include "platform/pc/frame.h"
 
+#ifndef TORV2_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -213,6 +215,9 @@ std::string writePng(const std::string& path, const Frame& frame) {
         rgb[3 * i + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(frame.pixels[i]);
     }
+#ifdef TORV2_NO_PNG
+    return "PNG screenshots are not part of this build (" + path + ")";
+#else
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -225,6 +230,7 @@ std::string writePng(const std::string& path, const Frame& frame) {
         return message;
     }
     return {};
+#endif
 }
 
 std::string writeDump(const std::string& path, const Vga& vga) {

@@ -1,0 +1,166 @@
+// torv2util in a web page: the program on the simulated PC, drawn into the page's canvas.
+// Drive A: is the sample disk built into the page (or a folder the user loads); drive C: is a
+// folder of the page's own file system kept in the browser's IndexedDB between visits.
+// Built into the web page only (emscripten); the native build leaves this file empty.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/cli.h"
+#include "platform/host/program_runner.h"
+#include "platform/host/web/web_host.h"
+
+namespace {
+
+using host::web::Page;
+using host::web::PageEvent;
+using host::web::WebHost;
+
+constexpr const char* SAMPLE_DISK = "/sample";
+constexpr const char* DRIVE_C = "/c";
+constexpr const char* CANVAS = "#screen";
+constexpr int PICTURE_W = 640, PICTURE_H = 480;
+
+// The event callbacks and the command line runner have no other way to the page.
+Page* thePage = nullptr;
+
+EM_JS(void, torv2_js_ended, (int status), { Module.torv2Ended(status); });
+EM_JS(int, torv2_js_typing_in_page, (), {
+    var e = document.activeElement;
+    return e && (e.tagName === "INPUT" || e.tagName === "TEXTAREA" || e.tagName === "SELECT") ? 1 : 0;
+});
+
+bool isModifier(const char* code) {
+    static const char* const MODIFIERS[] = {"ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
+                                            "AltRight",  "MetaLeft",   "MetaRight",   "CapsLock",     "ScrollLock"};
+    for (const char* m : MODIFIERS)
+        if (std::strcmp(code, m) == 0) return true;
+    return false;
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (torv2_js_typing_in_page()) return EM_FALSE;
+    if (isModifier(e->code)) return EM_FALSE;
+    PageEvent event;
+    if (std::strcmp(e->code, "NumLock") == 0) {
+        if (e->repeat) return EM_TRUE;  // a lock key toggles once
+        event.kind = PageEvent::Kind::NumLock;
+    } else {
+        event.kind = PageEvent::Kind::Key;
+        std::snprintf(event.code, sizeof event.code, "%s", e->code);
+        std::snprintf(event.key, sizeof event.key, "%s", e->key);
+        event.shift = e->shiftKey;
+        event.ctrl = e->ctrlKey;
+        event.alt = e->altKey;
+    }
+    thePage->post(event);
+    return EM_TRUE;  // the browser does nothing of its own with the key (no scrolling, no menus)
+}
+
+// The picture pixel under the mouse: the canvas is scaled by its style, the picture is not.
+PageEvent mouseAt(const EmscriptenMouseEvent* e) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(CANVAS, &cssW, &cssH);
+    int w = PICTURE_W, h = PICTURE_H;
+    emscripten_get_canvas_element_size(CANVAS, &w, &h);
+    PageEvent event;
+    event.kind = PageEvent::Kind::Move;
+    if (cssW > 0 && cssH > 0) {
+        event.x = static_cast<int>(e->targetX * w / cssW);
+        event.y = static_cast<int>(e->targetY * h / cssH);
+    }
+    event.x = std::max(0, std::min(event.x, w - 1));
+    event.y = std::max(0, std::min(event.y, h - 1));
+    return event;
+}
+
+EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* e, void*) {
+    thePage->post(mouseAt(e));
+    return EM_TRUE;
+}
+
+EM_BOOL onMouseDown(int, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != 0) return EM_FALSE;
+    thePage->post(mouseAt(e));
+    PageEvent press;
+    press.kind = PageEvent::Kind::Press;
+    thePage->post(press);
+    return EM_TRUE;
+}
+
+// Anywhere in the page: a button let go outside the canvas is released all the same.
+EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != 0) return EM_FALSE;
+    PageEvent release;
+    release.kind = PageEvent::Kind::Release;
+    thePage->post(release);
+    return EM_FALSE;
+}
+
+int runInPage(pc::Machine& machine, const host::Options&) {
+    WebHost host(machine, *thePage);
+    return host::runProgram(machine, host);
+}
+
+// The page's address may set up the machine: ?machine=KEY=VALUE (repeatable).
+EM_JS(char*, torv2_js_machine_settings, (), {
+    var list = new URLSearchParams(location.search).getAll("machine");
+    return allocateUTF8(list.join("\n"));
+});
+
+std::vector<std::string> machineSettings() {
+    char* text = torv2_js_machine_settings();
+    std::vector<std::string> settings;
+    std::string all = text ? text : "";
+    std::free(text);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) settings.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return settings;
+}
+
+}  // namespace
+
+// Called by the page's script when the user loads a folder as drive A:.
+extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
+    if (thePage) thePage->restartOn(folder ? folder : SAMPLE_DISK);
+}
+
+int main() {
+    Page page;
+    thePage = &page;
+    page.setDisk(SAMPLE_DISK);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, onKeyDown);
+    emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, onMouseMove);
+    emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, onMouseDown);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onMouseUp);
+
+    const std::vector<std::string> settings = machineSettings();
+    for (;;) {
+        std::vector<std::string> args = {"torv2util", "--disk", page.disk(), "--drive", std::string("C=") + DRIVE_C};
+        for (const std::string& s : settings) {
+            args.push_back("--machine");
+            args.push_back(s);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        page.clearQuit();
+        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), runInPage);
+        if (page.quitAsked()) continue;  // a new disk was loaded: start again on it
+        // The program ended on its own: the page says so and waits for a restart.
+        torv2_js_ended(status);
+        while (!page.quitAsked()) Page::wait(1e9);
+    }
+}
+
+#endif  // __EMSCRIPTEN__

@@ -1,0 +1,181 @@
+// The web page in headless Chromium, against the headless runner: the same keys must give the
+// same screens (palette indices of the runner's dump through the palette the program draws
+// with), and a copy procedure must put the driver's files on the page's drive C:.
+//
+//   node page_test.mjs --page build-web/torv2util.html --native build/torv2util --disk disk [--only NAME]
+import fs from "node:fs";
+import path from "node:path";
+import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
+  if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
+  return pairs;
+}, []));
+const pagePath = path.resolve(args.page);
+const native = path.resolve(args.native);
+const disk = path.resolve(args.disk);
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures++;
+}
+
+const tests = {
+  // The main screen, then VIEW > README > WINDOWS: canvas and screenshot against the runner.
+  async view_readme_matches_the_headless_runner() {
+    const dumps = nativeDumps(native, disk, "dump main.pgm\nkey alt+v\nkey enter\nkey enter\ndump readme.pgm\n");
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      const shown = await waitForScreen(page, dumps["main.pgm"]);
+      check(shown.ok, `main screen shown (${shown.ms.toFixed(0)} ms after the page started loading)` + shown.detail);
+      await keys(page, ["Alt+v", "Enter", "Enter"]);
+      const readme = await waitForScreen(page, dumps["readme.pgm"]);
+      check(readme.ok, "VIEW > README > WINDOWS: the README in the viewer, palette-exact" + readme.detail);
+
+      // The screenshot of the page: the canvas at a whole scale, every picture pixel a square.
+      const box = await page.$eval("#screen", (c) => {
+        const r = c.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height, w: c.width, h: c.height };
+      });
+      const scale = box.width / box.w;
+      check(Number.isInteger(scale) && scale >= 1 && box.height / box.h === scale,
+            `the canvas is shown at a whole scale (${scale})`);
+      const png = decodePng(await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } }));
+      const sampled = new Uint8Array(box.w * box.h * 4);
+      for (let y = 0; y < box.h; y++)
+        for (let x = 0; x < box.w; x++) {
+          const from = ((y * scale + (scale >> 1)) * png.width + x * scale + (scale >> 1)) * 4;
+          sampled.set(png.rgba.subarray(from, from + 4), (y * box.w + x) * 4);
+        }
+      const shot = compareWithDump(sampled, box.w, box.h, dumps["readme.pgm"]);
+      check(shot.ok, "the screenshot matches the runner's dump" + shot.detail);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
+
+  // COPY > MICROSOFT WORD into C:\T: the file lands on the page's C:, stays there after a
+  // reload (IndexedDB), and the ZIP of C: holds it.
+  async copy_procedure_writes_drive_c() {
+    const procedure = ["Alt+c", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"];
+    const dumps = nativeDumps(native, disk,
+      "dump main.pgm\nkey alt+c\nkey down down down down\nkey enter\ntype C:\\T\nkey enter\ndump done.pgm\n",
+      ["T"]);
+    const expected = fs.readFileSync(path.join(disk, "WORD50", "SCREEN.VID"));
+    const browser = await launch();
+    try {
+      let page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      await page.evaluate(() => Module.FS.mkdir("/c/T"));
+      await keys(page, procedure);
+      await keys(page, ["C", ":", "\\", "T", "Enter"]);
+      const done = await waitForScreen(page, dumps["done.pgm"]);
+      check(done.ok, "the copy's success message as the runner shows it" + done.detail);
+      const listing = await page.evaluate(() => Module.FS.readdir("/c/T").filter((n) => n[0] !== "."));
+      check(JSON.stringify(listing) === JSON.stringify(["SCREEN.VID"]), `C:\\T holds SCREEN.VID (${listing})`);
+      const copied = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile("/c/T/SCREEN.VID"))));
+      check(copied.equals(expected), "SCREEN.VID arrived byte for byte");
+
+      // Drive C: as a ZIP: one folder entry and the file, stored.
+      const zip = Buffer.from(await page.evaluate(async () =>
+        Array.from(new Uint8Array(await Module.torv2Zip(Module.torv2DriveCEntries()).arrayBuffer()))));
+      const entries = readZip(zip);
+      check(entries.length === 2 && entries[0].name === "T/" && entries[1].name === "T/SCREEN.VID" &&
+            entries[1].data.equals(expected) && entries[1].crcOk,
+            `the ZIP of C: holds T/ and T/SCREEN.VID (${entries.map((e) => e.name)})`);
+
+      // Saved in IndexedDB a moment after the last key: a reload finds it again.
+      await page.waitForFunction(() => (Module.torv2Saved || 0) > 0, { timeout: 10000 });
+      page = await openPage(browser, pagePath, page);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown again after a reload");
+      const kept = await page.evaluate(() => {
+        try { return Array.from(Module.FS.readFile("/c/T/SCREEN.VID")); } catch (e) { return null; }
+      });
+      check(kept !== null && Buffer.from(kept).equals(expected), "C:\\T\\SCREEN.VID is still there after the reload");
+    } finally {
+      await browser.torv2Close();
+    }
+  },
+
+  // A folder loaded as drive A: (the sample disk's files and one compressed file): the program
+  // starts again on it, and EXPAND in the DOS shell writes the file's whole text onto C:.
+  async loaded_folder_and_expand() {
+    const files = [];
+    (function walk(dir, prefix) {
+      for (const name of fs.readdirSync(dir).sort()) {
+        const full = path.join(dir, name);
+        if (fs.statSync(full).isDirectory()) walk(full, prefix + name + "/");
+        else files.push({ path: prefix + name, data: Array.from(fs.readFileSync(full)) });
+      }
+    })(disk, "");
+    // SZDD: literals A B C, then a reference to the window's first byte (FF0h) of length 9.
+    const szdd = [0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0x54, 12, 0, 0, 0,
+                  0x07, 0x41, 0x42, 0x43, 0xf0, 0xf6];
+    files.push({ path: "NOTES.TX_", data: szdd });
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      const root = await page.evaluate((list) =>
+        Module.torv2LoadFiles(list.map((f) => ({ path: f.path, data: new Uint8Array(f.data) }))), files);
+      await page.waitForFunction(() => Module.torv2Frames > 0 && performance.now() - Module.torv2LastDrawAt > 300);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, `main screen shown again on the loaded folder ${root}`);
+      await keys(page, ["Alt+d"]);
+      await new Promise((r) => setTimeout(r, 300));
+      await keys(page, [..."EXPAND A:\\NOTES.TX_ C:\\", "Enter"]);
+      await page.waitForFunction(() => { try { Module.FS.stat("/c/NOTES.TXT"); return true; } catch (e) { return false; } },
+                                 { timeout: 10000 }).catch(() => {});
+      const text = await page.evaluate(() => {
+        try { return new TextDecoder().decode(Module.FS.readFile("/c/NOTES.TXT")); } catch (e) { return null; }
+      });
+      check(text === "ABCABCABCABC", `EXPAND restored NOTES.TXT with its text (${JSON.stringify(text)})`);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
+};
+
+// Entries of a store-only ZIP by its central directory.
+function readZip(buf) {
+  const end = buf.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  if (end < 0) return [];
+  const count = buf.readUInt16LE(end + 10);
+  let at = buf.readUInt32LE(end + 16);
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    if (buf.readUInt32LE(at) !== 0x02014b50) break;
+    const crc = buf.readUInt32LE(at + 16), size = buf.readUInt32LE(at + 20);
+    const nameLength = buf.readUInt16LE(at + 28), extra = buf.readUInt16LE(at + 30), comment = buf.readUInt16LE(at + 32);
+    const local = buf.readUInt32LE(at + 42);
+    const name = buf.toString("utf8", at + 46, at + 46 + nameLength);
+    const dataAt = local + 30 + buf.readUInt16LE(local + 26) + buf.readUInt16LE(local + 28);
+    const data = buf.subarray(dataAt, dataAt + size);
+    out.push({ name, data, crcOk: crc32(data) === crc });
+    at += 46 + nameLength + extra + comment;
+  }
+  return out;
+}
+
+function crc32(data) {
+  let crc = 0xffffffff;
+  for (const b of data) {
+    crc ^= b;
+    for (let k = 0; k < 8; k++) crc = crc & 1 ? 0xedb88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+for (const [name, test] of Object.entries(tests)) {
+  if (args.only && args.only !== name) continue;
+  console.log(`-- ${name}`);
+  try {
+    await test();
+  } catch (error) {
+    check(false, `${name}: ${error.stack || error}`);
+  }
+}
+console.log(failures ? `${failures} check(s) failed` : "all checks passed");
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,56 @@
+// The page's keyboard: browser key presses as the BIOS keystrokes of the PC's keyboard.
+#include <gtest/gtest.h>
+
+#include "platform/host/web/dom_keys.h"
+
+namespace {
+
+using host::web::BiosKey;
+using host::web::DomKeyPress;
+using host::web::mapDomKey;
+
+TEST(mapDomKey, gives_the_pc_keyboards_codes) {
+    struct Case {
+        const char* what;
+        DomKeyPress press;
+        bool numLock;
+        std::optional<BiosKey> want;
+    } cases[] = {
+        {"letter", {"KeyA", "a"}, false, BiosKey{'a', 0x1E}},
+        {"shifted letter", {"KeyA", "A", true}, false, BiosKey{'A', 0x1E}},
+        {"Alt+V opens VIEW", {"KeyV", "v", false, false, true}, false, BiosKey{0, 0x2F}},
+        {"Alt+1", {"Digit1", "1", false, false, true}, false, BiosKey{0, 0x78}},
+        {"Alt+0", {"Digit0", "0", false, false, true}, false, BiosKey{0, 0x81}},
+        {"Ctrl+C", {"KeyC", "c", false, true}, false, BiosKey{3, 0x2E}},
+        {"AltGr as Ctrl+Alt types the layout's character", {"KeyQ", "@", false, true, true}, false, BiosKey{'@', 0x03}},
+        {"Enter", {"Enter", "Enter"}, false, BiosKey{13, 0x1C}},
+        {"Escape", {"Escape", "Escape"}, false, BiosKey{27, 0x01}},
+        {"Backspace", {"Backspace", "Backspace"}, false, BiosKey{8, 0x0E}},
+        {"Tab", {"Tab", "Tab"}, false, BiosKey{9, 0x0F}},
+        {"Shift+Tab", {"Tab", "Tab", true}, false, BiosKey{0, 0x0F}},
+        {"arrow", {"ArrowDown", "ArrowDown"}, false, BiosKey{0, 0x50}},
+        {"Ctrl+Left", {"ArrowLeft", "ArrowLeft", false, true}, false, BiosKey{0, 0x73}},
+        {"keypad 8 without NumLock is Up", {"Numpad8", "ArrowUp"}, false, BiosKey{0, 0x48}},
+        {"keypad 8 with NumLock is a digit", {"Numpad8", "8"}, true, BiosKey{'8', 0x48}},
+        {"Shift inverts NumLock", {"Numpad8", "ArrowUp", true}, true, BiosKey{0, 0x48}},
+        {"keypad 5 without NumLock gives nothing", {"Numpad5", "Clear"}, false, std::nullopt},
+        {"F1", {"F1", "F1"}, false, BiosKey{0, 0x3B}},
+        {"Shift+F1", {"F1", "F1", true}, false, BiosKey{0, 0x54}},
+        {"Alt+F10", {"F10", "F10", false, false, true}, false, BiosKey{0, 0x71}},
+        {"F12", {"F12", "F12"}, false, BiosKey{0, 0x86}},
+        {"code page 437 character", {"Quote", "\xC3\xA9"}, false, BiosKey{0x82, 0}},
+        {"character outside code page 437", {"KeyE", "\xE2\x82\xAC"}, false, std::nullopt},
+        {"named key without a code", {"PrintScreen", "PrintScreen"}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<BiosKey> got = mapDomKey(c.press, c.numLock);
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->character, c.want->character);
+            EXPECT_EQ(got->scan, c.want->scan);
+        }
+    }
+}
+
+}  // namespace
