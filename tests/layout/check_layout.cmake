@@ -5,7 +5,7 @@
 #     but the services interface (SERVICES_HEADERS, a list; platform/services.h if not given);
 #   - a platform/ file includes no program header;
 #   - a machine file (platform/services.*, pc/, dos/) includes nothing of platform/host/.
-# main.cpp at the top, which wires the program to a front end, may include anything.
+# main.cpp and web_main.cpp at the top, which wire the program to a front end, may include anything.
 # Run: cmake -DSOURCE_DIR=<dir> [-DSERVICES_HEADERS=<list>] -P check_layout.cmake; fails naming
 # each wrong include.
 cmake_minimum_required(VERSION 3.20)
@@ -26,7 +26,7 @@ function(part_of path out)
     set(${out} host PARENT_SCOPE)
   elseif(path MATCHES "^platform/")
     set(${out} machine PARENT_SCOPE)
-  elseif(path STREQUAL "main.cpp")
+  elseif(path STREQUAL "main.cpp" OR path STREQUAL "web_main.cpp")
     set(${out} main PARENT_SCOPE)
   else()
     set(${out} other PARENT_SCOPE)

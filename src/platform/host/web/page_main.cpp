@@ -13,6 +13,7 @@
 
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
+#include "platform/host/web/page_main.h"
 #include "platform/host/web/web_host.h"
 
 namespace {
@@ -102,9 +103,9 @@ EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* e, void*) {
     return EM_FALSE;
 }
 
-int runInPage(pc::Machine& machine, const host::Options&) {
+int runInPage(const host::Program& program, pc::Machine& machine, const host::Options&) {
     WebHost host(machine, *thePage);
-    return host::runProgram(machine, host);
+    return host::runProgram(program, machine, host);
 }
 
 // The page's address may set up the machine: ?machine=KEY=VALUE (repeatable).
@@ -135,7 +136,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
     if (thePage) thePage->restartOn(folder ? folder : SAMPLE_DISK);
 }
 
-int main() {
+int host::web::runPage(const host::Program& program) {
     Page page;
     thePage = &page;
     page.setDisk(SAMPLE_DISK);
@@ -155,7 +156,7 @@ int main() {
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         page.clearQuit();
-        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), runInPage);
+        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), program, runInPage);
         if (page.quitAsked()) continue;  // a new disk was loaded: start again on it
         // The program ended on its own: the page says so and waits for a restart.
         torv2_js_ended(status);
