@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/host/program_runner.h"
+#include "platform/host/window/desktop.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sound.h"
 #include "platform/host/window/window_host.h"
@@ -140,6 +141,7 @@ private:
     void upload(const pc::Frame& frame);
     void present();
     void toggleFullscreen();
+    void setFullscreen(bool on);
     void fitPicture();
     int pixelsPerPoint() const;
     void showNotice(const std::string& text);
@@ -160,10 +162,11 @@ private:
     bool quitAsked_ = false;
     bool needPresent_ = true;
     bool fullscreen_ = false;
+    bool covering_ = false;  // full screen made by the window itself: no window manager
+    SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W, PICTURE_H};
 };
 
 bool Window::open() {
-    fullscreen_ = options_.fullscreen;
     // Hidden at 1x until the pixels a point and the desktop's size are known.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W, PICTURE_H, flags);
@@ -204,8 +207,8 @@ bool Window::open() {
     SDL_SetWindowMinimumSize(window_, (PICTURE_W + ratio - 1) / ratio, (PICTURE_H + ratio - 1) / ratio);
     SDL_SetWindowSize(window_, std::max(1, PICTURE_W * scale / ratio), std::max(1, PICTURE_H * scale / ratio));
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(window_);
+    if (options_.fullscreen) setFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);  // the card's pointer is the only pointer
     SDL_StartTextInput();
     fitPicture();
@@ -409,10 +412,35 @@ void Window::expireNotice() {
     noticeUntil_ = 0;
 }
 
-void Window::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void Window::toggleFullscreen() { setFullscreen(!fullscreen_); }
+
+void Window::setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
     needPresent_ = true;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect display;
+        if (window::withoutWindowManager(window_) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+            covering_ = true;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return;
+    }
+    if (covering_) {
+        covering_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+    }
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
 }
 
 // SDL itself, for the lifetime of one run.
