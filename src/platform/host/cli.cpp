@@ -31,6 +31,8 @@ const char USAGE_TEXT[] =
     "  --machine KEY=VALUE    set up the simulated PC (see below)\n"
     "  --scale N|fit          window scale factor (default 2; fit = largest that fits)\n"
     "  --fullscreen           start in fullscreen (Alt+Enter toggles)\n"
+    "                         (in the window F12 saves a screenshot torv2util-YYYYMMDD-HHMMSS.png in\n"
+    "                         $XDG_PICTURES_DIR, else ~/.local/share/torv2util)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
