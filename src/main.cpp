@@ -11,6 +11,7 @@ static int runInWindow(const host::Program& program, pc::Machine& machine, const
     window.scale = options.scale;
     window.fitDesktop = options.scaleFit;
     window.fullscreen = options.fullscreen;
+    window.screenshotDir = options.screenshots;
     return host::runWindow(program, machine, window);
 }
 #endif

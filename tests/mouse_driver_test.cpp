@@ -34,7 +34,7 @@ struct CountingHost : pc::Host {
 
 TEST(mouseDriver, a_tap_before_any_poll_reads_down_once_then_up) {
     // The window front end hands over press and release of a quick tap in one batch.
-    for (uint16_t first : {uint16_t{0x0003}, uint16_t{0x0005}, uint16_t{0x0006}}) {
+    for (uint16_t first : {uint16_t{0x0005}, uint16_t{0x0006}}) {
         for (uint16_t next : {uint16_t{0x0003}, uint16_t{0x0005}, uint16_t{0x0006}}) {
             pc::Mouse mouse;
             mouse.press();
@@ -43,6 +43,20 @@ TEST(mouseDriver, a_tap_before_any_poll_reads_down_once_then_up) {
             EXPECT_FALSE(leftDown(mouse, next)) << std::hex << first << " then " << next;
         }
     }
+}
+
+TEST(mouseDriver, a_tap_survives_the_position_query_that_every_poll_makes_first) {
+    // A poll moves the pointer (03h) and then reads the press report (05h): the tap must still
+    // read as down there, or a loop that tests the button state never sees it.
+    pc::Mouse mouse;
+    mouse.press();
+    mouse.release();
+    EXPECT_TRUE(leftDown(mouse, 0x0003));
+    Report press = call(mouse, 0x0005);
+    EXPECT_EQ(press.ax & 1, 1);
+    EXPECT_EQ(press.bx, 1);
+    EXPECT_FALSE(leftDown(mouse, 0x0003));
+    EXPECT_FALSE(leftDown(mouse, 0x0005));
 }
 
 TEST(mouseDriver, a_tap_reports_one_press_and_then_one_release_where_they_happened) {
@@ -82,7 +96,7 @@ TEST(mouseDriver, two_taps_before_a_poll_count_two_presses_and_two_releases) {
 TEST(mouseDriver, a_release_after_the_press_was_seen_shows_at_once) {
     pc::Mouse mouse;
     mouse.press();
-    EXPECT_TRUE(leftDown(mouse, 0x0003));
+    EXPECT_TRUE(leftDown(mouse, 0x0005));
     mouse.release();
     EXPECT_FALSE(leftDown(mouse, 0x0003));
     // A press still held is reported down as often as the program asks.

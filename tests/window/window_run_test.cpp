@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,11 +179,13 @@ protected:
         display_ = ":" + number;
     }
 
-    void startProgram(const std::vector<std::string>& extra = {}, const std::string& audio = "SDL_AUDIODRIVER=dummy") {
+    void startProgram(const std::vector<std::string>& extra = {}, const std::string& audio = "SDL_AUDIODRIVER=dummy",
+                      const std::vector<std::string>& moreEnv = {}) {
         std::vector<std::string> argv{TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive",
                                       "C=" + (dir_ / "c").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        std::vector<std::string> env{"DISPLAY=" + display_, audio};
+        std::vector<std::string> env{"DISPLAY=" + display_, audio, "XDG_PICTURES_DIR=" + (dir_ / "pictures").string()};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         env.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
@@ -235,6 +239,23 @@ protected:
     }
     void key(const std::string& name) { tool("xdotool key " + name); }
 
+    // The window's size on the display, as "WxH".
+    std::string geometry() {
+        const std::string out = tool("xdotool getwindowgeometry " + window_);
+        const size_t at = out.find("Geometry: ");
+        return at == std::string::npos ? "" : out.substr(at + 10, out.find('\n', at) - at - 10);
+    }
+
+    // A click with no time between press and release, as a quick finger gives: the pointer goes
+    // there first, then the screen must change.
+    bool quickClickChanges(int x, int y) {
+        moveMouse(x, y);
+        if (!until([&](const Shot& s) { return pointerAt(s, x, y); })) return false;
+        const Shot before = last_;
+        tool("xdotool click 1");
+        return until([&](const Shot& s) { return s.width == before.width && s.pixels != before.pixels; });
+    }
+
     static bool pointerAt(const Shot& s, int x, int y) {
         for (int row = 0; row < 6; ++row)
             for (int column = 0; POINTER_SILHOUETTE[row][column]; ++column) {
@@ -285,21 +306,63 @@ TEST_F(WindowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_ma
     EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
 }
 
-TEST_F(WindowRun, closing_the_window_leaves_by_the_programs_exit) {
+TEST_F(WindowRun, hangup_interrupt_quit_and_terminate_leave_by_the_programs_exit) {
+    for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(number);
+        startProgram();
+        program_.signal(number);
+        ASSERT_TRUE(programEnds()) << "the program did not end";
+        EXPECT_EQ(program_.status(), 128 + number);
+        EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
+        EXPECT_EQ(readAll(dir_ / "err.txt"), "");
+    }
+}
+
+TEST_F(WindowRun, a_signal_ends_a_long_type_in_the_dos_shell) {
+    {
+        std::ofstream big(dir_ / "c" / "BIG.TXT", std::ios::binary);
+        const std::string line(70, 'x');
+        for (int i = 0; i < 3'000'000; ++i) big << line << "\r\n";
+    }
     startProgram();
-    // SDL turns the termination request into the same quit event as the window's close button.
+    key("alt+d");  // DOS SHELL
+    tool("xdotool type --delay 20 'c:'");
+    key("Return");
+    tool("xdotool type --delay 20 'type big.txt'");
+    key("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     program_.signal(SIGTERM);
-    ASSERT_TRUE(programEnds()) << "the program did not end";
-    EXPECT_EQ(program_.status(), 0);
-    EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
+    ASSERT_TRUE(programEnds()) << "the program did not end while busy";
+    EXPECT_EQ(program_.status(), 128 + SIGTERM);
 }
 
 TEST_F(WindowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     startProgram({"--machine", "mouse=no"});
     key("F12");
-    const fs::path png = dir_ / "torv2-001.png";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(png) && readAll(dir_ / "out.txt").find('\n') != std::string::npos; }));
-    EXPECT_EQ(readAll(dir_ / "out.txt"), "Screenshot written to " + png.string() + "\n");
+    key("F12");
+    const fs::path pictures = dir_ / "pictures";
+    std::vector<fs::path> shots;
+    ASSERT_TRUE(waitFor([&] {
+        shots.clear();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(pictures, ec)) shots.push_back(entry.path());
+        std::sort(shots.begin(), shots.end());
+        const std::string err = readAll(dir_ / "err.txt");
+        return shots.size() == 2 && std::count(err.begin(), err.end(), '\n') == 2;
+    })) << readAll(dir_ / "err.txt");
+    // torv2util-YYYYMMDD-HHMMSS.png; a second one in the same second gets -1.
+    const std::regex name(R"(torv2util-20\d{6}-\d{6}(-1)?\.png)");
+    for (const fs::path& shot : shots) EXPECT_TRUE(std::regex_match(shot.filename().string(), name)) << shot;
+    const std::string first = shots[0].filename().string();
+    if (shots[1].filename().string() == first.substr(0, first.size() - 4) + "-1.png") {
+        EXPECT_EQ(readAll(dir_ / "err.txt"), "torv2util: screenshot saved to " + shots[0].string() +
+                                                 "\ntorv2util: screenshot saved to " + shots[1].string() + "\n");
+    }
+    // The window's title says where it went, for a while.
+    EXPECT_NE(tool("xdotool getwindowname " + window_).find(" - screenshot saved to " + pictures.string()),
+              std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return tool("xdotool getwindowname " + window_) == "TORV2 Drivers Utility\n"; }));
+    const fs::path png = shots[0];
 
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -321,8 +384,83 @@ TEST_F(WindowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     key("Escape");
     ASSERT_TRUE(programEnds());
     EXPECT_EQ(program_.status(), 0);
-    EXPECT_EQ(readAll(dir_ / "out.txt"),
-              "Screenshot written to " + png.string() + "\nExiting TORV2 DRIVERS UTILITY  v.1.10\n");
+    EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
+}
+
+TEST_F(WindowRun, a_screenshot_that_cannot_be_written_says_so) {
+    { std::ofstream blocker(dir_ / "pictures"); }  // a file where the folder should be
+    startProgram({"--machine", "mouse=no"});
+    key("F12");
+    ASSERT_TRUE(waitFor([&] { return !readAll(dir_ / "err.txt").empty(); }));
+    EXPECT_EQ(readAll(dir_ / "err.txt"),
+              "torv2util: screenshot not saved: cannot make the folder " + (dir_ / "pictures").string() + "\n");
+    EXPECT_NE(tool("xdotool getwindowname " + window_).find(" - screenshot not saved"), std::string::npos);
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+}
+
+TEST_F(WindowRun, alt_enter_covers_the_display_without_a_window_manager_and_comes_back) {
+    startProgram();
+    EXPECT_EQ(geometry(), "1280x960");
+    key("alt+Return");
+    EXPECT_TRUE(waitFor([&] { return geometry() == "1600x1200"; })) << geometry();
+    // Whole-number scaling: 2x, centred, (160,120) to the picture's corner.
+    EXPECT_TRUE(until([](const Shot& s) {
+        // Picture pixel (5,5) is the background; the bars beside and above the picture are black.
+        return s.width == 1600 && s.pixels[131 * 1600 + 171] == BACKGROUND && s.pixels[119 * 1600 + 171] == BLACK &&
+               s.pixels[131 * 1600 + 159] == BLACK;
+    }));
+    key("alt+Return");
+    EXPECT_TRUE(waitFor([&] { return geometry() == "1280x960"; })) << geometry();
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(5, 5) == BACKGROUND; }));
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+}
+
+TEST_F(WindowRun, a_scale_too_big_for_the_desktop_says_so_and_takes_the_largest_that_fits) {
+    startProgram({"--scale", "3"});
+    EXPECT_EQ(geometry(), "1280x960");
+    EXPECT_EQ(readAll(dir_ / "err.txt"), "torv2util: --scale 3 does not fit the desktop; using --scale 2\n");
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+}
+
+TEST_F(WindowRun, without_a_display_one_line_says_so) {
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    Child program({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK},
+                  {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("LSAN_OPTIONS=") + (lsan ? lsan : "")}, dir_,
+                  dir_ / "out.txt", dir_ / "err.txt");
+    ASSERT_TRUE(waitFor([&] { return program.ended(); }));
+    EXPECT_EQ(program.status(), 2);
+    EXPECT_EQ(readAll(dir_ / "err.txt"),
+              "torv2util: no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set; "
+              "run it with --headless --script FILE\n");
+    EXPECT_EQ(readAll(dir_ / "out.txt"), "");
+}
+
+// xdotool's click sends press and release together: the loops that test "button down now"
+// must still see each one.
+TEST_F(WindowRun, instantaneous_clicks_act_on_menus_pickers_the_viewer_and_message_boxes) {
+    startProgram();
+    EXPECT_TRUE(quickClickChanges(60, 50)) << "VIEW did not open";
+    EXPECT_TRUE(quickClickChanges(100, 73)) << "the menu's README item did not act";
+    // The application list by keys, LOTUS: its picker of two READMEs.
+    key("Down Down Down Down Down Down");
+    key("Return");
+    ASSERT_TRUE(until([](const Shot& s) { return s.picture(230, 50) != s.picture(5, 5); }));
+    EXPECT_TRUE(quickClickChanges(230, 50)) << "the picker's button did not act";
+    EXPECT_TRUE(quickClickChanges(605, 51)) << "the viewer's pan button did not act";
+    EXPECT_TRUE(quickClickChanges(25, 24)) << "the viewer's close box did not act";
+    EXPECT_TRUE(quickClickChanges(60, 50)) << "VIEW did not open again";
+    EXPECT_TRUE(quickClickChanges(100, 101)) << "VENDOR SUPPORT did not act";
+    EXPECT_TRUE(quickClickChanges(25, 24)) << "the message box's close box did not act";
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(300, 200) == PANEL; })) << "not back on the main screen";
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+    EXPECT_EQ(readAll(dir_ / "err.txt"), "");
 }
 
 TEST_F(WindowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {

@@ -25,7 +25,7 @@ struct Options {
     int scale = 2;
     bool scaleFit = false;
     bool fullscreen = false;
-    std::string screenshots;          // the window's screenshot folder; empty = the current folder
+    std::string screenshots;          // the window's screenshot folder; empty = $XDG_PICTURES_DIR, else the data folder
     // Only on the command line:
     std::string config;               // --config FILE: the settings file to read instead of the default
     bool noConfig = false;            // --no-config: read no settings file

@@ -147,12 +147,16 @@ uint8_t Machine::vgaStatusRead(uint16_t port) {
         retrace = inRetrace();
     }
     lastStatusRetrace_ = retrace;
+    frameTick();
+    return vga_->readPort(port, retrace);
+}
+
+void Machine::frameTick() {
     uint64_t frame = nowNs() / FRAME_NS;
     if (frame != lastFrame_) {
         lastFrame_ = frame;
         if (host_) host_->frame();
     }
-    return vga_->readPort(port, retrace);
 }
 
 // ------------------------------------------------------------------- time
@@ -187,6 +191,8 @@ void Machine::noteTextPosition(int row) {
 }
 
 void Machine::standardOutput(std::string_view text) {
+    // Long outputs (TYPE of a big file) pass frames too: a window shows them and can end them.
+    if (host_ && host_->realTime()) frameTick();
     if (vga_->mode() == 0x12 && !vga_->addressingEnabled()) return;
     if (stdoutSink_ && !text.empty()) {
         stdoutSink_(text);

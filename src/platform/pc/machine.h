@@ -129,6 +129,8 @@ private:
     // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
     // each read moves the clock on and hands the host its frames.
     uint8_t vgaStatusRead(uint16_t port);
+    // Hands the host a frame when the clock has entered a new one since the last.
+    void frameTick();
 
     MachineConfig config_;
     std::unique_ptr<Vga> vga_;

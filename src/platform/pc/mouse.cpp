@@ -102,7 +102,8 @@ void Mouse::interrupt33(Registers& r) {
             r.bx = s.leftDown ? 1 : 0;
             r.cx = static_cast<uint16_t>(s.x);
             r.dx = static_cast<uint16_t>(s.y);
-            buttonsReported();
+            // Every poll asks for the position first, only to move the pointer: a held-back
+            // release waits for the press report that the poll reads next.
             break;
         case SET_POSITION: moveTo(r.cx, r.dx); break;
         case PRESS_DATA:

@@ -3,15 +3,19 @@
 #include "platform/host/window/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "platform/host/program_runner.h"
+#include "platform/host/window/desktop.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sound.h"
 #include "platform/host/window/window_host.h"
@@ -22,7 +26,7 @@ namespace {
 
 using window::FrameExchange;
 using window::HostEvent;
-using window::Viewport;
+using window::TitleNotice;
 using window::WindowHost;
 
 constexpr const char* TITLE = "TORV2 Drivers Utility";
@@ -32,17 +36,88 @@ constexpr int DECORATION_W = 16, DECORATION_H = 64;
 constexpr Uint32 EVENT_WAIT_MS = 500;  // a safety net only: every change wakes the loop itself
 constexpr int STATUS_INTERNAL_ERROR = 2;
 constexpr int FINAL_SOUND_MS = 400;    // the last beep may finish before the window closes
+constexpr Uint32 NOTICE_MS = 4000;     // how long the title shows where a screenshot went
 
-void reportNoDisplay(const char* what) {
-    std::fprintf(stderr, "torv2util: no display available for the window (%s: %s); run with --headless\n", what,
-                 SDL_GetError());
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
 }
 
-// The largest scale whose window fits the desktop, or 0 when the desktop's size is unknown.
-int desktopScale() {
+// The one line said when no window can be opened.
+void reportNoWindow(const std::string& why) {
+    std::fprintf(stderr, "torv2util: %s; run it with --headless --script FILE\n", why.c_str());
+}
+
+void reportNoDisplay(const char* what) {
+    std::string displays;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = environment(name))
+            displays += std::string(displays.empty() ? "" : ", ") + name + "=" + value;
+    reportNoWindow("cannot open a window on the display (" + displays + ": " + what + ": " + SDL_GetError() + ")");
+}
+
+// WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR unless it is a path of its own; without
+// that folder the Wayland library would only complain.
+bool waylandReachable() {
+    const char* name = environment("WAYLAND_DISPLAY");
+    return name && (name[0] == '/' || environment("XDG_RUNTIME_DIR"));
+}
+
+// ----------------------------------------------------------------- signals
+
+// The signal that ends the run, 0 while none came. A second one of the same kind takes its
+// default action, so a program that does not end can still be stopped.
+volatile std::sig_atomic_t endingSignal = 0;
+
+extern "C" void noteEndingSignal(int number) {
+    if (endingSignal == 0) endingSignal = number;
+}
+
+class SignalWatch {
+public:
+    SignalWatch() {
+        endingSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = noteEndingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &action, &previous_[i]);
+    }
+    ~SignalWatch() {
+        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &previous_[i], nullptr);
+    }
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+private:
+    static constexpr int SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    static constexpr size_t COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
+    struct sigaction previous_[COUNT] {};
+};
+
+// ------------------------------------------------------------------- sound
+
+// The ALSA library reports a machine without a sound card line by line on stderr before SDL
+// hears of it; with its reports silenced SDL simply finds no audio device. The library is
+// looked up, not linked: SDL itself loads it only when it is there.
+extern "C" void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept open: SDL uses the same copy
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaReport);
+}
+
+// ----------------------------------------------------------------- display
+
+// The largest scale whose window fits the desktop (in physical pixels), 0 when its size is unknown.
+int desktopScale(int pixelsPerPoint) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
-    return window::fitScale(usable.w - DECORATION_W, usable.h - DECORATION_H, PICTURE_W, PICTURE_H);
+    return window::fitScale(usable.w * pixelsPerPoint - DECORATION_W, usable.h * pixelsPerPoint - DECORATION_H,
+                            PICTURE_W, PICTURE_H);
 }
 
 class Window {
@@ -67,6 +142,11 @@ private:
     void upload(const pc::Frame& frame);
     void present();
     void toggleFullscreen();
+    void setFullscreen(bool on);
+    void fitPicture();
+    int pixelsPerPoint() const;
+    void showNotice(const std::string& text);
+    void expireNotice();
 
     Program program_;
     pc::Machine& machine_;
@@ -75,22 +155,23 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int pictureW_ = PICTURE_W, pictureH_ = PICTURE_H;
-    Uint32 frameEvent_ = 0, endedEvent_ = 0;
+    Uint32 frameEvent_ = 0, endedEvent_ = 0, noticeEvent_ = 0;
     WindowHost* host_ = nullptr;
     FrameExchange* exchange_ = nullptr;
+    TitleNotice* notice_ = nullptr;
+    Uint32 noticeUntil_ = 0;  // SDL ticks when the title returns to the plain one, 0 while it is plain
     bool ended_ = false;
     bool quitAsked_ = false;
     bool needPresent_ = true;
     bool fullscreen_ = false;
+    bool covering_ = false;  // full screen made by the window itself: no window manager
+    SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W, PICTURE_H};
 };
 
 bool Window::open() {
-    int scale = options_.scale < 1 ? 1 : options_.scale;
-    if (int fit = desktopScale(); fit > 0) scale = options_.fitDesktop ? fit : std::min(scale, fit);
-    fullscreen_ = options_.fullscreen;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W * scale,
-                               PICTURE_H * scale, flags);
+    // Hidden at 1x until the pixels a point and the desktop's size are known.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_W, PICTURE_H, flags);
     if (!window_) {
         reportNoDisplay("window");
         return false;
@@ -101,24 +182,71 @@ bool Window::open() {
         reportNoDisplay("renderer");
         return false;
     }
-    frameEvent_ = SDL_RegisterEvents(2);
+    frameEvent_ = SDL_RegisterEvents(3);
     if (frameEvent_ == static_cast<Uint32>(-1)) {
         reportNoDisplay("events");
         return false;
     }
     endedEvent_ = frameEvent_ + 1;
+    noticeEvent_ = frameEvent_ + 2;
+
+    // SDL places the picture: centred at the largest whole scale the output holds, in physical
+    // pixels, and it maps the mouse back to picture pixels.
+    SDL_RenderSetLogicalSize(renderer_, pictureW_, pictureH_);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+
+    const int ratio = pixelsPerPoint();
+    int scale = options_.scale < 1 ? 1 : options_.scale;
+    if (int fit = desktopScale(ratio); fit > 0) {
+        if (options_.fitDesktop) {
+            scale = fit;
+        } else if (scale > fit) {
+            std::fprintf(stderr, "torv2util: --scale %d does not fit the desktop; using --scale %d\n", scale, fit);
+            scale = fit;
+        }
+    }
+    // The picture at 1x always fits: the window keeps at least 640x480 physical pixels.
+    SDL_SetWindowMinimumSize(window_, (PICTURE_W + ratio - 1) / ratio, (PICTURE_H + ratio - 1) / ratio);
+    SDL_SetWindowSize(window_, std::max(1, PICTURE_W * scale / ratio), std::max(1, PICTURE_H * scale / ratio));
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(window_);
+    if (options_.fullscreen) setFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);  // the card's pointer is the only pointer
     SDL_StartTextInput();
+    fitPicture();
     present();
     return true;
+}
+
+// Physical pixels per window coordinate: 2 on a doubled high-density desktop, else 1.
+int Window::pixelsPerPoint() const {
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH) != 0 || w <= 0 || pixelsW <= w) return 1;
+    return pixelsW / w;
+}
+
+// Whole-number scales need an output at least the picture's size; a smaller one (fullscreen on
+// a tiny desktop) shows the picture shrunk, the aspect kept, rather than cut off.
+void Window::fitPicture() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
+    const bool fits = w >= pictureW_ && h >= pictureH_;
+    if ((SDL_RenderGetIntegerScale(renderer_) == SDL_TRUE) != fits)
+        SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
 }
 
 int Window::run() {
     window::TonePlayer sound;
     FrameExchange exchange(frameEvent_);
-    WindowHost host(machine_, exchange, sound);
+    TitleNotice notice(noticeEvent_);
+    std::filesystem::path screenshots =
+        options_.screenshotDir.empty() ? window::defaultScreenshotDir() : options_.screenshotDir;
+    WindowHost host(machine_, exchange, sound, notice, std::move(screenshots));
+    host.watchSignal(&endingSignal);
     host_ = &host;
     exchange_ = &exchange;
+    notice_ = &notice;
 
     std::atomic<int> status{0};
     std::atomic<bool> finished{false};
@@ -146,12 +274,19 @@ int Window::run() {
             while (!ended_ && SDL_PollEvent(&event)) handle(event);
         }
         if (finished) ended_ = true;
+        if (endingSignal != 0 && !quitAsked_) {
+            quitAsked_ = true;  // the program thread has seen it too, at its next frame
+            SDL_HideWindow(window_);
+        }
+        expireNotice();
         if (needPresent_ && !ended_) present();
     }
     program.join();
     sound.drain(FINAL_SOUND_MS);
     host_ = nullptr;
     exchange_ = nullptr;
+    notice_ = nullptr;
+    if (endingSignal != 0) return 128 + endingSignal;
     return status;
 }
 
@@ -162,6 +297,11 @@ void Window::handle(const SDL_Event& event) {
     }
     if (event.type == frameEvent_) {
         exchange_->take([this](const pc::Frame& frame) { upload(frame); });
+        return;
+    }
+    if (event.type == noticeEvent_) {
+        std::string text;
+        if (notice_->take(text)) showNotice(text);
         return;
     }
     switch (event.type) {
@@ -179,6 +319,7 @@ void Window::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
             needPresent_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitPicture();
         // A button let go in another window never reaches this one: count it released here.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_->post(HostEvent::of(HostEvent::Kind::Release));
         break;
@@ -225,14 +366,12 @@ void Window::handleKey(const SDL_KeyboardEvent& key) {
 }
 
 void Window::postMouse(int x, int y, HostEvent::Kind then) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const Viewport viewport = window::pictureViewport(w, h, pictureW_, pictureH_);
-    const window::PicturePoint point = window::pictureFromWindow(viewport, pictureW_, pictureH_, x, y);
+    // SDL gives the position in picture pixels already; on the black bars it lies beyond the
+    // picture's edges, which count as the nearest edge.
     HostEvent move;
     move.kind = HostEvent::Kind::Move;
-    move.x = point.x;
-    move.y = point.y;
+    move.x = std::clamp(x, 0, pictureW_ - 1);
+    move.y = std::clamp(y, 0, pictureH_ - 1);
     host_->post(move);
     if (then != HostEvent::Kind::Move) host_->post(HostEvent::of(then));
 }
@@ -247,6 +386,8 @@ void Window::upload(const pc::Frame& frame) {
                                      frame.height);
         pictureW_ = frame.width;
         pictureH_ = frame.height;
+        SDL_RenderSetLogicalSize(renderer_, pictureW_, pictureH_);
+        fitPicture();
         if (!texture_) return;
     }
     SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(uint32_t)));
@@ -256,21 +397,52 @@ void Window::upload(const pc::Frame& frame) {
 void Window::present() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
-    if (texture_) {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        const Viewport viewport = window::pictureViewport(w, h, pictureW_, pictureH_);
-        const SDL_Rect target{viewport.x, viewport.y, viewport.w, viewport.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    }
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     needPresent_ = false;
 }
 
-void Window::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void Window::showNotice(const std::string& text) {
+    SDL_SetWindowTitle(window_, (std::string(TITLE) + " - " + text).c_str());
+    noticeUntil_ = SDL_GetTicks() + NOTICE_MS;
+    if (noticeUntil_ == 0) noticeUntil_ = 1;
+}
+
+void Window::expireNotice() {
+    if (noticeUntil_ == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), noticeUntil_)) return;
+    SDL_SetWindowTitle(window_, TITLE);
+    noticeUntil_ = 0;
+}
+
+void Window::toggleFullscreen() { setFullscreen(!fullscreen_); }
+
+void Window::setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
     needPresent_ = true;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect display;
+        if (window::withoutWindowManager(window_) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+            covering_ = true;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            SDL_RaiseWindow(window_);
+        } else {
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return;
+    }
+    if (covering_) {
+        covering_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+    }
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
 }
 
 // SDL itself, for the lifetime of one run.
@@ -284,6 +456,14 @@ struct SdlSession {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the window's own SignalWatch answers them
+        // Only the desktops the environment names are tried: a missing one then fails quietly
+        // instead of through its library's complaints.
+        if (!environment("SDL_VIDEODRIVER")) {
+            const bool x11 = environment("DISPLAY"), wayland = waylandReachable();
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+        }
+        silenceAlsa();
         ok = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
     ~SdlSession() { SDL_Quit(); }
@@ -294,6 +474,13 @@ struct SdlSession {
 }  // namespace
 
 int runWindow(const Program& program, pc::Machine& machine, const WindowOptions& options) {
+    if (!environment("SDL_VIDEODRIVER") && !environment("DISPLAY") && !waylandReachable()) {
+        reportNoWindow(environment("WAYLAND_DISPLAY")
+                           ? "no display for the window: DISPLAY is not set and WAYLAND_DISPLAY needs XDG_RUNTIME_DIR"
+                           : "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return -1;
+    }
+    SignalWatch signals;
     SdlSession sdl;
     if (!sdl.ok) {
         reportNoDisplay("video");

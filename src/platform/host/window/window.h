@@ -1,6 +1,8 @@
 // The program in a window: the picture, keyboard, mouse and speaker through SDL.
 #pragma once
 
+#include <filesystem>
+
 #include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
@@ -10,10 +12,13 @@ struct WindowOptions {
     int scale = 2;            // whole-number magnification of the 640x480 picture
     bool fitDesktop = false;  // the largest scale that fits the desktop instead
     bool fullscreen = false;  // start full screen (Alt+Enter toggles)
+    // Where F12 saves its screenshots; empty: $XDG_PICTURES_DIR, else ~/.local/share/torv2util.
+    std::filesystem::path screenshotDir;
 };
 
-// Runs program in a window until it ends; returns its exit status. Returns -1 (with a
-// message on stderr naming --headless) when no display is available.
+// Runs program in a window until it ends; returns its exit status, 128 + the signal's
+// number when SIGHUP, SIGINT, SIGQUIT or SIGTERM ended it. Returns -1 (with one line on stderr
+// naming DISPLAY, WAYLAND_DISPLAY and --headless) when no display is available.
 int runWindow(const Program& program, pc::Machine& machine, const WindowOptions& options);
 
 }  // namespace host

@@ -2,18 +2,64 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace host::window {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t KEYBOARD_FLAGS = 0x417;  // BIOS data 0040:0017h
 constexpr uint8_t NUM_LOCK_FLAG = 0x20;
-constexpr int MAX_SCREENSHOTS = 999;
+constexpr int MAX_SCREENSHOTS_A_SECOND = 999;
+
+fs::path homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? fs::path(home) : fs::path(".");
+}
 
 }  // namespace
+
+std::string screenshotName(const std::tm& local, int number) {
+    char name[64];
+    const int n = std::snprintf(name, sizeof name, "torv2util-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string result(name, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof name) - 1)));
+    if (number > 0) result += "-" + std::to_string(number);
+    return result + ".png";
+}
+
+fs::path defaultScreenshotDir() {
+    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && *pictures) return pictures;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const fs::path base = data && *data ? fs::path(data) : homeFolder() / ".local" / "share";
+    return base / "torv2util";
+}
+
+// ------------------------------------------------------------- TitleNotice
+
+void TitleNotice::post(std::string text) {
+    {
+        std::lock_guard lock(mutex_);
+        text_ = std::move(text);
+        fresh_ = true;
+    }
+    SDL_Event event{};
+    event.type = noticeEvent_;
+    SDL_PushEvent(&event);
+}
+
+bool TitleNotice::take(std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!fresh_) return false;
+    fresh_ = false;
+    text = text_;
+    return true;
+}
 
 // ------------------------------------------------------------ FrameExchange
 
@@ -35,8 +81,13 @@ void FrameExchange::publish(const pc::Frame& frame) {
 
 // --------------------------------------------------------------- WindowHost
 
-WindowHost::WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound)
-    : machine_(machine), exchange_(exchange), sound_(sound) {}
+WindowHost::WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound, TitleNotice& notice,
+                       std::filesystem::path screenshotDir)
+    : machine_(machine),
+      exchange_(exchange),
+      sound_(sound),
+      notice_(notice),
+      screenshotDir_(std::move(screenshotDir)) {}
 
 void WindowHost::post(const HostEvent& event) {
     {
@@ -65,6 +116,7 @@ void WindowHost::idle() {
     quitIfAsked();
     if (!applied) {
         std::unique_lock lock(mutex_);
+        // A signal wakes nothing here: it is seen at the next frame, a tenth of a second at most.
         wake_.wait_until(lock, nextFrame_, [this] { return !events_.empty() || quitAsked_; });
         lock.unlock();
         applyEvents();
@@ -139,6 +191,7 @@ void WindowHost::quitIfAsked() {
         std::lock_guard lock(mutex_);
         asked = quitAsked_;
     }
+    if (signal_ && *signal_ != 0) asked = true;
     if (!asked || quitThrown_) return;
     quitThrown_ = true;
     throw pc::HostQuitRequest{};
@@ -165,26 +218,34 @@ void WindowHost::composeIfDue(Clock::time_point now) {
 }
 
 void WindowHost::writeScreenshot() {
-    namespace fs = std::filesystem;
+    auto report = [this](const std::string& line) {
+        std::fprintf(stderr, "torv2util: %s\n", line.c_str());
+        notice_.post(line);
+    };
     std::error_code error;
-    for (int n = 1; n <= MAX_SCREENSHOTS; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "torv2-%03d.png", n);
-        if (fs::exists(name, error)) continue;
-        pc::Frame picture;
-        pc::composeFrame(machine_.vga(), picture, cursorOn(Clock::now()));
-        std::string problem = pc::writePng(name, picture);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "torv2util: screenshot not written: %s\n", problem.c_str());
-            return;
-        }
-        fs::path where = fs::absolute(name, error);
-        std::printf("Screenshot written to %s\n", (error ? fs::path(name) : where).string().c_str());
-        std::fflush(stdout);
+    fs::create_directories(screenshotDir_, error);
+    if (!fs::is_directory(screenshotDir_, error)) {
+        report("screenshot not saved: cannot make the folder " + screenshotDir_.string());
         return;
     }
-    std::fprintf(stderr, "torv2util: screenshot not written: torv2-001.png to torv2-%03d.png all exist\n",
-                 MAX_SCREENSHOTS);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    for (int n = 0; n <= MAX_SCREENSHOTS_A_SECOND; ++n) {
+        const fs::path file = screenshotDir_ / screenshotName(local, n);
+        if (fs::exists(fs::symlink_status(file, error))) continue;
+        pc::Frame picture;
+        pc::composeFrame(machine_.vga(), picture, cursorOn(Clock::now()));
+        const std::string problem = pc::writePng(file.string(), picture);
+        if (!problem.empty()) {
+            report("screenshot not saved: " + problem);
+            return;
+        }
+        const fs::path where = fs::absolute(file, error);
+        report("screenshot saved to " + (error ? file : where).string());
+        return;
+    }
+    report("screenshot not saved: " + std::to_string(MAX_SCREENSHOTS_A_SECOND + 1) + " taken this second already");
 }
 
 }  // namespace host::window

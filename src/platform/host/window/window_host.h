@@ -4,9 +4,12 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -31,6 +34,28 @@ struct HostEvent {
         return event;
     }
 };
+
+// A line for the window's title (where a screenshot went), handed from the program thread to
+// the window's thread, which shows it for a few seconds.
+class TitleNotice {
+public:
+    explicit TitleNotice(Uint32 noticeEvent) : noticeEvent_(noticeEvent) {}
+    void post(std::string text);  // any thread
+    bool take(std::string& text);  // window's thread: false when nothing new came
+private:
+    std::mutex mutex_;
+    std::string text_;
+    bool fresh_ = false;
+    Uint32 noticeEvent_;
+};
+
+// The screenshot's file name for a local time: torv2util-YYYYMMDD-HHMMSS.png, and for the
+// second and later shots of the same second torv2util-YYYYMMDD-HHMMSS-1.png, -2, ...
+std::string screenshotName(const std::tm& local, int number);
+
+// The folder screenshots go to when none is set: $XDG_PICTURES_DIR, else the data folder
+// ($XDG_DATA_HOME/torv2util, by default ~/.local/share/torv2util).
+std::filesystem::path defaultScreenshotDir();
 
 // The latest picture, handed from the program thread to the window's thread.
 class FrameExchange {
@@ -65,7 +90,8 @@ public:
     static constexpr Clock::duration QUIET_AFTER = std::chrono::milliseconds(500);
     static constexpr int BLINK_FRAMES = 16;  // text cursor: on and off for this many frames each
 
-    WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound);
+    WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound, TitleNotice& notice,
+               std::filesystem::path screenshotDir);
 
     // pc::Host, on the program thread.
     void idle() override;
@@ -76,6 +102,9 @@ public:
     // The window's thread.
     void post(const HostEvent& event);
     void requestQuit();
+    // Any thread or a signal handler's flag: the number of the signal that ends the run, 0 for none.
+    // Checked at the same points as a closed window.
+    void watchSignal(const volatile std::sig_atomic_t* signal) { signal_ = signal; }
 
 private:
     bool applyEvents();
@@ -88,6 +117,9 @@ private:
     pc::Machine& machine_;
     FrameExchange& exchange_;
     TonePlayer& sound_;
+    TitleNotice& notice_;
+    std::filesystem::path screenshotDir_;
+    const volatile std::sig_atomic_t* signal_ = nullptr;
     KeyboardTranslator keyboard_;
 
     std::mutex mutex_;
