@@ -109,7 +109,7 @@ static void listCurrentDirectory() {
     clearUpperWorkArea(COLOUR_PANEL_BLUE);
 
     FindRecord record{};
-    int16_t count = 0;
+    int32_t count = 0;
     if (dosFindFirst(ALL_ENTRIES, ALL_ATTRIBUTES, &record) == 0) {
         count = 1;
         while (dosFindNext(&record) == 0) ++count;
@@ -120,7 +120,7 @@ static void listCurrentDirectory() {
     drawText(FIRST_ROW_Y, FIRST_COLUMN_X, record.name, COLOUR_WHITE, 1, 14);
     int16_t x = SECOND_COLUMN_X;
     int16_t y = FIRST_ROW_Y;
-    for (int16_t shown = 1; shown < count; ++shown) {
+    for (int32_t shown = 1; shown < count; ++shown) {
         dosFindNext(&record);
         drawText(y, x, record.name, COLOUR_WHITE, 1, 14);
         x = static_cast<int16_t>(x + COLUMN_STEP);

@@ -3,6 +3,10 @@
 #include "platform/dos/dos.h"
 
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -21,15 +25,25 @@ namespace dos {
 
 namespace {
 
-// What find first leaves in the reserved bytes of the search record for find next.
+// What find first leaves in the reserved bytes of the search record for find next: the
+// search, the position of the next entry to look at and which directory (an index into
+// Impl::searchDirectories), both 32 bits wide, little-endian.
 struct SearchState {
     uint8_t marker;
     uint8_t attributes;
     char form[11];
-    uint16_t next;        // index of the next entry to look at
-    uint32_t directory;   // which searched directory (an index into Impl::searchDirectories)
+    uint8_t next[4];
+    uint8_t directory[4];
 };
 static_assert(sizeof(SearchState) <= sizeof(FindRecord::reserved));
+
+uint32_t getWord32(const uint8_t (&bytes)[4]) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+void putWord32(uint8_t (&bytes)[4], uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
 constexpr uint8_t SEARCH_MARKER = 0xD5;
 
 // DOS packed date and time; times before 1980 show as 1 January 1980.
@@ -63,9 +77,14 @@ struct Dos::Impl {
     // Every directory searched so far, so that a record names its directory by number.
     std::vector<SearchDirectory> searchDirectories;
     std::map<std::string, uint32_t> searchDirectoryIndex;
-    // The entries of the directory searched last ("." and ".." included outside a root).
-    uint32_t cachedDirectory = std::numeric_limits<uint32_t>::max();
-    std::vector<DirEntry> cachedEntries;
+    // The listings of the directories being searched, the latest last; a folder is read once
+    // for a search and for the searches that follow it while it stays unchanged.
+    struct HeldListing {
+        uint32_t directory;
+        std::shared_ptr<const Listing> listing;
+    };
+    static constexpr size_t MAX_HELD_LISTINGS = 4;
+    std::vector<HeldListing> held;
 
     uint32_t internDirectory(const Resolved& dir) {
         std::string key = std::to_string(dir.drive) + ":";
@@ -78,20 +97,65 @@ struct Dos::Impl {
         return id;
     }
 
-    void loadEntries(uint32_t id) {
+    // The directory's listing for a search: read anew by find first (the drive gives back the
+    // one it holds when the folder is unchanged), kept for find next.
+    const Listing* listingFor(uint32_t id, bool fresh) {
+        std::shared_ptr<const Listing> earlier;  // kept alive, so that the drive can give it back
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i].directory != id) continue;
+            if (!fresh) return held[i].listing.get();
+            earlier = std::move(held[i].listing);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
         const SearchDirectory& d = searchDirectories[id];
-        cachedEntries = drives.listForSearch(d.drive, d.host, d.isRoot);
-        cachedDirectory = id;
+        std::shared_ptr<const Listing> listing = drives.listing(d.drive, d.host);
+        if (!listing) listing = std::make_shared<Listing>();
+        if (held.size() >= MAX_HELD_LISTINGS) held.erase(held.begin());
+        held.push_back({id, std::move(listing)});
+        return held.back().listing.get();
     }
 
-    // Looks for the next match from state.next on; fills the record.
-    int searchFrom(SearchState& state, FindRecord* record) {
+    // The searches' listings let go when the program turns to other things (the directory
+    // or drive changes, a file is opened); a search continued after that reads its folder again.
+    void releaseListings() {
+        if (held.empty()) return;
+        size_t entries = 0;
+        for (const auto& h : held) entries += h.listing->entries.size();
+        held.clear();
+#ifdef __GLIBC__
+        if (entries > RELEASE_TO_SYSTEM) malloc_trim(0);
+#else
+        (void)entries;
+#endif
+    }
+    static constexpr size_t RELEASE_TO_SYSTEM = 4096;
+
+    // Looks for the next match from the record's position on; fills the record. Below a root the
+    // search sees "." and ".." first, then the listing.
+    int searchFrom(SearchState& state, const Listing& listing, FindRecord* record) {
         std::string_view form(state.form, sizeof state.form);
-        for (size_t i = state.next; i < cachedEntries.size(); ++i) {
-            const DirEntry& e = cachedEntries[i];
+        const SearchDirectory& d = searchDirectories[getWord32(state.directory)];
+        const size_t dots = d.isRoot ? 0 : 2;
+        const size_t total = dots + listing.entries.size();
+        for (size_t i = getWord32(state.next); i < total; ++i) {
+            DirEntry e;
+            if (i < dots) {
+                e.hostName = e.dosName = i == 0 ? "." : "..";
+                e.directory = true;
+            } else {
+                e = listing.entries[i - dots];
+            }
             uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
             if ((special & ~state.attributes) != 0 || !matchesSearch(form, e.dosName)) continue;
-            state.next = static_cast<uint16_t>(i + 1);
+            if (i < dots) {
+                DriveFs* files = drives.files(d.drive);
+                auto info = files ? files->stat(d.host) : std::nullopt;
+                e.modified = info ? info->modified : 0;
+            } else if (!listing.detail(i - dots, e)) {
+                continue;  // gone since the folder was read
+            }
+            putWord32(state.next, static_cast<uint32_t>(i + 1));
             std::memcpy(record->reserved, &state, sizeof state);
             record->attribute = e.attribute();
             packDateTime(e.modified, record->date, record->time);
@@ -100,7 +164,7 @@ struct Dos::Impl {
             std::memcpy(record->name, e.dosName.data(), std::min(e.dosName.size(), sizeof record->name - 1));
             return 0;
         }
-        state.next = static_cast<uint16_t>(std::min<size_t>(cachedEntries.size(), 0xFFFF));
+        putWord32(state.next, static_cast<uint32_t>(std::min<size_t>(total, 0xFFFFFFFFu)));
         std::memcpy(record->reserved, &state, sizeof state);
         return ERROR_NO_MORE_FILES;
     }
@@ -111,6 +175,7 @@ Dos::Dos(pc::Machine& machine) : machine_(machine), impl_(new Impl(machine)) {}
 Dos::~Dos() { delete impl_; }
 
 std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
+    impl_->releaseListings();
     return impl_->drives.mount(letter, hostRoot, readOnly);
 }
 
@@ -121,7 +186,10 @@ bool Dos::mounted(char letter) const {
 
 int Dos::currentDrive() const { return impl_->drives.current(); }
 
-void Dos::selectDrive(int drive) { impl_->drives.select(drive); }
+void Dos::selectDrive(int drive) {
+    impl_->releaseListings();
+    impl_->drives.select(drive);
+}
 
 int Dos::getCurrentDirectory(int drive, char* buffer) {
     buffer[0] = 0;
@@ -136,6 +204,7 @@ int Dos::getCurrentDirectory(int drive, char* buffer) {
 }
 
 int Dos::changeDirectory(const char* path) {
+    impl_->releaseListings();
     if (!path || !*path) return ERROR_PATH_NOT_FOUND;
     Resolved target;
     int e = impl_->drives.resolve(path, target);
@@ -164,22 +233,23 @@ int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) 
     state.attributes = attributes;
     std::string form = searchForm(split.name);
     std::memcpy(state.form, form.data(), sizeof state.form);
-    state.next = 0;
-    state.directory = impl_->internDirectory(dir);
-    impl_->loadEntries(state.directory);
-    return impl_->searchFrom(state, record) == 0 ? 0 : ERROR_FILE_NOT_FOUND;
+    putWord32(state.next, 0);
+    uint32_t id = impl_->internDirectory(dir);
+    putWord32(state.directory, id);
+    const Listing* listing = impl_->listingFor(id, true);
+    return impl_->searchFrom(state, *listing, record) == 0 ? 0 : ERROR_FILE_NOT_FOUND;
 }
 
 int Dos::findNext(FindRecord* record) {
     SearchState state;
     std::memcpy(&state, record->reserved, sizeof state);
-    if (state.marker != SEARCH_MARKER || state.directory >= impl_->searchDirectories.size())
-        return ERROR_NO_MORE_FILES;
-    if (impl_->cachedDirectory != state.directory) impl_->loadEntries(state.directory);
-    return impl_->searchFrom(state, record);
+    uint32_t id = getWord32(state.directory);
+    if (state.marker != SEARCH_MARKER || id >= impl_->searchDirectories.size()) return ERROR_NO_MORE_FILES;
+    return impl_->searchFrom(state, *impl_->listingFor(id, false), record);
 }
 
 int Dos::openText(const char* path) {
+    impl_->releaseListings();
     if (!path) return -1;
     Resolved file;
     if (impl_->drives.resolve(path, file) != ERROR_NONE || file.isDirectory()) return -1;
@@ -214,11 +284,13 @@ void Dos::close(int handle) { impl_->files.close(handle); }
 int Dos::openFileCount() const { return impl_->files.openCount(); }
 
 int Dos::runCommandLine(const std::string& line) {
+    impl_->releaseListings();
     machine_.trace("command " + line);
     return impl_->interpreter.run(line);
 }
 
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
+    impl_->releaseListings();
     machine_.trace("run " + path);
     if (!equalsIgnoreCase(path, "c:\\command.com") || !impl_->drives.mounted(2)) return -1;
     // The shell runs as a child: the drive and directories the user changes to there are the

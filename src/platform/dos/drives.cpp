@@ -71,6 +71,11 @@ std::vector<DirEntry> DriveTable::list(int drive, const Components& hostDir) con
     return drives_[drive]->files->list(hostDir);
 }
 
+std::shared_ptr<const Listing> DriveTable::listing(int drive, const Components& hostDir) const {
+    if (!mounted(drive)) return nullptr;
+    return drives_[drive]->files->listing(hostDir);
+}
+
 std::vector<DirEntry> DriveTable::listForSearch(int drive, const Components& hostDir, bool isRoot) const {
     std::vector<DirEntry> entries;
     if (!mounted(drive)) return entries;
@@ -150,10 +155,10 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
             continue;
         }
         const DirEntry* e = nullptr;
-        std::vector<DirEntry> entries;
+        std::shared_ptr<const Listing> entries;
         if (!hasWildcards(c)) {
-            entries = drive.files->list(host);
-            e = findEntry(entries, c);
+            entries = drive.files->listing(host);
+            if (entries) e = findEntry(entries->entries, c);
         }
         if (!e) {
             if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
@@ -163,9 +168,17 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
             return ERROR_FILE_NOT_FOUND;
         }
         if (!isLast && !e->directory) return ERROR_PATH_NOT_FOUND;
+        last = *e;
+        if (!entries->detail(static_cast<size_t>(e - entries->entries.data()), last)) {
+            // Gone since the folder was listed.
+            if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
+            out.hostComponents = std::move(host);
+            out.dosComponents = std::move(names);
+            out.missingName = std::string(c);
+            return ERROR_FILE_NOT_FOUND;
+        }
         host.push_back(e->hostName);
         names.push_back(e->dosName);
-        last = *e;
         haveEntry = true;
     }
 

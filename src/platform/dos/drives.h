@@ -79,6 +79,9 @@ public:
 
     // A listing of a host directory of a mounted drive (aliases assigned).
     std::vector<DirEntry> list(int drive, const Components& hostDir) const;
+    // The same entries shared and perhaps without their details (Listing::detail); nullptr or
+    // empty when there is no such directory.
+    std::shared_ptr<const Listing> listing(int drive, const Components& hostDir) const;
     // What a search of a resolved directory sees: "." and ".." below the root, then the entries.
     std::vector<DirEntry> listForSearch(int drive, const Components& hostDir, bool isRoot) const;
 

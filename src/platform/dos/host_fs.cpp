@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -149,12 +152,103 @@ void syncDirectory(int dirfd) {
     if (dir) ::fsync(dir.get());
 }
 
+// A directory's identity on the host.
+struct DirKey {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator<(const DirKey& o) const { return device != o.device ? device < o.device : inode < o.inode; }
+};
+DirKey keyOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}; }
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// A folder's listing without the details of its entries: those are read from the directory's
+// descriptor when asked for. Entries reached through a link carry theirs from the start.
+class FolderListing : public Listing {
+public:
+    Fd dir;                   // the directory listed (O_PATH)
+    std::vector<bool> known;  // details already in entries[i]
+
+    bool detail(size_t index, DirEntry& entry) const override {
+        if (index < known.size() && known[index]) return true;
+        struct stat st {};
+        if (::fstatat(dir.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            return false;
+        fillDetails(entry, st);
+        return true;
+    }
+
+    static void fillDetails(DirEntry& e, const struct stat& st) {
+        e.readOnly = (st.st_mode & 0222) == 0;
+        e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
+        e.modified = static_cast<int64_t>(st.st_mtime);
+    }
+};
+
+// What a drive remembers of its folders between calls: the listings read (reused while a
+// folder's modification time stays the same; small ones kept, large ones only while someone
+// holds them) and the folders already cleared of leftover temporaries.
+class FolderMemory {
+public:
+    std::shared_ptr<const FolderListing> find(const struct stat& dir) {
+        auto it = listings_.find(keyOf(dir));
+        if (it == listings_.end() || !sameTime(it->second.modified, dir.st_mtim)) return nullptr;
+        if (auto kept = it->second.listing.lock()) return kept;
+        listings_.erase(it);
+        return nullptr;
+    }
+
+    void keep(const struct stat& dir, const std::shared_ptr<const FolderListing>& listing) {
+        if (listings_.size() >= MAX_REMEMBERED) {
+            for (auto it = listings_.begin(); it != listings_.end();)
+                it = it->second.listing.expired() ? listings_.erase(it) : std::next(it);
+        }
+        listings_[keyOf(dir)] = {listing, dir.st_mtim};
+        if (listing->entries.size() <= SMALL_LISTING) {
+            small_.push_back(listing);
+            if (small_.size() > SMALL_KEPT) small_.pop_front();
+        }
+    }
+
+    // After a change made in the directory: its listing is stale, and what is there now holds
+    // no leftover the clearing before the change had not removed.
+    void changed(int dirfd) {
+        struct stat st {};
+        if (::fstat(dirfd, &st) != 0) return;
+        listings_.erase(keyOf(st));
+        auto it = cleaned_.find(keyOf(st));
+        if (it != cleaned_.end()) it->second = st.st_mtim;
+    }
+
+    // Removes leftover temporaries from the directory unless it has not changed since that
+    // was last done.
+    void clearLeftovers(int dirfd) {
+        struct stat st {};
+        if (::fstat(dirfd, &st) != 0) return;
+        auto it = cleaned_.find(keyOf(st));
+        if (it != cleaned_.end() && sameTime(it->second, st.st_mtim)) return;
+        removeLeftovers(dirfd);
+        if (::fstat(dirfd, &st) == 0) cleaned_[keyOf(st)] = st.st_mtim;
+    }
+
+private:
+    static constexpr size_t MAX_REMEMBERED = 256;
+    static constexpr size_t SMALL_LISTING = 1024;
+    static constexpr size_t SMALL_KEPT = 16;
+    struct Remembered {
+        std::weak_ptr<const FolderListing> listing;
+        struct timespec modified;
+    };
+    std::map<DirKey, Remembered> listings_;
+    std::deque<std::shared_ptr<const FolderListing>> small_;
+    std::map<DirKey, struct timespec> cleaned_;
+};
+
 // A file made without a name (O_TMPFILE), or, where the file system cannot do that, under a
 // hidden temporary name that is removed again unless the file is committed.
 class FolderNewFile : public NewFile {
 public:
-    static std::unique_ptr<FolderNewFile> make(Fd directory) {
-        std::unique_ptr<FolderNewFile> file(new FolderNewFile(std::move(directory)));
+    static std::unique_ptr<FolderNewFile> make(Fd directory, std::shared_ptr<FolderMemory> memory) {
+        std::unique_ptr<FolderNewFile> file(new FolderNewFile(std::move(directory), std::move(memory)));
         int fd = ::openat(file->dir_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
         if (fd < 0) {
@@ -189,6 +283,7 @@ public:
         if (!temporary_.empty()) {
             if (::renameat(dir, temporary_.c_str(), dir, name.c_str()) != 0) return errno;
             temporary_.clear();
+            memory_->changed(dir);
             syncDirectory(dir);
             return 0;
         }
@@ -210,12 +305,14 @@ public:
         } else if (e != 0) {
             return e;
         }
+        memory_->changed(dir);
         syncDirectory(dir);
         return 0;
     }
 
 private:
-    explicit FolderNewFile(Fd directory) : dir_(std::move(directory)) {}
+    FolderNewFile(Fd directory, std::shared_ptr<FolderMemory> memory)
+        : dir_(std::move(directory)), memory_(std::move(memory)) {}
 
     int linkTo(const std::string& name) {
         if (::linkat(fd_.get(), "", dir_.get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
@@ -234,6 +331,7 @@ private:
     }
 
     Fd dir_;
+    std::shared_ptr<FolderMemory> memory_;
     Fd fd_;
     std::string temporary_;  // the hidden name, while the file has one and is not committed
 };
@@ -253,40 +351,86 @@ public:
 
     std::vector<DirEntry> list(const Components& dir) override {
         std::vector<DirEntry> entries;
+        auto shared = listing(dir);
+        if (!shared) return entries;
+        entries.reserve(shared->entries.size());
+        for (size_t i = 0; i < shared->entries.size(); ++i) {
+            DirEntry e = shared->entries[i];
+            if (shared->detail(i, e)) entries.push_back(std::move(e));
+        }
+        return entries;
+    }
+
+    // Read once while the folder is unchanged: names and kinds from the directory stream (a
+    // look at the entry only where the stream does not tell its kind, and for links, which are
+    // followed), the rest left for detail(). A folder changed within the clock's granularity
+    // of the read, or holding links (whose targets may change without it), is read again next
+    // time.
+    std::shared_ptr<const Listing> listing(const Components& dir) override {
         Components real;
         Fd pathFd = directory(dir, &real);
-        if (!pathFd) return entries;
+        struct stat dirSt {};
+        if (!pathFd || ::fstat(pathFd.get(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return nullptr;
+        if (auto cached = memory_->find(dirSt)) return cached;
+
+        struct timespec readStart {};
+        ::clock_gettime(CLOCK_REALTIME, &readStart);
         int fd = ::openat(pathFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return entries;
+        if (fd < 0) return nullptr;
         DirStream stream(::fdopendir(fd));
         if (!stream) {
             ::close(fd);
-            return entries;
+            return nullptr;
         }
+        auto result = std::make_shared<FolderListing>();
+        std::vector<DirEntry>& entries = result->entries;
+        std::vector<std::string> knownNames;
+        bool linked = false;
         while (struct dirent* d = ::readdir(stream.get())) {
             std::string name = d->d_name;
             if (name.empty() || name == "." || name == "..") continue;
-            struct stat st {};
-            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {
-                Components target = real;
-                target.push_back(name);
-                Location where;
-                if (locate(target, true, where) != 0 || !statAt(where, st)) continue;
-            }
-            bool isDirectory = S_ISDIR(st.st_mode);
-            if (!isDirectory && !S_ISREG(st.st_mode)) continue;
             DirEntry e;
+            bool haveDetails = false;
+            struct stat st {};
+            if (d->d_type == DT_DIR || d->d_type == DT_REG) {
+                e.directory = d->d_type == DT_DIR;
+            } else if (d->d_type != DT_UNKNOWN && d->d_type != DT_LNK) {
+                continue;
+            } else {
+                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISLNK(st.st_mode)) {
+                    Components target = real;
+                    target.push_back(name);
+                    Location where;
+                    if (locate(target, true, where) != 0 || !statAt(where, st)) continue;
+                    linked = true;
+                }
+                if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+                e.directory = S_ISDIR(st.st_mode);
+                haveDetails = true;
+            }
             e.hostName = std::move(name);
-            e.directory = isDirectory;
             e.hidden = e.hostName.front() == '.';
-            e.readOnly = (st.st_mode & 0222) == 0;
-            e.size = isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
-            e.modified = static_cast<int64_t>(st.st_mtime);
+            if (haveDetails) {
+                FolderListing::fillDetails(e, st);
+                knownNames.push_back(e.hostName);
+            }
             entries.push_back(std::move(e));
         }
+        bool reusable = !linked;
+        stream.reset();
         nameEntries(entries);
-        return entries;
+        result->known.assign(entries.size(), false);
+        if (!knownNames.empty()) {
+            std::sort(knownNames.begin(), knownNames.end());
+            for (size_t i = 0; i < entries.size(); ++i)
+                result->known[i] = std::binary_search(knownNames.begin(), knownNames.end(), entries[i].hostName);
+        }
+        result->dir = std::move(pathFd);
+        // A change in the same clock tick as the read could leave the modification time as it was.
+        int64_t age = (readStart.tv_sec - dirSt.st_mtim.tv_sec) * 1000000000LL + (readStart.tv_nsec - dirSt.st_mtim.tv_nsec);
+        if (reusable && age > RACY_NANOSECONDS) memory_->keep(dirSt, result);
+        return result;
     }
 
     std::optional<FileInfo> stat(const Components& path) override {
@@ -376,8 +520,8 @@ public:
         }
         Fd fd = directory(dir);
         if (!fd) return nullptr;
-        removeLeftovers(fd.get());
-        return FolderNewFile::make(std::move(fd));
+        memory_->clearLeftovers(fd.get());
+        return FolderNewFile::make(std::move(fd), memory_);
     }
 
     fs::path realPath(const Components& path) override {
@@ -527,13 +671,18 @@ private:
         if (!plainComponent(name)) return EINVAL;
         Fd fd = directory(dir);
         if (!fd) return errno;
-        removeLeftovers(fd.get());
-        return change(fd.get()) == 0 ? 0 : errno;
+        memory_->clearLeftovers(fd.get());
+        int rc = change(fd.get()) == 0 ? 0 : errno;
+        memory_->changed(fd.get());
+        return rc;
     }
+
+    static constexpr int64_t RACY_NANOSECONDS = 50'000'000;
 
     Fd root_;
     fs::path rootPath_;
     bool readOnly_;
+    std::shared_ptr<FolderMemory> memory_ = std::make_shared<FolderMemory>();
 };
 
 }  // namespace

@@ -81,6 +81,21 @@ public:
     virtual int commit(const std::string& name, mode_t mode, const struct timespec* times = nullptr) = 0;
 };
 
+// A directory's entries as DOS sees them, in the order of their DOS names, read once and shared
+// while the folder stays unchanged. A backend may leave the size, date and read-only flag out
+// of the entries (they cost a look at every file) and read them one at a time in detail().
+class Listing {
+public:
+    virtual ~Listing() = default;
+    std::vector<DirEntry> entries;
+    // Fills in what the listing left out of this copy of entries[index]; false when the entry
+    // has gone meanwhile.
+    virtual bool detail(size_t index, DirEntry& entry) const {
+        (void)index, (void)entry;
+        return true;
+    }
+};
+
 // The files of one drive.
 class DriveFs {
 public:
@@ -90,6 +105,13 @@ public:
     // assigned; links leading inside the drive show as what they lead to, others are left out.
     // Empty when dir is not a directory of the drive.
     virtual std::vector<DirEntry> list(const Components& dir) = 0;
+    // The same entries, shared, the details perhaps left for Listing::detail; nullptr when dir is
+    // not a directory of the drive. Backends without a cheaper way serve it from list().
+    virtual std::shared_ptr<const Listing> listing(const Components& dir) {
+        auto l = std::make_shared<Listing>();
+        l->entries = list(dir);
+        return l;
+    }
     // The entry, links inside the drive followed; nothing when it cannot be reached.
     virtual std::optional<FileInfo> stat(const Components& path) = 0;
     // True when the directory holds an entry of this name of any kind (links included).

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <unordered_map>
 
 #include "platform/dos/expand.h"
 #include "platform/dos/text_file.h"
@@ -101,15 +103,35 @@ std::string applyTemplate(std::string_view templateName, std::string_view source
     return ext.empty() ? base : base + "." + ext;
 }
 
-// The entry of a directory listing that a DOS name names (the DOS name first, then the host name).
-const DirEntry* entryNamed(const std::vector<DirEntry>& entries, std::string_view name) {
-    std::string upper = upperCase(name);
-    for (const auto& e : entries)
-        if (e.dosName == upper) return &e;
-    for (const auto& e : entries)
-        if (equalsIgnoreCase(e.hostName, name)) return &e;
-    return nullptr;
-}
+// A directory's entries looked up by the name a DOS name names (the DOS name first, then the host
+// name in any case); the files copied in are added as they are made.
+class TargetNames {
+public:
+    explicit TargetNames(const std::vector<DirEntry>& entries) : entries_(entries.begin(), entries.end()) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            byDosName_.emplace(entries_[i].dosName, i);
+            byHostName_.emplace(upperCase(entries_[i].hostName), i);
+        }
+    }
+    const DirEntry* named(std::string_view name) const {
+        std::string upper = upperCase(name);
+        if (auto it = byDosName_.find(upper); it != byDosName_.end()) return &entries_[it->second];
+        if (auto it = byHostName_.find(upper); it != byHostName_.end()) return &entries_[it->second];
+        return nullptr;
+    }
+    void add(const std::string& hostName) {
+        DirEntry e;
+        e.hostName = hostName;
+        e.dosName = upperCase(hostName);
+        entries_.push_back(e);
+        byDosName_.emplace(e.dosName, entries_.size() - 1);
+        byHostName_.emplace(e.dosName, entries_.size() - 1);
+    }
+
+private:
+    std::deque<DirEntry> entries_;
+    std::unordered_map<std::string, size_t> byDosName_, byHostName_;  // the first entry of each name
+};
 
 }  // namespace
 
@@ -310,9 +332,12 @@ int CommandInterpreter::dir(const Arguments& all) {
         return 1;
     }
     auto space = drives_.files(where.drive)->freeSpace(where.hostComponents);
+    // DOS reports at most 2 GB less 32 KB free, however large the disk.
+    constexpr uint64_t MOST_FREE_SHOWN = 2147450880;
     char summary[128];
     std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%18s%14llu bytes free\n", files,
-                  static_cast<unsigned long long>(bytes), "", static_cast<unsigned long long>(space.value_or(0)));
+                  static_cast<unsigned long long>(bytes), "",
+                  static_cast<unsigned long long>(std::min(space.value_or(0), MOST_FREE_SHOWN)));
     print(summary);
     return 0;
 }
@@ -566,12 +591,13 @@ int CommandInterpreter::copy(const Arguments& all) {
 
     int copied = 0;
     std::string problem;
+    // The target directory is read once; the files copied into it are added as they are made.
+    TargetNames existing(drives_.list(dst.drive, targetDirectory));
     for (const auto& s : sources) {
         std::string name = !fixedName.empty() ? fixedName
                            : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
                                                    : s.entry.dosName;
-        std::vector<DirEntry> existing = drives_.list(dst.drive, targetDirectory);
-        const DirEntry* there = entryNamed(existing, name);
+        const DirEntry* there = existing.named(name);
         std::string targetName = there ? there->hostName : name;
         Components target = targetDirectory;
         target.push_back(targetName);
@@ -588,6 +614,7 @@ int CommandInterpreter::copy(const Arguments& all) {
         if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
         problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
         if (!problem.empty()) break;
+        if (!there) existing.add(targetName);
         ++copied;
     }
     if (!problem.empty()) printLine(problem);

@@ -2,7 +2,8 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dos {
 
@@ -114,35 +115,48 @@ static std::string aliasPart(std::string_view part, size_t width) {
     return out;
 }
 
-static std::string makeAlias(std::string_view hostName, const std::set<std::string>& used) {
-    std::string_view name = hostName;
-    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-    size_t dot = name.rfind('.');
-    std::string base = aliasPart(name.substr(0, dot), 8);
-    std::string ext = dot == std::string_view::npos ? std::string{} : aliasPart(name.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
-    for (int n = 1;; ++n) {
-        std::string tail = "~" + std::to_string(n);
-        std::string candidate = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
-        if (!ext.empty()) candidate += "." + ext;
-        if (!used.count(candidate)) return candidate;
+// Aliases NAME~N.EXT in one pass over a directory: for each base and extension the next N to
+// try is kept, so that every alias costs a few tries however many names share a prefix. An N is
+// skipped only while its alias is taken, and taken aliases stay taken, so each name still gets
+// the smallest free N.
+class AliasMaker {
+public:
+    explicit AliasMaker(std::unordered_set<std::string>& used) : used_(used) {}
+
+    std::string make(std::string_view hostName) {
+        std::string_view name = hostName;
+        while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+        size_t dot = name.rfind('.');
+        std::string base = aliasPart(name.substr(0, dot), 8);
+        std::string ext = dot == std::string_view::npos ? std::string{} : aliasPart(name.substr(dot + 1), 3);
+        if (base.empty()) base = "_";
+        int& n = next_[base + '.' + ext];
+        for (++n;; ++n) {
+            std::string tail = "~" + std::to_string(n);
+            std::string candidate = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
+            if (!ext.empty()) candidate += "." + ext;
+            if (used_.insert(candidate).second) return candidate;
+        }
     }
-}
+
+private:
+    std::unordered_set<std::string>& used_;
+    std::unordered_map<std::string, int> next_;  // base "." ext -> the last N given
+};
 
 std::vector<std::string> assignDosNames(const std::vector<std::string>& sortedHostNames) {
     std::vector<std::string> names(sortedHostNames.size());
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
+    used.reserve(sortedHostNames.size() * 2);
     for (size_t i = 0; i < sortedHostNames.size(); ++i) {
         const std::string& host = sortedHostNames[i];
         if (!fits83(host)) continue;
         std::string upper = upperCase(host);
         if (used.insert(upper).second) names[i] = upper;
     }
-    for (size_t i = 0; i < sortedHostNames.size(); ++i) {
-        if (!names[i].empty()) continue;
-        names[i] = makeAlias(sortedHostNames[i], used);
-        used.insert(names[i]);
-    }
+    AliasMaker aliases(used);
+    for (size_t i = 0; i < sortedHostNames.size(); ++i)
+        if (names[i].empty()) names[i] = aliases.make(sortedHostNames[i]);
     return names;
 }
 
