@@ -40,7 +40,9 @@ bool partMatches(const std::string& pattern, const std::string& part, size_t wid
 
 // True when a DOS name could match the last component of pattern (wildcards ? and *).
 bool couldMatch(const std::string& patternPath, const std::string& name) {
-    std::string pattern = patternPath.substr(patternPath.find_last_of("\\/:") + 1);
+    const size_t slash = patternPath.find_last_of("\\/");
+    std::string pattern = patternPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') pattern = pattern.substr(2);
     if (pattern.empty() || pattern == "." || pattern == "..") return true;  // a folder itself: not checked
     if (pattern.find_first_of("*?") == std::string::npos) return true;    // plain names: left to hostPath rules
     const size_t pd = pattern.find('.'), nd = name.find('.');

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         char32_t code = static_cast<char32_t>(r[1] | r[2] << 8 | (r[3] & 0x1F) << 16);
         if (auto c = cp437FromUnicode(code)) {
-            if (pc::cp437ToUnicode(*c) != code) fail("cp437FromUnicode does not invert the code page table");
+            // Greek beta is typed as the sharp s that shares its glyph.
+            if (pc::cp437ToUnicode(*c) != code && code != U'\u03B2') fail("cp437FromUnicode does not invert the code page table");
             if (*c < 0x20 || *c == 0x7F) fail("cp437FromUnicode gave a control character");
         }
         const uint8_t scan = scanOfCharacter(r[4]);
