@@ -42,7 +42,8 @@ bool partMatches(const std::string& pattern, const std::string& part, size_t wid
 bool couldMatch(const std::string& patternPath, const std::string& name) {
     const size_t slash = patternPath.find_last_of("\\/");
     std::string pattern = patternPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (slash == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') pattern = pattern.substr(2);
+    if (slash == std::string::npos && pattern.size() >= 2 && pattern[1] == ':' && std::isalpha(static_cast<unsigned char>(pattern[0])))
+        pattern = pattern.substr(2);
     if (pattern.empty() || pattern == "." || pattern == "..") return true;  // a folder itself: not checked
     if (pattern.find_first_of("*?") == std::string::npos) return true;    // plain names: left to hostPath rules
     const size_t pd = pattern.find('.'), nd = name.find('.');
