@@ -57,6 +57,7 @@ TEST(restoredName, follows_both_underscore_forms) {
         {"SCREEN.VI_", 'D', "SCREEN.VID"}, {"43._", '3', "43"},            {"readme._", 'e', "README"},
         {"NOTES._", 'X', "NOTES.X"},      {"README._", '\0', ""},          {"README._", '.', ""},
         {"README._", '*', ""},            {"README.TXT", 'T', ""},          {"README", 'E', ""},
+        {"._", 'E', ""},                {"._X", 'E', ""},               {".TX_", 'T', ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::restoredName(c.compressed, c.missing), c.original) << c.compressed << " " << c.missing;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/pc/fonts.h"
 #include "platform/pc/frame.h"
@@ -103,6 +104,31 @@ TEST(cp437ToUnicode, maps_the_symbols_the_letters_and_the_graphics) {
     } cases[] = {{0, 0}, {1, 0x263A}, {14, 0x266B}, {24, 0x2191}, {27, 0x2190}, {65, 'A'},
                  {127, 0x2302}, {130, 0xE9}, {176, 0x2591}, {196, 0x2500}, {219, 0x2588}, {255, 0xA0}};
     for (const auto& c : cases) EXPECT_EQ(pc::cp437ToUnicode(c.code), c.unicode) << int(c.code);
+}
+
+TEST(terminalText, shows_control_characters_as_glyphs_and_keeps_only_line_ends) {
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;  // written one after the other
+        std::string utf8;
+    } cases[] = {
+        {"escape sequence and bell", {"\x1b]0;x\x07\x1b[31m"}, "\u2190]0;x\u2022\u2190[31m"},
+        {"umlaut and box drawing", {"\x84\x94\x81 \xc4\xdb"}, "\u00e4\u00f6\u00fc \u2500\u2588"},
+        {"smiley, NUL as blank, 7Fh", {std::string("\x01\0\x7f", 3)}, "\u263a \u2302"},
+        {"backspace and form feed", {"a\bb\x0c"}, "a\u25d8b\u2640"},
+        {"CR LF, LF, lone CR", {"a\r\nb\nc\rd"}, "a\nb\nc\nd"},
+        {"CR LF split between writes", {"a\r", "\nb"}, "a\nb"},
+        {"CR CR LF: two line ends", {"a\r\r\nb"}, "a\n\nb"},
+        {"tab to the next stop of 8", {"ab\tc", "\td"}, "ab      c       d"},
+        {"tab stop counts from the line start", {"abcdefgh\tx\n\ty"}, "abcdefgh        x\n        y"},
+        {"tab at the last column stays", {std::string(79, 'x') + "\tz"}, std::string(79, 'x') + "z"},
+    };
+    for (const auto& c : cases) {
+        pc::TerminalText terminal;
+        std::string out;
+        for (const auto& piece : c.pieces) terminal.convert(piece, out);
+        EXPECT_EQ(out, c.utf8) << c.what;
+    }
 }
 
 // ---- frames

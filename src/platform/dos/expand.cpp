@@ -129,7 +129,7 @@ std::string restoredName(std::string_view compressedName, char missingCharacter)
     std::string name = upperCase(compressedName);
     char c = upperCase(std::string(1, missingCharacter))[0];
     size_t dot = name.find('.');
-    if (dot == std::string::npos || dot + 1 == name.size()) return {};
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
     std::string base = name.substr(0, dot), ext = name.substr(dot + 1);
     std::string original;
     if (ext.front() == '_') {

@@ -667,7 +667,7 @@ std::string CommandInterpreter::readInputLine() {
         if (c == 8) {
             if (!line.empty()) {
                 line.pop_back();
-                print("\b \b");
+                machine_.standardOutputErase();
             }
         } else if (c == 27) {
             print("\\\n");

@@ -61,6 +61,8 @@ void Dos::interrupt21(pc::Registers& r) {
             } else if (r.dl() == BEL && machine_.vga().mode() == 0x12 && !machine_.vga().addressingEnabled()) {
                 // No console output then, but the bell still sounds, once.
                 machine_.videoBios().consoleWrite(BEL);
+            } else if (r.dl() == BEL) {
+                machine_.standardOutputBell();
             } else {
                 char c = static_cast<char>(r.dl());
                 machine_.standardOutput(std::string_view(&c, 1));

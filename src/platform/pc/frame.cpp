@@ -248,17 +248,7 @@ std::string writeDump(const std::string& path, const Vga& vga) {
             std::string line;
             for (int column = 0; column < Vga::TEXT_COLUMNS; ++column) {
                 const uint8_t code = text[(row * Vga::TEXT_COLUMNS + column) * 2];
-                const char32_t u = code == 0 ? U' ' : cp437ToUnicode(code);
-                if (u < 0x80) {
-                    line.push_back(static_cast<char>(u));
-                } else if (u < 0x800) {
-                    line.push_back(static_cast<char>(0xC0 | (u >> 6)));
-                    line.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-                } else {
-                    line.push_back(static_cast<char>(0xE0 | (u >> 12)));
-                    line.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-                    line.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-                }
+                appendUtf8(code == 0 ? U' ' : cp437ToUnicode(code), line);
             }
             line.erase(line.find_last_not_of(' ') + 1);
             data += line;

@@ -186,6 +186,7 @@ void Machine::noteTextPosition(int row) {
     if (row != stdoutRow_ && !stdoutLineStart_ && stdoutSink_) {
         stdoutSink_("\n");
         stdoutLineStart_ = true;
+        terminalText_.lineEnded();
     }
     stdoutRow_ = row;
 }
@@ -195,12 +196,36 @@ void Machine::standardOutput(std::string_view text) {
     if (host_ && host_->realTime()) frameTick();
     if (vga_->mode() == 0x12 && !vga_->addressingEnabled()) return;
     if (stdoutSink_ && !text.empty()) {
-        stdoutSink_(text);
+        // The host's terminal gets UTF-8 in which no byte of the text can act on it.
+        std::string shown;
+        terminalText_.convert(text, shown);
+        if (!shown.empty()) {
+            stdoutSink_(shown);
+            stdoutLineStart_ = shown.back() == '\n';
+        }
         for (char c : text)
             if (c == '\n') ++stdoutRow_;
-        stdoutLineStart_ = text.back() == '\n';
     }
     for (char c : text) bios_->consoleWrite(static_cast<uint8_t>(c));
+}
+
+void Machine::standardOutputErase() {
+    if (vga_->mode() == 0x12 && !vga_->addressingEnabled()) return;
+    constexpr std::string_view ERASE = "\b \b";
+    if (stdoutSink_) {
+        stdoutSink_(ERASE);
+        terminalText_.stepBack();
+    }
+    for (char c : ERASE) bios_->consoleWrite(static_cast<uint8_t>(c));
+}
+
+void Machine::standardOutputBell() {
+    if (stdoutSink_) {
+        stdoutSink_("\a");
+        stdoutLineStart_ = false;
+    }
+    constexpr uint8_t BEL = 0x07;
+    bios_->consoleWrite(BEL);
 }
 
 void Machine::trace(const std::string& line) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/expanded_memory.h"
+#include "platform/pc/fonts.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine_config.h"
 #include "platform/pc/memory_map.h"
@@ -94,7 +95,14 @@ public:
 
     // Standard output of DOS programs: the host's standard output and the console,
     // nowhere while video addressing is off in mode 12h.
+    // The host's standard output gets the text as UTF-8 with control characters shown as their
+    // glyphs (TerminalText), so nothing written can act on the host's terminal.
     void standardOutput(std::string_view text);
+    // The bell of DOS direct console output: the console's bell, and the host terminal's.
+    void standardOutputBell();
+    // The line editor takes back the character it echoed last: "\b \b" to the console and the
+    // host terminal alike.
+    void standardOutputErase();
     // The console's text position moved to row: the host's standard output starts a new line
     // when the row changes, so what it shows reads like the text screen.
     void noteTextPosition(int row);
@@ -156,6 +164,7 @@ private:
     uint64_t lastFrame_ = 0;
     int stdoutRow_ = 1;
     bool stdoutLineStart_ = true;
+    TerminalText terminalText_;
     std::function<void(std::string_view)> stdoutSink_;
     std::function<void(const std::string&)> traceSink_;
 };
