@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "ui/session.h"
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"

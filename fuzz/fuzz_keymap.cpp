@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/window/keymap.h"
 #include "platform/pc/fonts.h"
 
@@ -41,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (k && k->character == 0 && k->scan == 0) fail("a keystroke with neither character nor scan code");
         }
         char32_t code = static_cast<char32_t>(r[1] | r[2] << 8 | (r[3] & 0x1F) << 16);
-        if (auto c = cp437FromUnicode(code)) {
+        if (auto c = host::cp437FromUnicode(code)) {
             // Greek beta is typed as the sharp s that shares its glyph.
             if (pc::cp437ToUnicode(*c) != code && code != U'\u03B2') fail("cp437FromUnicode does not invert the code page table");
             if (*c < 0x20 || *c == 0x7F) fail("cp437FromUnicode gave a control character");
         }
-        const uint8_t scan = scanOfCharacter(r[4]);
+        const uint8_t scan = host::scanOfCharacter(r[4]);
         if (scan != 0 && r[4] >= 0x80) fail("a scan code for a character beyond ASCII");
     }
     return 0;

@@ -123,8 +123,9 @@ inline std::set<std::string> openFiles() {
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
         fs::path target = fs::read_symlink(it->path(), ec);
-        // The listing's own descriptor is left out.
-        if (!ec && target.string().rfind("/proc/", 0) != 0)
+        // The listing's own descriptor is left out, and so are folders: the drives keep a few
+        // recent listings (each with its folder open) for the next search.
+        if (!ec && target.string().rfind("/proc/", 0) != 0 && !fs::is_directory(target, ec))
             out.insert(it->path().filename().string() + "=" + target.string());
         ec.clear();
     }

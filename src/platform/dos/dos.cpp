@@ -286,7 +286,9 @@ int Dos::openFileCount() const { return impl_->files.openCount(); }
 int Dos::runCommandLine(const std::string& line) {
     impl_->releaseListings();
     machine_.trace("command " + line);
-    return impl_->interpreter.run(line);
+    const int status = impl_->interpreter.run(line);
+    impl_->releaseListings();  // a command leaves nothing of its searches open
+    return status;
 }
 
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
