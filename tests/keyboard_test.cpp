@@ -85,3 +85,57 @@ TEST(keyboardTable, key_names_with_modifiers) {
         }
     }
 }
+
+TEST(keyboardTable, keys_of_their_own_with_modifiers_and_numlock) {
+    using host::Key;
+    struct Case {
+        const char* what;
+        Key key;
+        host::Modifiers held;
+        bool numLock;
+        std::optional<host::BiosKey> want;
+    } cases[] = {
+        {"Shift+Up is Up", Key::Up, {true}, false, host::BiosKey{0, 0x48}},
+        {"Ctrl+Home", Key::Home, {false, true}, false, host::BiosKey{0, 0x77}},
+        {"Alt+Delete", Key::Delete, {false, false, true}, false, host::BiosKey{0, 0xA3}},
+        {"Alt wins over Ctrl", Key::Insert, {false, true, true}, false, host::BiosKey{0, 0xA2}},
+        {"Shift+Tab", Key::Tab, {true}, false, host::BiosKey{0, 0x0F}},
+        {"Ctrl+Tab", Key::Tab, {false, true}, false, host::BiosKey{0, 0x94}},
+        {"Alt+Escape", Key::Escape, {false, false, true}, false, host::BiosKey{0, 0x01}},
+        {"keypad 5 with NumLock", Key::Keypad5, {}, true, host::BiosKey{'5', 0x4C}},
+        {"keypad 5 without NumLock", Key::Keypad5, {}, false, std::nullopt},
+        {"Shift+keypad 2 with NumLock is Down", Key::Keypad2, {true}, true, host::BiosKey{0, 0x50}},
+        {"Shift+keypad 2 without NumLock is 2", Key::Keypad2, {true}, false, host::BiosKey{'2', 0x50}},
+        {"Ctrl+keypad 0 is Ctrl+Ins", Key::Keypad0, {false, true}, true, host::BiosKey{0, 0x92}},
+        {"keypad - with Ctrl", Key::KeypadSubtract, {false, true}, false, host::BiosKey{0, 0x8E}},
+        {"keypad + with Alt", Key::KeypadAdd, {false, false, true}, false, host::BiosKey{0, 0x4E}},
+        {"keypad Enter with Ctrl", Key::KeypadEnter, {false, true}, false, host::BiosKey{10, 0x1C}},
+        {"F1", Key::F1, {}, false, host::BiosKey{0, 0x3B}},
+        {"Ctrl+F10", Key::F10, {false, true}, false, host::BiosKey{0, 0x67}},
+        {"Shift+F11", Key::F11, {true}, false, host::BiosKey{0, 0x87}},
+        {"Alt+F12", Key::F12, {false, false, true}, false, host::BiosKey{0, 0x8C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::keystrokeOf(c.key, c.held, c.numLock), c.want);
+    }
+}
+
+TEST(keyboardTable, script_names_give_the_keys_plain_codes) {
+    using host::Key;
+    struct Case {
+        const char* name;
+        Key key;
+    } cases[] = {
+        {"esc", Key::Escape}, {"enter", Key::Enter}, {"backspace", Key::Backspace}, {"tab", Key::Tab},
+        {"space", Key::Space}, {"up", Key::Up}, {"down", Key::Down}, {"left", Key::Left}, {"right", Key::Right},
+        {"home", Key::Home}, {"end", Key::End}, {"pgup", Key::PageUp}, {"pgdn", Key::PageDown},
+        {"ins", Key::Insert}, {"del", Key::Delete}, {"f1", Key::F1}, {"f12", Key::F12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto named = host::keyFromName(c.name);
+        ASSERT_TRUE(named.has_value());
+        EXPECT_EQ(named, host::keystrokeOf(c.key, {}, false));
+    }
+}

@@ -1,11 +1,12 @@
-// The page's keyboard: browser key presses as the BIOS keystrokes of the PC's keyboard.
+// The page's keyboard: browser key presses as the BIOS keystrokes of the PC's keyboard, through
+// the keyboard table every front end shares.
 #include <gtest/gtest.h>
 
 #include "platform/host/web/dom_keys.h"
 
 namespace {
 
-using host::web::BiosKey;
+using host::BiosKey;
 using host::web::DomKeyPress;
 using host::web::mapDomKey;
 
@@ -41,6 +42,28 @@ TEST(mapDomKey, gives_the_pc_keyboards_codes) {
         {"code page 437 character", {"Quote", "\xC3\xA9"}, false, BiosKey{0x82, 0}},
         {"character outside code page 437", {"KeyE", "\xE2\x82\xAC"}, false, std::nullopt},
         {"named key without a code", {"PrintScreen", "PrintScreen"}, false, std::nullopt},
+        {"a modifier alone", {"ShiftLeft", "Shift", true}, false, std::nullopt},
+        {"Ctrl+Enter", {"Enter", "Enter", false, true}, false, BiosKey{10, 0x1C}},
+        {"Alt+keypad Enter has its own code", {"NumpadEnter", "Enter", false, false, true}, false, BiosKey{0, 0xA6}},
+        {"Ctrl+Backspace", {"Backspace", "Backspace", false, true}, false, BiosKey{127, 0x0E}},
+        {"Alt+Tab", {"Tab", "Tab", false, false, true}, false, BiosKey{0, 0xA5}},
+        {"Ctrl+Space", {"Space", " ", false, true}, false, BiosKey{' ', 0x39}},
+        {"Shift+Space types a blank", {"Space", " ", true}, false, BiosKey{' ', 0x39}},
+        {"Alt+PageDown", {"PageDown", "PageDown", false, false, true}, false, BiosKey{0, 0xA1}},
+        {"Ctrl+keypad 9 without NumLock is Ctrl+PgUp", {"Numpad9", "PageUp", false, true}, false, BiosKey{0, 0x84}},
+        {"Ctrl+keypad 9 with NumLock too", {"Numpad9", "9", false, true}, true, BiosKey{0, 0x84}},
+        {"keypad . with NumLock", {"NumpadDecimal", "."}, true, BiosKey{'.', 0x53}},
+        {"Alt with a keypad digit gives nothing", {"Numpad1", "1", false, false, true}, true, std::nullopt},
+        {"keypad /", {"NumpadDivide", "/"}, false, BiosKey{'/', 0x35}},
+        {"Ctrl+keypad *", {"NumpadMultiply", "*", false, true}, false, BiosKey{0, 0x96}},
+        {"Ctrl+F12", {"F12", "F12", false, true}, false, BiosKey{0, 0x8A}},
+        {"F13 is no PC key", {"F13", "F13"}, false, std::nullopt},
+        {"Alt+punctuation", {"Slash", "/", false, false, true}, false, BiosKey{0, 0x35}},
+        {"Ctrl+[", {"BracketLeft", "[", false, true}, false, BiosKey{0x1B, 0x1A}},
+        {"Ctrl with a key that has no control code", {"Period", ".", false, true}, false, std::nullopt},
+        {"the layout's character comes with its US key's scan code", {"KeyZ", "y"}, false, BiosKey{'y', 0x15}},
+        {"a glyph of a control code is not typed", {"KeyS", "\xE2\x98\xBA"}, false, std::nullopt},
+        {"two characters at once are not one key", {"KeyA", "ab"}, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

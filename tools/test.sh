@@ -7,11 +7,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
 # The web page's tests: emscripten (with node-acorn) builds the page, Chromium shows it, and
-# puppeteer-core from tests/web/package-lock.json drives it.
+# puppeteer-core from tests/web/package-lock.json (npm ci, from the npm registry) drives it.
+# Debian's nodejs comes without npm; a Node.js that brings its own keeps it.
 web=$(for p in emscripten node-acorn chromium; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"; done)
-[ -z "$web" ] || $([ "$(id -u)" -eq 0 ] || echo sudo) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $web
-command -v npm >/dev/null && (cd tests/web && npm ci --no-audit --no-fund --silent)
+command -v npm >/dev/null || web="$web npm"
+if [ -n "${web// /}" ]; then
+  sudo=$([ "$(id -u)" -eq 0 ] || echo sudo)
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $web
+fi
+(cd tests/web && npm ci --no-audit --no-fund --silent)
 jobs="$(nproc)"
 # -U: a build folder configured by tools/run.sh drops its program-only include here.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -UCMAKE_PROJECT_INCLUDE

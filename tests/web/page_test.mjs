@@ -99,8 +99,9 @@ const tests = {
     }
   },
 
-  // A folder loaded as drive A: (the sample disk's files and one compressed file): the program
-  // starts again on it, and EXPAND in the DOS shell writes the file's whole text onto C:.
+  // A folder loaded as drive A: (the sample disk's files and compressed files): the program
+  // starts again on it, and EXPAND in the DOS shell writes a file's whole text onto C:, a file
+  // longer than the decoder's buffers byte for byte, and nothing for a file cut short.
   async loaded_folder_and_expand() {
     const files = [];
     (function walk(dir, prefix) {
@@ -114,6 +115,13 @@ const tests = {
     const szdd = [0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0x54, 12, 0, 0, 0,
                   0x07, 0x41, 0x42, 0x43, 0xf0, 0xf6];
     files.push({ path: "NOTES.TX_", data: szdd });
+    // The same cut short after its literals: the header announces 12 bytes, the data gives 3.
+    files.push({ path: "CUT.TX_", data: szdd.slice(0, 18) });
+    // 20000 bytes, all literals (control byte FFh before each eight).
+    const big = Array.from({ length: 20000 }, (_, i) => (i * 7 + (i >> 8)) & 0xff);
+    const bigSzdd = [0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0x54, 0x20, 0x4e, 0, 0];
+    for (let i = 0; i < big.length; i += 8) bigSzdd.push(0xff, ...big.slice(i, i + 8));
+    files.push({ path: "BIG.DA_", data: bigSzdd });
     const dumps = nativeDumps(native, disk, "dump main.pgm\n");
     const browser = await launch();
     try {
@@ -132,6 +140,19 @@ const tests = {
         try { return new TextDecoder().decode(Module.FS.readFile("/c/NOTES.TXT")); } catch (e) { return null; }
       });
       check(text === "ABCABCABCABC", `EXPAND restored NOTES.TXT with its text (${JSON.stringify(text)})`);
+      // The commands run one after the other: when BIG.DAT is there, CUT.TX_ has been done.
+      await keys(page, [..."EXPAND A:\\CUT.TX_ C:\\", "Enter"]);
+      await keys(page, [..."EXPAND A:\\BIG.DA_ C:\\", "Enter"]);
+      await page.waitForFunction(() => { try { Module.FS.stat("/c/BIG.DAT"); return true; } catch (e) { return false; } },
+                                 { timeout: 10000 }).catch(() => {});
+      const got = await page.evaluate(() => {
+        const read = (p) => { try { return Array.from(Module.FS.readFile(p)); } catch (e) { return null; } };
+        return { big: read("/c/BIG.DAT"), cut: read("/c/CUT.TXT"), c: Module.FS.readdir("/c") };
+      });
+      check(got.big !== null && Buffer.from(got.big).equals(Buffer.from(big)),
+            `EXPAND restored BIG.DAT, 20000 bytes, byte for byte (${got.big ? got.big.length : "none"})`);
+      check(got.cut === null && !got.c.some((n) => n.startsWith("CUT") || (n.startsWith(".") && n !== "." && n !== "..")),
+            `a file cut short leaves nothing on C: (${got.c.join(",")})`);
     } finally {
       await browser.torv2Close();
     }

@@ -3,7 +3,9 @@
 #include "platform/dos/host_fs.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
+#ifndef __EMSCRIPTEN__
+#include <linux/openat2.h>  // the page has no openat2: the component-by-component walk serves
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -72,7 +74,9 @@ std::string joined(const Components& components, size_t count) {
     return s;
 }
 
+#ifdef SYS_openat2
 std::atomic<bool> openat2Missing{false};
+#endif
 
 // openat2 with the kernel refusing every link and any step out of dirfd; -1 with errno ENOSYS
 // where the kernel does not have it.

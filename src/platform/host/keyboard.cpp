@@ -26,17 +26,58 @@ constexpr uint8_t ASCII_SCAN[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
-struct NamedKey {
-    const char* name;
-    BiosKey code;
+// The keys of their own: the name a script gives them, and their codes plain, with Shift, with
+// Ctrl and with Alt (BIOS codes of the US keyboard; {0, 0} where that combination gives none).
+// A keypad digit key's row holds its digit; the cursor key it doubles as is named beside it.
+struct KeyCodes {
+    Key key;
+    const char* name;  // nullptr: scripts do not name it
+    BiosKey plain, shift, ctrl, alt;
+    Key cursor = key;  // for the keypad's digit keys: the cursor key it gives without NumLock
 };
-constexpr NamedKey NAMED_KEYS[] = {
-    {"esc", {27, scan::ESC}},     {"enter", {13, scan::ENTER}}, {"backspace", {8, scan::BACKSPACE}},
-    {"tab", {9, scan::TAB}},      {"space", {32, scan::SPACE}}, {"up", {0, scan::UP}},
-    {"down", {0, scan::DOWN}},    {"left", {0, scan::LEFT}},    {"right", {0, scan::RIGHT}},
-    {"home", {0, scan::HOME}},    {"end", {0, scan::END}},      {"pgup", {0, scan::PGUP}},
-    {"pgdn", {0, scan::PGDN}},    {"ins", {0, scan::INS}},      {"del", {0, scan::DEL}},
+constexpr BiosKey NONE{};
+constexpr KeyCodes KEY_CODES[] = {
+    {Key::Escape, "esc", {27, scan::ESC}, {27, scan::ESC}, {27, scan::ESC}, {0, scan::ESC}},
+    {Key::Enter, "enter", {13, scan::ENTER}, {13, scan::ENTER}, {10, scan::ENTER}, {0, scan::ENTER}},
+    {Key::Backspace, "backspace", {8, scan::BACKSPACE}, {8, scan::BACKSPACE}, {127, scan::BACKSPACE},
+     {0, scan::BACKSPACE}},
+    {Key::Tab, "tab", {9, scan::TAB}, {0, scan::TAB}, {0, scan::CTRL_TAB}, {0, scan::ALT_TAB}},
+    {Key::Space, "space", {32, scan::SPACE}, {32, scan::SPACE}, {32, scan::SPACE}, {32, scan::SPACE}},
+    {Key::Up, "up", {0, scan::UP}, {0, scan::UP}, {0, 0x8D}, {0, 0x98}},
+    {Key::Down, "down", {0, scan::DOWN}, {0, scan::DOWN}, {0, 0x91}, {0, 0xA0}},
+    {Key::Left, "left", {0, scan::LEFT}, {0, scan::LEFT}, {0, 0x73}, {0, 0x9B}},
+    {Key::Right, "right", {0, scan::RIGHT}, {0, scan::RIGHT}, {0, 0x74}, {0, 0x9D}},
+    {Key::Home, "home", {0, scan::HOME}, {0, scan::HOME}, {0, 0x77}, {0, 0x97}},
+    {Key::End, "end", {0, scan::END}, {0, scan::END}, {0, 0x75}, {0, 0x9F}},
+    {Key::PageUp, "pgup", {0, scan::PGUP}, {0, scan::PGUP}, {0, 0x84}, {0, 0x99}},
+    {Key::PageDown, "pgdn", {0, scan::PGDN}, {0, scan::PGDN}, {0, 0x76}, {0, 0xA1}},
+    {Key::Insert, "ins", {0, scan::INS}, {0, scan::INS}, {0, 0x92}, {0, 0xA2}},
+    {Key::Delete, "del", {0, scan::DEL}, {0, scan::DEL}, {0, 0x93}, {0, 0xA3}},
+    {Key::Keypad7, nullptr, {'7', 0x47}, {}, {}, {}, Key::Home},
+    {Key::Keypad8, nullptr, {'8', 0x48}, {}, {}, {}, Key::Up},
+    {Key::Keypad9, nullptr, {'9', 0x49}, {}, {}, {}, Key::PageUp},
+    {Key::Keypad4, nullptr, {'4', 0x4B}, {}, {}, {}, Key::Left},
+    {Key::Keypad5, nullptr, {'5', 0x4C}, {}, {}, {}, Key::Keypad5},
+    {Key::Keypad6, nullptr, {'6', 0x4D}, {}, {}, {}, Key::Right},
+    {Key::Keypad1, nullptr, {'1', 0x4F}, {}, {}, {}, Key::End},
+    {Key::Keypad2, nullptr, {'2', 0x50}, {}, {}, {}, Key::Down},
+    {Key::Keypad3, nullptr, {'3', 0x51}, {}, {}, {}, Key::PageDown},
+    {Key::Keypad0, nullptr, {'0', 0x52}, {}, {}, {}, Key::Insert},
+    {Key::KeypadDecimal, nullptr, {'.', 0x53}, {}, {}, {}, Key::Delete},
+    {Key::KeypadEnter, nullptr, {13, scan::ENTER}, {13, scan::ENTER}, {10, scan::ENTER}, {0, 0xA6}},
+    {Key::KeypadDivide, nullptr, {'/', 0x35}, {'/', 0x35}, {0, 0x95}, {0, 0xA4}},
+    {Key::KeypadMultiply, nullptr, {'*', 0x37}, {'*', 0x37}, {0, 0x96}, {0, 0x37}},
+    {Key::KeypadSubtract, nullptr, {'-', 0x4A}, {'-', 0x4A}, {0, 0x8E}, {0, 0x4A}},
+    {Key::KeypadAdd, nullptr, {'+', 0x4E}, {'+', 0x4E}, {0, 0x90}, {0, 0x4E}},
 };
+
+const KeyCodes* codesOf(Key key) {
+    for (const KeyCodes& entry : KEY_CODES)
+        if (entry.key == key) return &entry;
+    return nullptr;
+}
+
+bool isKeypadDigit(const KeyCodes& entry) { return entry.cursor != entry.key || entry.key == Key::Keypad5; }
 
 // Ctrl with a punctuation or digit key: the control character and the key's scan code.
 struct CtrlKey {
@@ -131,10 +172,27 @@ std::optional<BiosKey> functionKey(int number, bool shift, bool ctrl, bool alt) 
     return std::nullopt;
 }
 
+std::optional<BiosKey> keystrokeOf(Key key, Modifiers held, bool numLock) {
+    if (key >= Key::F1 && key <= Key::F12)
+        return functionKey(static_cast<int>(key) - static_cast<int>(Key::F1) + 1, held.shift, held.ctrl, held.alt);
+    const KeyCodes* entry = codesOf(key);
+    if (!entry) return std::nullopt;
+    if (isKeypadDigit(*entry)) {
+        if (held.alt) return std::nullopt;
+        if (numLock != held.shift && !held.ctrl) return entry->plain;
+        const KeyCodes* cursor = codesOf(entry->cursor);
+        if (cursor == entry) return std::nullopt;
+        return held.ctrl ? cursor->ctrl : cursor->plain;
+    }
+    const BiosKey code = held.alt ? entry->alt : held.ctrl ? entry->ctrl : held.shift ? entry->shift : entry->plain;
+    if (code == NONE) return std::nullopt;
+    return code;
+}
+
 std::optional<BiosKey> keyFromName(std::string_view name) {
     const std::string n = lower(name);
-    for (const NamedKey& k : NAMED_KEYS)
-        if (n == k.name) return k.code;
+    for (const KeyCodes& k : KEY_CODES)
+        if (k.name && n == k.name) return k.plain;
     if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {
         int number = 0;
         for (size_t i = 1; i < n.size(); ++i) {

@@ -30,6 +30,27 @@ constexpr uint8_t ALT_ONE = 0x78, ALT_ZERO = 0x81, ALT_MINUS = 0x82, ALT_EQUALS 
 constexpr uint8_t CTRL_TAB = 0x94, ALT_TAB = 0xA5;
 }  // namespace scan
 
+// The keys that give a keystroke of their own rather than the character a layout puts on them,
+// by their place on the PC keyboard; each front end names its own keys onto these.
+enum class Key : uint8_t {
+    Escape, Enter, Backspace, Tab, Space,
+    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    KeypadDecimal, KeypadEnter, KeypadDivide, KeypadMultiply, KeypadSubtract, KeypadAdd,
+};
+
+// The modifier keys held with a key.
+struct Modifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// The keystroke of such a key with the modifiers held. numLock says what the keypad's digit
+// keys give (Shift inverts it): digits, or the codes of the cursor keys they double as. Nothing
+// where the PC gives none: the keypad's centre key without NumLock, Alt with a keypad digit
+// (which composes a character code on a PC, not offered here).
+std::optional<BiosKey> keystrokeOf(Key key, Modifiers held, bool numLock);
+
 // The scan code of the key that types a printable ASCII character (20h-7Eh) on a US keyboard,
 // shifted or not; 0 for every other code.
 uint8_t scanOfCharacter(uint8_t character);

@@ -8,10 +8,9 @@
 #include "mspack.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,33 +19,81 @@ constexpr unsigned char SIGNATURE[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x
 constexpr size_t HEADER_SIZE = 14;
 constexpr unsigned WINDOW = 4096;
 constexpr unsigned WINDOW_START = WINDOW - 16;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+constexpr size_t CHUNK = 8192;
 
 struct Decompressor {
     msszdd_decompressor base;  // first: the library's callers hold a pointer to it
+    mspack_system* system;
     int error = MSPACK_ERR_OK;
 };
 
 struct Header {
     msszddd_header base;
-    std::FILE* file;
+    mspack_file* file;
 };
 
 Decompressor* self(msszdd_decompressor* d) { return reinterpret_cast<Decompressor*>(d); }
 
+// A file of the caller's system, closed when it goes.
+class SystemFile {
+public:
+    SystemFile(mspack_system* system, mspack_file* file) : system_(system), file_(file) {}
+    ~SystemFile() {
+        if (file_) system_->close(file_);
+    }
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+    mspack_file* get() const { return file_; }
+    mspack_file* release() { return std::exchange(file_, nullptr); }
+
+private:
+    mspack_system* system_;
+    mspack_file* file_;
+};
+
+// Reads the compressed data a chunk at a time through the caller's read(): next() gives a
+// byte, or -1 at the end of the file; failed() tells a read error from that end.
+class Input {
+public:
+    Input(mspack_system* system, mspack_file* file) : system_(system), file_(file), buffer_(CHUNK) {}
+    int next() {
+        if (at_ == filled_) {
+            if (ended_) return -1;
+            int n = system_->read(file_, buffer_.data(), static_cast<int>(buffer_.size()));
+            if (n <= 0) {
+                ended_ = true;
+                failed_ = n < 0;
+                return -1;
+            }
+            at_ = 0;
+            filled_ = static_cast<size_t>(n);
+        }
+        return buffer_[at_++];
+    }
+    bool failed() const { return failed_; }
+
+private:
+    mspack_system* system_;
+    mspack_file* file_;
+    std::vector<unsigned char> buffer_;
+    size_t at_ = 0, filled_ = 0;
+    bool ended_ = false, failed_ = false;
+};
+
 msszddd_header* openFile(msszdd_decompressor* d, const char* filename) {
-    File file(std::fopen(filename, "rb"));
-    if (!file) {
+    mspack_system* system = self(d)->system;
+    SystemFile file(system, system->open(system, filename, MSPACK_SYS_OPEN_READ));
+    if (!file.get()) {
         self(d)->error = MSPACK_ERR_OPEN;
         return nullptr;
     }
     unsigned char head[HEADER_SIZE];
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head || std::memcmp(head, SIGNATURE, 8) != 0 ||
-        head[8] != 'A') {
+    int n = system->read(file.get(), head, static_cast<int>(sizeof head));
+    if (n < 0) {
+        self(d)->error = MSPACK_ERR_READ;
+        return nullptr;
+    }
+    if (static_cast<size_t>(n) != sizeof head || std::memcmp(head, SIGNATURE, 8) != 0 || head[8] != 'A') {
         self(d)->error = MSPACK_ERR_SIGNATURE;
         return nullptr;
     }
@@ -65,10 +112,10 @@ msszddd_header* openFile(msszdd_decompressor* d, const char* filename) {
     return &header->base;
 }
 
-void closeFile(msszdd_decompressor*, msszddd_header* h) {
+void closeFile(msszdd_decompressor* d, msszddd_header* h) {
     auto* header = reinterpret_cast<Header*>(h);
     if (!header) return;
-    std::fclose(header->file);
+    self(d)->system->close(header->file);
     delete header;
 }
 
@@ -76,14 +123,16 @@ int extractFile(msszdd_decompressor* d, msszddd_header* h, const char* filename)
     auto* header = reinterpret_cast<Header*>(h);
     auto fail = [d](int error) { return self(d)->error = error; };
     if (!header) return fail(MSPACK_ERR_ARGS);
-    if (std::fseek(header->file, HEADER_SIZE, SEEK_SET) != 0) return fail(MSPACK_ERR_READ);
-    File out(std::fopen(filename, "wb"));
-    if (!out) return fail(MSPACK_ERR_OPEN);
+    mspack_system* system = self(d)->system;
+    if (system->seek(header->file, static_cast<off_t>(HEADER_SIZE), MSPACK_SYS_SEEK_START) != 0)
+        return fail(MSPACK_ERR_SEEK);
+    SystemFile out(system, system->open(system, filename, MSPACK_SYS_OPEN_WRITE));
+    if (!out.get()) return fail(MSPACK_ERR_OPEN);
 
     std::vector<unsigned char> window(WINDOW, ' ');
     unsigned position = WINDOW_START;
     std::vector<unsigned char> pending;
-    pending.reserve(8192);
+    pending.reserve(CHUNK + 18);
     auto emit = [&](unsigned char c) {
         window[position] = c;
         position = (position + 1) & (WINDOW - 1);
@@ -91,27 +140,28 @@ int extractFile(msszdd_decompressor* d, msszddd_header* h, const char* filename)
     };
     auto flush = [&]() {
         if (pending.empty()) return true;
-        bool ok = std::fwrite(pending.data(), 1, pending.size(), out.get()) == pending.size();
+        int bytes = static_cast<int>(pending.size());
+        bool ok = system->write(out.get(), pending.data(), bytes) == bytes;
         pending.clear();
         return ok;
     };
-    std::FILE* in = header->file;
+    Input in(system, header->file);
     for (;;) {
-        int control = std::fgetc(in);
-        if (control == EOF) break;
+        int control = in.next();
+        if (control < 0) break;
         bool ended = false;
         for (int bit = 0; bit < 8 && !ended; ++bit) {
             if (control & (1 << bit)) {
-                int c = std::fgetc(in);
-                if (c == EOF) {
+                int c = in.next();
+                if (c < 0) {
                     ended = true;
                     break;
                 }
                 emit(static_cast<unsigned char>(c));
             } else {
-                int low = std::fgetc(in);
-                int high = low == EOF ? EOF : std::fgetc(in);
-                if (high == EOF) {
+                int low = in.next();
+                int high = low < 0 ? -1 : in.next();
+                if (high < 0) {
                     ended = true;
                     break;
                 }
@@ -120,12 +170,11 @@ int extractFile(msszdd_decompressor* d, msszddd_header* h, const char* filename)
                 for (unsigned k = 0; k < length; ++k) emit(window[(from + k) & (WINDOW - 1)]);
             }
         }
-        if (pending.size() >= 4096 && !flush()) return fail(MSPACK_ERR_WRITE);
+        if (pending.size() >= CHUNK && !flush()) return fail(MSPACK_ERR_WRITE);
         if (ended) break;
     }
-    if (std::ferror(in)) return fail(MSPACK_ERR_READ);
-    if (!flush() || std::fflush(out.get()) != 0) return fail(MSPACK_ERR_WRITE);
-    if (std::fclose(out.release()) != 0) return fail(MSPACK_ERR_WRITE);
+    if (in.failed()) return fail(MSPACK_ERR_READ);
+    if (!flush()) return fail(MSPACK_ERR_WRITE);
     return fail(MSPACK_ERR_OK);
 }
 
@@ -133,9 +182,11 @@ int lastError(msszdd_decompressor* d) { return self(d)->error; }
 
 }  // namespace
 
-extern "C" msszdd_decompressor* mspack_create_szdd_decompressor(void*) {
+extern "C" msszdd_decompressor* mspack_create_szdd_decompressor(mspack_system* system) {
+    if (!system) return nullptr;
     auto* d = new (std::nothrow) Decompressor{};
     if (!d) return nullptr;
+    d->system = system;
     d->base.open = openFile;
     d->base.close = closeFile;
     d->base.extract = extractFile;
