@@ -86,10 +86,13 @@ constexpr CommandHelp COMMANDS[] = {
 constexpr std::string_view HELP_FOOTER =
     "X:                      Makes drive X the current drive\n"
     "\n"
-    "command > name  writes the output to a file, >> adds to its end, < name reads the input\n"
-    "from one, command | MORE hands the output to the next command. CON, NUL, PRN, LPT1-LPT3,\n"
-    "AUX and COM1-COM4 are devices, not files. F1 and F3 take the last line, Up and Down the\n"
-    "lines before, Esc drops the line, Ctrl-C stops a command.\n";
+    "command > name   writes the output into a file\n"
+    "command >> name  adds the output to the end of a file\n"
+    "command < name   reads the input from a file\n"
+    "command | MORE   hands the output to the next command\n"
+    "CON NUL PRN LPT1-LPT3 AUX COM1-COM4 are devices, not files.\n"
+    "F1 and F3 copy the last line, Up and Down recall the lines before,\n"
+    "Esc drops the line, Ctrl-C stops a command.\n";
 
 bool named(std::string_view names, std::string_view command) {
     while (!names.empty()) {

@@ -62,6 +62,17 @@ bool parseLine(std::string_view line, std::vector<Stage>& stages, bool& redirect
     return true;
 }
 
+// A file written by a redirection holds DOS text: each line ends in CR LF.
+std::string dosText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 int CommandInterpreter::runTyped(std::string_view line) {
@@ -185,7 +196,7 @@ int CommandInterpreter::runTyped(std::string_view line) {
                     // The text so far ends at its Ctrl-Z; what is added follows the text.
                     if (size_t z = data.find('\x1A'); z != std::string::npos) data.resize(z);
                 }
-                data += captured;
+                data += dosText(captured);
                 std::string problem = writeNewFile(target.drive, target.directory, target.hostName, data);
                 if (!problem.empty()) {
                     console(problem + "\n");
