@@ -36,6 +36,8 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"down", {0, scan::DOWN}},    {"left", {0, scan::LEFT}},    {"right", {0, scan::RIGHT}},
     {"home", {0, scan::HOME}},    {"end", {0, scan::END}},      {"pgup", {0, scan::PGUP}},
     {"pgdn", {0, scan::PGDN}},    {"ins", {0, scan::INS}},      {"del", {0, scan::DEL}},
+    // Ctrl-Break: the BIOS puts the empty key 0000h into its buffer.
+    {"ctrl+break", {0, 0}},
 };
 
 // Ctrl with a punctuation or digit key: the control character and the key's scan code.

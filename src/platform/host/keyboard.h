@@ -61,7 +61,7 @@ std::optional<BiosKey> ctrlKeyOf(char key);
 std::optional<BiosKey> functionKey(int number, bool shift, bool ctrl, bool alt);
 
 // A key by the name a script gives it: esc enter backspace tab space up down left right home end
-// pgup pgdn ins del f1-f12, alt+KEY (or alt-KEY), ctrl+KEY, or one code page 437 character in
+// pgup pgdn ins del f1-f12, ctrl+break, alt+KEY (or alt-KEY), ctrl+KEY, or one code page 437 character in
 // UTF-8. Names are matched without regard to case.
 std::optional<BiosKey> keyFromName(std::string_view name);
 
