@@ -93,6 +93,8 @@ std::optional<BiosKey> mapKeyPress(const KeyPress& press, bool numLock) {
         return BiosKey{9, scan::TAB};
     }
     if (press.key == SDLK_SPACE && (alt || ctrl)) return BiosKey{' ', scan::SPACE};
+    // Ctrl-Break: the BIOS's empty key 0000h.
+    if (ctrl && (press.key == SDLK_PAUSE || press.key == SDLK_CANCEL)) return BiosKey{0, 0};
     if (alt) return altKeyOf(keyCharacter(press.key));
     if (ctrl) return ctrlKeyOf(keyCharacter(press.key));
     return std::nullopt;  // a key that types: its text follows
