@@ -56,7 +56,7 @@ TEST_F(DosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) 
         {"copy readme c:\\file.txt\\", 1, "Invalid directory", {{"c/FILE.TXT", "readme\r\n"}}},
         {"copy wp\\*.wpd c:\\file.txt", 1, "Cannot copy several files into one file - c:\\file.txt",
          {{"c/FILE.TXT", "readme\r\n"}}},
-        {"copy readme b:\\", 1, "Invalid drive", {}},
+        {"copy readme b:\\", 1, "Invalid drive specification", {}},
         {"copy", 1, "Required parameter missing", {}},
     };
     for (const auto& c : cases) {
@@ -125,7 +125,7 @@ TEST_F(DosInterpreter, directory_commands_work_like_dos) {
     EXPECT_EQ(command("cd.."), "");
     EXPECT_EQ(command("c:"), "");
     EXPECT_EQ(dos().currentDrive(), 2);
-    EXPECT_EQ(command("q:", &status), "Invalid drive\n");
+    EXPECT_EQ(command("q:", &status), "Invalid drive specification\n");
     EXPECT_NE(status, 0);
 
     EXPECT_EQ(command("md new", &status), "");

@@ -1,9 +1,13 @@
-// A short session in the DOS shell through the headless runner: DIR, CD, COPY, EXIT.
+// Sessions in the DOS shell through the headless runner, read back from the text screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/dos/devices.h"
 
 #include "support/run.h"
 
@@ -72,4 +76,83 @@ TEST(dosShellSession, type_of_escape_sequences_reaches_the_terminal_as_glyphs) {
                            "\u00e4rger \u263a tab     here\n"),
               std::string::npos)
         << run.out;
+}
+
+namespace {
+
+bool anyDeviceNamedFile(const std::filesystem::path& folder) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (dos::isDeviceName(e.path().filename().string())) return true;
+    return false;
+}
+
+}  // namespace
+
+// Devices on both drives and in folders, COPY CON ended with Ctrl-Z, the invalid drive, a
+// redirection into a read-only drive, TYPE README | MORE waiting at its page, and CLS.
+TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
+    namespace fs = std::filesystem;
+    const fs::path disk = testing_support::freshDir("-disk");
+    fs::copy(testing_support::sampleDisk(), disk, fs::copy_options::recursive);
+    const fs::path readOnly = testing_support::freshDir("-ro");
+    {
+        std::ofstream(readOnly / "OLD.TXT") << "old";
+    }
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    testing_support::RunOptions options;
+    options.disk = disk;
+    options.args = {"--drive", "D=" + readOnly.string()};
+    const auto run = runProgram(
+        "key alt+d\n"
+        "type md c:\\word\n" "key enter\n"
+        "type copy readme nul\n" "key enter\n"
+        "type copy readme c:\\word\\NUL.TXT\n" "key enter\n"
+        "type copy update.drv a:\\word50\\con\n" "key enter\n"
+        "type md c:\\aux\n" "key enter\n"
+        "type copy con c:\\typed.txt\n" "key enter\n"
+        "type hello there\n" "key enter\n"
+        "key ctrl+z enter\n"
+        "type q:\n" "key enter\n"
+        "type dir q:\\\n" "key enter\n"
+        "type dir > d:\\list.txt\n" "key enter\n"
+        "dump shell.txt\n"
+        "type type readme | more\n" "key enter\n"
+        "dump more.txt\n"
+        "key ctrl+break\n"
+        "type cls\n" "key enter\n"
+        "dump cls.txt\n"
+        "type exit\n" "key enter\n"
+        "key esc\n",
+        options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto screen = loadTextDump(run.dir / "shell.txt");
+    auto shown = [&](const std::vector<std::string>& lines, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(shown(screen, "Unable to create directory"));
+    EXPECT_TRUE(shown(screen, "hello there"));
+    EXPECT_TRUE(shown(screen, "^Z"));
+    EXPECT_TRUE(shown(screen, "Invalid drive specification"));
+    EXPECT_TRUE(shown(screen, "A:\\>dir > d:\\list.txt"));
+    EXPECT_TRUE(shown(screen, "Access denied"));
+    EXPECT_EQ(readFile(run.dir / "c/TYPED.TXT"), "hello there\r\n");
+    EXPECT_FALSE(fs::exists(readOnly / "LIST.TXT"));
+    EXPECT_FALSE(anyDeviceNamedFile(disk));
+    EXPECT_FALSE(anyDeviceNamedFile(run.dir / "c"));
+
+    // MORE has filled the screen and waits on its last row.
+    const auto paged = loadTextDump(run.dir / "more.txt");
+    ASSERT_EQ(paged.size(), 25u);
+    EXPECT_EQ(paged[24].substr(0, 10), "-- More --");
+    EXPECT_FALSE(shown(paged, "A:\\>type readme | more"));  // 24 lines of README pushed it off
+
+    // After CLS the prompt stands on the top row.
+    const auto cleared = loadTextDump(run.dir / "cls.txt");
+    ASSERT_FALSE(cleared.empty());
+    EXPECT_EQ(cleared[0].substr(0, 4), "A:\\>");
+    EXPECT_TRUE(std::all_of(cleared.begin() + 1, cleared.end(),
+                            [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; }));
+    fs::permissions(readOnly, fs::perms::owner_all);
 }

@@ -130,7 +130,7 @@ TEST_F(Expand, refuses_with_a_message_and_writes_nothing) {
         {"expand nosuch._", "File not found - nosuch._"},
         {"expand sub", "File not found - sub"},
         {"expand readme._ c:\\nodir\\x", "Invalid directory"},
-        {"expand readme._ q:\\", "Invalid drive"},
+        {"expand readme._ q:\\", "Invalid drive specification"},
         {"expand a b c", "Too many parameters - c"},
         {"expand", "Required parameter missing"},
     };

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/dos/devices.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/names.h"
@@ -205,7 +206,7 @@ int Dos::getCurrentDirectory(int drive, char* buffer) {
 
 int Dos::changeDirectory(const char* path) {
     impl_->releaseListings();
-    if (!path || !*path) return ERROR_PATH_NOT_FOUND;
+    if (!path || !*path || deviceOfPath(path)) return ERROR_PATH_NOT_FOUND;
     Resolved target;
     int e = impl_->drives.resolve(path, target);
     if (e == ERROR_INVALID_DRIVE) return e;
@@ -227,6 +228,18 @@ int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) 
     if (e == ERROR_INVALID_DRIVE) return e;
     if (e != ERROR_NONE || !dir.isDirectory()) return ERROR_PATH_NOT_FOUND;
     if (split.name.empty()) return ERROR_FILE_NOT_FOUND;
+    if (auto device = deviceOfName(split.name); device && !hasWildcards(split.name)) {
+        // A device is found under its own name, and only it.
+        record->attribute = 0x40;
+        record->size = 0;
+        uint16_t date = 0, time = 0;
+        packDateTime(machine_.wallClockSeconds(), date, time);
+        record->date = date;
+        record->time = time;
+        std::memset(record->name, 0, sizeof record->name);
+        std::memcpy(record->name, device->name.data(), device->name.size());
+        return 0;
+    }
 
     SearchState state {};
     state.marker = SEARCH_MARKER;
@@ -251,6 +264,18 @@ int Dos::findNext(FindRecord* record) {
 int Dos::openText(const char* path) {
     impl_->releaseListings();
     if (!path) return -1;
+    if (auto device = deviceOfPath(path)) {
+        // NUL and the printers read empty, CON reads what is typed; no serial port answers.
+        std::string text;
+        if (device->kind == DeviceKind::Serial) return -1;
+        if (device->kind == DeviceKind::Console) {
+            std::optional<std::string> typed = impl_->interpreter.readConsoleText();
+            if (!typed) return -1;
+            text = std::move(*typed);
+        }
+        auto file = TextFile::open(memoryFile(text));
+        return file ? impl_->files.add(std::move(file)) : -1;
+    }
     Resolved file;
     if (impl_->drives.resolve(path, file) != ERROR_NONE || file.isDirectory()) return -1;
     auto text = TextFile::open(impl_->drives.files(file.drive)->openRead(file.hostComponents));
@@ -312,6 +337,7 @@ int Dos::exec(const std::string& path, const std::string& /*argumentZero*/) {
 }
 
 fs::path Dos::hostPath(const std::string& dosPath, bool mustExist) {
+    if (deviceOfPath(dosPath)) return {};
     Resolved r;
     int e = impl_->drives.resolve(dosPath, r);
     if (e == ERROR_INVALID_DRIVE) return {};

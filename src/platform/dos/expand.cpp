@@ -2,6 +2,7 @@
 // name's last character; the LZSS data has no end marker, so a file cut short decompresses to
 // fewer bytes than the header announces, and that is how it is told from a whole one.
 #include "platform/dos/messages.h"
+#include "platform/dos/devices.h"
 #include "platform/dos/expand.h"
 
 #include <mspack.h>
@@ -162,7 +163,7 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
     Resolved source;
     int e = drives.resolve(sourceArg, source);
     if (e == ERROR_INVALID_DRIVE) return fail(INVALID_DRIVE);
-    if (e != ERROR_NONE || source.isDirectory()) return fail("File not found - " + sourceArg);
+    if (e != ERROR_NONE || source.isDirectory() || deviceOfPath(sourceArg)) return fail("File not found - " + sourceArg);
 
     DriveFs* sourceFiles = drives.files(source.drive);
     Fd sourceFd = sourceFiles->openRead(source.hostComponents);

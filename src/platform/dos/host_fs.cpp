@@ -2,6 +2,8 @@
 // written without a name until complete, and the private folders of extracted disk images.
 #include "platform/dos/host_fs.h"
 
+#include "platform/dos/devices.h"
+
 #include <fcntl.h>
 #ifndef __EMSCRIPTEN__
 #include <linux/openat2.h>  // the page has no openat2: the component-by-component walk serves
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <ctime>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <deque>
@@ -280,6 +283,7 @@ public:
     int fd() const override { return fd_.get(); }
 
     int commit(const std::string& name, mode_t mode, const struct timespec* times) override {
+        if (isDeviceName(name)) return EACCES;  // a device's name is never a file's
         if (::fchmod(fd_.get(), mode) != 0) return errno;
         if (times) ::futimens(fd_.get(), times);
         if (::fsync(fd_.get()) != 0) return errno;
@@ -473,7 +477,26 @@ public:
     }
 
     int makeDirectory(const Components& dir, const std::string& name) override {
+        if (isDeviceName(name)) return EACCES;
         return changeIn(dir, name, [&](int fd) { return ::mkdirat(fd, name.c_str(), 0777); });
+    }
+
+    int renameEntry(const Components& dir, const std::string& from, const std::string& to) override {
+        if (isDeviceName(to)) return EACCES;
+        if (!plainComponent(from)) return EINVAL;
+        return changeIn(dir, to, [&](int fd) {
+#ifdef RENAME_NOREPLACE
+            return ::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE);
+#else
+            // The page's file system has no renameat2; nothing else changes its folders meanwhile.
+            struct stat st {};
+            if (::fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                errno = EEXIST;
+                return -1;
+            }
+            return ::renameat(fd, from.c_str(), fd, to.c_str());
+#endif
+        });
     }
 
     int removeDirectory(const Components& dir, const std::string& name) override {

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -122,6 +123,11 @@ public:
     virtual int makeDirectory(const Components& dir, const std::string& name) = 0;
     virtual int removeDirectory(const Components& dir, const std::string& name) = 0;  // an empty one
     virtual int removeFile(const Components& dir, const std::string& name) = 0;
+    // Gives an entry of the directory a new name there, never replacing another entry; 0 or an
+    // errno value (EEXIST when the new name is taken). No name of a DOS device is ever made.
+    virtual int renameEntry(const Components& /*dir*/, const std::string& /*from*/, const std::string& /*to*/) {
+        return EROFS;
+    }
     // True when new entries may be made in the directory.
     virtual bool writableDirectory(const Components& dir) = 0;
     virtual std::optional<uint64_t> freeSpace(const Components& dir) = 0;

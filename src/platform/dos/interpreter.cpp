@@ -1,5 +1,7 @@
-// The commands of the interpreter: DIR, CD, drive change, TYPE, MD, RD, DEL, CLS, VER,
-// ECHO, HELP, EXIT, COPY, PRINT and EXPAND.
+// The commands of the interpreter: DIR (interpreter_dir.cpp), CD, drive change, TYPE, MORE, MD,
+// RD, DEL, REN, CLS, VER, ECHO, SET, DATE, TIME, VOL, HELP, EXIT, COPY, PRINT and EXPAND; the
+// prompt with its line editing. Devices are in interpreter_devices.cpp, redirections and pipes
+// in redirection.cpp.
 #include "platform/dos/messages.h"
 #include "platform/dos/interpreter.h"
 
@@ -13,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/dos/expand.h"
+#include "platform/dos/interpreter_support.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
 
@@ -23,41 +26,13 @@ namespace dos {
 namespace {
 
 using namespace messages;
+using namespace shell;
 
-constexpr std::string_view BAD_COMMAND = "Bad command or file name";
-constexpr std::string_view PATH_NOT_FOUND = "Path not found";
-constexpr std::string_view FILE_NOT_FOUND = "File not found";
 constexpr std::string_view ONTO_ITSELF = "File cannot be copied onto itself";
 constexpr std::string_view NO_PRINTER = "No printer is available on this system";
 constexpr std::string_view VERSION_TEXT = "DOS command interpreter of the simulated PC, version 1.10";
 constexpr size_t MAX_INPUT_LINE = 127;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-    return s;
-}
-
-bool isAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// "/W", "/v": a switch (one slash and one letter or digit); anything longer is a path.
-bool isSwitch(const std::string& token) { return token.size() == 2 && token[0] == '/' && isAlphanumeric(token[1]); }
-
-std::vector<std::string> splitArguments(std::string_view rest) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < rest.size()) {
-        while (i < rest.size() && isBlank(rest[i])) ++i;
-        size_t start = i;
-        while (i < rest.size() && !isBlank(rest[i])) ++i;
-        if (i > start) out.emplace_back(rest.substr(start, i - start));
-    }
-    return out;
-}
+constexpr size_t MAX_HISTORY = 32;
 
 std::vector<std::string> withoutSwitches(const std::vector<std::string>& args) {
     std::vector<std::string> out;
@@ -72,26 +47,13 @@ std::string fileCountLine(int n) {
     return line;
 }
 
-// DIR's date and time columns: "01-15-92  12:00p".
-std::string dirDateTime(int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm {};
-    localtime_r(&t, &tm);
-    int hour = tm.tm_hour % 12;
-    if (hour == 0) hour = 12;
-    char s[32];
-    std::snprintf(s, sizeof s, "%02d-%02d-%02d  %2d:%02d%c", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour,
-                  tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
-    return s;
-}
-
 // Whether an entry with these attributes shows under a search attribute mask.
 bool shownUnder(const DirEntry& e, uint8_t mask) {
     uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
     return (special & ~mask) == 0;
 }
 
-// COPY's renaming template: every '?' of the target form takes the source's character.
+// COPY's and REN's renaming template: every '?' of the target form takes the source's character.
 std::string applyTemplate(std::string_view templateName, std::string_view sourceDosName) {
     std::string t = searchForm(templateName);
     std::string s = entryForm(sourceDosName);
@@ -136,9 +98,27 @@ private:
 }  // namespace
 
 CommandInterpreter::CommandInterpreter(pc::Machine& machine, DriveTable& drives)
-    : machine_(machine), drives_(drives) {}
+    : machine_(machine), drives_(drives) {
+    environment_.emplace_back("COMSPEC", "C:\\COMMAND.COM");
+}
 
-void CommandInterpreter::print(std::string_view text) { machine_.standardOutput(text); }
+void CommandInterpreter::print(std::string_view text) {
+    if (output_)
+        output_->append(text);
+    else
+        machine_.standardOutput(text);
+}
+
+void CommandInterpreter::console(std::string_view text) { machine_.standardOutput(text); }
+
+uint16_t CommandInterpreter::readKey() { return machine_.readKeyBios(); }
+
+std::string CommandInterpreter::variable(std::string_view name) const {
+    std::string upper = upperCase(name);
+    for (const auto& [n, v] : environment_)
+        if (n == upper) return v;
+    return {};
+}
 
 std::string CommandInterpreter::prompt() {
     int d = drives_.current();
@@ -152,7 +132,43 @@ std::string CommandInterpreter::prompt() {
     return p + ">";
 }
 
+void CommandInterpreter::breakPoint() {
+    if (!interactive_) return;
+    // The window hands over the keys pressed meanwhile.
+    if (pc::Host* host = machine_.host()) host->frame();
+    const auto& buffer = machine_.keyboard().state().buffer;
+    if (buffer.empty()) return;
+    uint16_t key = buffer.front();
+    if (isBreakKey(key)) {
+        readKey();
+        console("^C\n");
+        throw Interrupted{};
+    }
+}
+
+void CommandInterpreter::pauseForKey(std::string_view message) {
+    console(message);
+    uint16_t key = readKey();
+    if (isBreakKey(key)) {
+        console("^C\n");
+        throw Interrupted{};
+    }
+}
+
 int CommandInterpreter::run(std::string_view line) {
+    interrupted_ = false;
+    try {
+        return dispatch(line);
+    } catch (const Interrupted&) {
+        interrupted_ = true;
+        return 1;
+    } catch (const Aborted&) {
+        interrupted_ = true;
+        return 1;
+    }
+}
+
+int CommandInterpreter::dispatch(std::string_view line) {
     std::string_view text = trim(line);
     if (text.empty()) return 0;
 
@@ -168,14 +184,22 @@ int CommandInterpreter::run(std::string_view line) {
         return 1;
     }
     Arguments args = splitArguments(rest);
+    // "DIR /?": the command's usage (ECHO and PRINT take the text as it stands).
+    if (word != "ECHO" && word != "REM" && !args.empty() && args[0] == "/?" && usage(word)) return 0;
 
     if (word == "DIR") return dir(args);
     if (word == "CD" || word == "CHDIR") return changeDirectoryCommand(args);
     if (word == "TYPE") return type(args);
+    if (word == "MORE") return more(args);
     if (word == "MD" || word == "MKDIR") return makeDirectory(args);
     if (word == "RD" || word == "RMDIR") return removeDirectory(args);
     if (word == "DEL" || word == "ERASE") return erase(args);
+    if (word == "REN" || word == "RENAME") return rename(args);
     if (word == "CLS") return clearScreen();
+    if (word == "SET") return set(trim(rest));
+    if (word == "DATE") return date(args);
+    if (word == "TIME") return time(args);
+    if (word == "VOL") return volume(args);
     if (word == "VER") {
         printLine("\n" + std::string(VERSION_TEXT));
         return 0;
@@ -190,7 +214,10 @@ int CommandInterpreter::run(std::string_view line) {
         return 0;
     }
     if (word == "REM") return 0;
-    if (word == "HELP") return help();
+    if (word == "HELP") {
+        if (!args.empty() && usage(upperCase(args[0]))) return 0;
+        return help();
+    }
     if (word == "EXIT") {
         exitRequested_ = true;
         return 0;
@@ -205,27 +232,6 @@ int CommandInterpreter::run(std::string_view line) {
     }
     printLine(BAD_COMMAND);
     return 1;
-}
-
-int CommandInterpreter::help() {
-    static constexpr std::string_view HELP_TEXT =
-        "CD [path]          Shows or changes the current directory (also CHDIR)\n"
-        "CLS                Clears the screen\n"
-        "COPY source [dest] Copies files (wildcards * and ? in the source name)\n"
-        "DEL name           Deletes files (also ERASE; wildcards allowed)\n"
-        "DIR [path]         Lists the files of a directory\n"
-        "ECHO [text]        Shows a line of text\n"
-        "EXIT               Leaves the command interpreter\n"
-        "EXPAND src [dest]  Expands a compressed file (README._ -> README)\n"
-        "HELP               Shows this list\n"
-        "MD path            Makes a directory (also MKDIR)\n"
-        "PRINT name         Sends a file to the printer\n"
-        "RD path            Removes an empty directory (also RMDIR)\n"
-        "TYPE name          Shows a text file\n"
-        "VER                Shows the version\n"
-        "X:                 Makes drive X the current drive\n";
-    print(HELP_TEXT);
-    return 0;
 }
 
 int CommandInterpreter::changeDrive(char letter) {
@@ -266,97 +272,13 @@ int CommandInterpreter::changeDirectoryCommand(const Arguments& args) {
     }
     std::string joined;
     for (const auto& c : target.dosComponents) joined += (joined.empty() ? "" : "\\") + c;
-    if (e != ERROR_NONE || !target.isDirectory() || joined.size() > MAX_DIRECTORY_LENGTH) {
+    if (e != ERROR_NONE || !target.isDirectory() || joined.size() > MAX_DIRECTORY_LENGTH || deviceOfPath(args[0])) {
         printLine(INVALID_DIRECTORY);
         return 1;
     }
     Drive* drive = drives_.drive(target.drive);
     drive->hostComponents = target.hostComponents;
     drive->dosComponents = target.dosComponents;
-    return 0;
-}
-
-int CommandInterpreter::dir(const Arguments& all) {
-    Arguments args = withoutSwitches(all);
-    std::string dirPart, pattern = "*.*";
-    Resolved where;
-    int e = ERROR_NONE;
-    if (args.empty()) {
-        e = drives_.resolve("", where);
-    } else {
-        e = drives_.resolve(args[0], where);
-        if (e != ERROR_NONE || !where.isDirectory()) {
-            SplitPath split = splitLastComponent(args[0]);
-            pattern = split.name;
-            if (pattern.find('.') == std::string::npos) pattern += ".*";
-            e = drives_.resolve(split.directory, where);
-            if (e == ERROR_NONE && !where.isDirectory()) e = ERROR_PATH_NOT_FOUND;
-        }
-    }
-    if (e == ERROR_INVALID_DRIVE) {
-        printLine(INVALID_DRIVE);
-        return 1;
-    }
-    if (e != ERROR_NONE) {
-        printLine(PATH_NOT_FOUND);
-        return 1;
-    }
-
-    print(std::string("\n Volume in drive ") + static_cast<char>('A' + where.drive) + " has no label\n");
-    printLine(" Directory of " + where.dosPath() + "\n");
-    std::string form = searchForm(pattern);
-    int files = 0;
-    uint64_t bytes = 0;
-    for (const auto& entry : drives_.listForSearch(where.drive, where.hostComponents, where.isRoot)) {
-        if (!shownUnder(entry, ATTRIBUTE_DIRECTORY) || !matchesSearch(form, entry.dosName)) continue;
-        std::string name = entry.dosName, ext;
-        size_t dot = name.find('.');
-        if (dot != std::string::npos && name != "." && name != "..") {
-            ext = name.substr(dot + 1);
-            name.resize(dot);
-        }
-        char line[96];
-        if (entry.directory) {
-            std::snprintf(line, sizeof line, "%-8s %-3s <DIR>     %s\n", name.c_str(), ext.c_str(),
-                          dirDateTime(entry.modified).c_str());
-        } else {
-            std::snprintf(line, sizeof line, "%-8s %-3s %9llu %s\n", name.c_str(), ext.c_str(),
-                          static_cast<unsigned long long>(entry.size), dirDateTime(entry.modified).c_str());
-            bytes += entry.size;
-        }
-        print(line);
-        ++files;
-    }
-    if (files == 0) {
-        printLine(FILE_NOT_FOUND);
-        return 1;
-    }
-    auto space = drives_.files(where.drive)->freeSpace(where.hostComponents);
-    // DOS reports at most 2 GB less 32 KB free, however large the disk.
-    constexpr uint64_t MOST_FREE_SHOWN = 2147450880;
-    char summary[128];
-    std::snprintf(summary, sizeof summary, "%9d file(s) %14llu bytes\n%18s%14llu bytes free\n", files,
-                  static_cast<unsigned long long>(bytes), "",
-                  static_cast<unsigned long long>(std::min(space.value_or(0), MOST_FREE_SHOWN)));
-    print(summary);
-    return 0;
-}
-
-int CommandInterpreter::type(const Arguments& args) {
-    if (args.empty()) {
-        printLine(REQUIRED_PARAMETER_MISSING);
-        return 1;
-    }
-    Resolved file;
-    std::unique_ptr<TextFile> text;
-    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory())
-        text = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
-    if (!text) {
-        printLine(std::string(FILE_NOT_FOUND) + " - " + args[0]);
-        return 1;
-    }
-    char line[512];
-    while (text->readLine(line, sizeof line)) print(line);
     return 0;
 }
 
@@ -367,8 +289,12 @@ int CommandInterpreter::makeDirectory(const Arguments& args) {
     }
     Resolved target;
     int e = drives_.resolve(args[0], target);
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
     std::string name = e == ERROR_FILE_NOT_FOUND ? newDosName(target.missingName) : std::string();
-    if (name.empty() || !drives_.writableDirectory(target.drive, target.hostComponents) ||
+    if (name.empty() || isDeviceName(name) || !drives_.writableDirectory(target.drive, target.hostComponents) ||
         drives_.files(target.drive)->makeDirectory(target.hostComponents, name) != 0) {
         printLine("Unable to create directory");
         return 1;
@@ -383,7 +309,12 @@ int CommandInterpreter::removeDirectory(const Arguments& args) {
     }
     static constexpr std::string_view NOT_REMOVED = "Invalid path, not directory,\nor directory not empty";
     Resolved target;
-    if (drives_.resolve(args[0], target) != ERROR_NONE || !target.isDirectory() || target.isRoot) {
+    int e = drives_.resolve(args[0], target);
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    if (e != ERROR_NONE || !target.isDirectory() || target.isRoot || deviceOfPath(args[0])) {
         printLine(NOT_REMOVED);
         return 1;
     }
@@ -407,6 +338,10 @@ int CommandInterpreter::erase(const Arguments& all) {
     Arguments args = withoutSwitches(all);
     if (args.empty()) {
         printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    if (deviceOfPath(args[0])) {
+        printLine(ACCESS_DENIED);
         return 1;
     }
     Resolved where;
@@ -454,6 +389,71 @@ int CommandInterpreter::erase(const Arguments& all) {
     return denied || deleted == 0 ? 1 : 0;
 }
 
+int CommandInterpreter::rename(const Arguments& args) {
+    static constexpr std::string_view DUPLICATE = "Duplicate file name or file not found";
+    if (args.size() < 2) {
+        printLine(REQUIRED_PARAMETER_MISSING);
+        return 1;
+    }
+    if (args.size() > 2) {
+        printLine("Too many parameters - " + args[2]);
+        return 1;
+    }
+    // The new name is a name only: the file stays in its directory.
+    if (args[1].find_first_of("\\/:") != std::string::npos) {
+        printLine("Invalid parameter - " + args[1]);
+        return 1;
+    }
+    if (deviceOfPath(args[0]) || isDeviceName(args[1])) {
+        printLine(DUPLICATE);
+        return 1;
+    }
+    SplitPath split = splitLastComponent(args[0]);
+    Resolved where;
+    int e = drives_.resolve(split.directory, where);
+    if (e == ERROR_INVALID_DRIVE) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    if (e != ERROR_NONE || !where.isDirectory()) {
+        printLine(PATH_NOT_FOUND);
+        return 1;
+    }
+    if (!drives_.writableDirectory(where.drive, where.hostComponents)) {
+        printLine(ACCESS_DENIED);
+        return 1;
+    }
+    std::string form = searchForm(split.name.empty() ? std::string_view("*.*") : std::string_view(split.name));
+    std::vector<DirEntry> entries = drives_.list(where.drive, where.hostComponents);
+    DriveFs* files = drives_.files(where.drive);
+    int renamed = 0;
+    bool failed = false;
+    for (const auto& entry : std::vector<DirEntry>(entries)) {
+        if (!shownUnder(entry, ATTRIBUTE_DIRECTORY) || !matchesSearch(form, entry.dosName)) continue;
+        std::string name = hasWildcards(args[1]) ? applyTemplate(args[1], entry.dosName) : newDosName(args[1]);
+        if (name.empty() || isDeviceName(name)) {
+            failed = true;
+            continue;
+        }
+        if (name == entry.dosName && equalsIgnoreCase(name, entry.hostName) && name != entry.hostName) {
+            // Only the case of the host name changes: DOS sees the same name.
+            failed = true;
+            continue;
+        }
+        const TargetNames now(drives_.list(where.drive, where.hostComponents));
+        if (now.named(name) || files->renameEntry(where.hostComponents, entry.hostName, name) != 0) {
+            failed = true;
+            continue;
+        }
+        ++renamed;
+    }
+    if (failed || renamed == 0) {
+        printLine(DUPLICATE);
+        return 1;
+    }
+    return 0;
+}
+
 int CommandInterpreter::clearScreen() {
     if (machine_.vga().mode() != 0x03) return 0;
     pc::Registers r;
@@ -463,7 +463,106 @@ int CommandInterpreter::clearScreen() {
     r.dx = 0x184F;  // row 24, column 79
     machine_.interrupt(0x10, r);
     machine_.videoBios().setTextPosition(1, 1);
+    machine_.noteTextPosition(1);
+    screenCleared_ = true;
     return 0;
+}
+
+int CommandInterpreter::set(std::string_view rest) {
+    if (rest.empty()) {
+        for (const auto& [name, value] : environment_) printLine(name + "=" + value);
+        return 0;
+    }
+    size_t equals = rest.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        printLine("Syntax error");
+        return 1;
+    }
+    std::string name = upperCase(trim(rest.substr(0, equals)));
+    std::string value(rest.substr(equals + 1));
+    auto it = std::find_if(environment_.begin(), environment_.end(), [&](const auto& p) { return p.first == name; });
+    if (value.empty()) {
+        if (it != environment_.end()) environment_.erase(it);
+        return 0;
+    }
+    if (it != environment_.end())
+        it->second = value;
+    else
+        environment_.emplace_back(name, value);
+    return 0;
+}
+
+int CommandInterpreter::volume(const Arguments& args) {
+    int d = drives_.current();
+    if (!args.empty()) {
+        std::string_view rest;
+        d = parseDrivePrefix(args[0], rest);
+        if (d < 0 || !rest.empty()) {
+            printLine("Invalid parameter - " + args[0]);
+            return 1;
+        }
+    }
+    if (!drives_.mounted(d)) {
+        printLine(INVALID_DRIVE);
+        return 1;
+    }
+    print(std::string("\n Volume in drive ") + static_cast<char>('A' + d) + " has no label\n");
+    return 0;
+}
+
+// DATE and TIME show the machine's clock, which follows the host's; a new date or time typed
+// is checked and then answered: the machine does not set the host's clock.
+int CommandInterpreter::date(const Arguments& args) {
+    auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
+    std::tm tm {};
+    gmtime_r(&seconds, &tm);
+    static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "Current date is %s %02d-%02d-%04d\n", DAYS[tm.tm_wday], tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_year + 1900);
+    std::string typed = args.empty() ? std::string() : args[0];
+    if (args.empty()) print(shown);
+    for (;;) {
+        if (args.empty()) {
+            print("Enter new date (mm-dd-yy): ");
+            if (!readStandardLine(typed)) return 0;
+        }
+        typed = std::string(trim(typed));
+        if (typed.empty()) return 0;
+        if (validDate(typed)) {
+            printLine(CLOCK_KEPT);
+            return 0;
+        }
+        printLine("Invalid date");
+        if (!args.empty()) return 1;
+    }
+}
+
+int CommandInterpreter::time(const Arguments& args) {
+    auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
+    std::tm tm {};
+    gmtime_r(&seconds, &tm);
+    int hour = tm.tm_hour % 12;
+    if (hour == 0) hour = 12;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "Current time is %2d:%02d:%02d.%02u%c\n", hour, tm.tm_min, tm.tm_sec,
+                  machine_.wallClockNanoFraction() / 10000000u, tm.tm_hour < 12 ? 'a' : 'p');
+    std::string typed = args.empty() ? std::string() : args[0];
+    if (args.empty()) print(shown);
+    for (;;) {
+        if (args.empty()) {
+            print("Enter new time: ");
+            if (!readStandardLine(typed)) return 0;
+        }
+        typed = std::string(trim(typed));
+        if (typed.empty()) return 0;
+        if (validTime(typed)) {
+            printLine(CLOCK_KEPT);
+            return 0;
+        }
+        printLine("Invalid time");
+        if (!args.empty()) return 1;
+    }
 }
 
 std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& source, int targetDrive,
@@ -532,6 +631,8 @@ int CommandInterpreter::copy(const Arguments& all) {
         printLine(fileCountLine(0));
         return 1;
     };
+    // A device as the source: what it gives is the one file copied.
+    if (auto device = deviceOfPath(sourceArg)) return copyFromDevice(*device, args.size() > 1 ? args[1] : std::string());
 
     // The sources: one file, every plain file of a directory, or the files a pattern matches.
     struct Source {
@@ -563,8 +664,15 @@ int CommandInterpreter::copy(const Arguments& all) {
     }
     if (sources.empty()) return fail(std::string(FILE_NOT_FOUND) + " - " + sourceArg);
 
-    // The target: a directory (each file keeps its name), a file name, or a renaming pattern.
+    // A device as the target: each file's bytes are written to it.
     std::string targetArg = args.size() > 1 ? args[1] : std::string();
+    if (auto device = deviceOfPath(targetArg)) {
+        std::vector<std::pair<int, Components>> files;
+        for (const auto& s : sources) files.emplace_back(src.drive, s.host);
+        return copyToDevice(files, *device);
+    }
+
+    // The target: a directory (each file keeps its name), a file name, or a renaming pattern.
     Resolved dst;
     int de = drives_.resolve(targetArg, dst);
     Components targetDirectory;
@@ -594,6 +702,7 @@ int CommandInterpreter::copy(const Arguments& all) {
     // The target directory is read once; the files copied into it are added as they are made.
     TargetNames existing(drives_.list(dst.drive, targetDirectory));
     for (const auto& s : sources) {
+        breakPoint();
         std::string name = !fixedName.empty() ? fixedName
                            : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
                                                    : s.entry.dosName;
@@ -630,7 +739,7 @@ int CommandInterpreter::printFile(std::string_view name) {
     std::string typed(name);
     Resolved file;
     std::unique_ptr<TextFile> readable;
-    if (drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory())
+    if (!deviceOfPath(typed) && drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory())
         readable = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
     if (!readable) {
         printLine("Cannot open file - " + typed);
@@ -655,13 +764,66 @@ int CommandInterpreter::printFile(std::string_view name) {
     return 0;
 }
 
+// The prompt's line editing: printable keys are typed, Backspace and Left take one back, F1 and
+// Right copy one character of the previous line (the template), F3 the rest of it, Esc drops
+// the line, Up and Down walk through the lines typed before, Ctrl-C and Ctrl-Break give "^C".
 std::string CommandInterpreter::readInputLine() {
     std::string line;
+    const std::string templateLine = history_.empty() ? std::string() : history_.back();
+    size_t recalled = history_.size();  // the history line shown; size() = the line being typed
+    auto replaceLine = [&](const std::string& text) {
+        for (size_t i = 0; i < line.size(); ++i) machine_.standardOutputErase();
+        line = text.substr(0, MAX_INPUT_LINE);
+        console(line);
+    };
+    auto typeCharacter = [&](char c) {
+        if (line.size() >= MAX_INPUT_LINE) return;
+        line += c;
+        console(std::string(1, c));
+    };
     for (;;) {
-        uint16_t key = machine_.readKeyBios();
+        uint16_t key = readKey();
         auto c = static_cast<uint8_t>(key & 0xFF);
+        auto scanCode = static_cast<uint8_t>(key >> 8);
+        if (isBreakKey(key)) {
+            console("^C\n");
+            return {};
+        }
+        if (c == 0 || c == 0xE0) {
+            switch (scanCode) {
+                case SCAN_F1:
+                case SCAN_RIGHT:
+                    if (line.size() < templateLine.size()) typeCharacter(templateLine[line.size()]);
+                    break;
+                case SCAN_F3:
+                    while (line.size() < templateLine.size() && line.size() < MAX_INPUT_LINE)
+                        typeCharacter(templateLine[line.size()]);
+                    break;
+                case SCAN_LEFT:
+                    if (!line.empty()) {
+                        line.pop_back();
+                        machine_.standardOutputErase();
+                    }
+                    break;
+                case SCAN_UP:
+                    if (recalled > 0) replaceLine(history_[--recalled]);
+                    break;
+                case SCAN_DOWN:
+                    if (recalled < history_.size()) {
+                        ++recalled;
+                        replaceLine(recalled < history_.size() ? history_[recalled] : std::string());
+                    }
+                    break;
+                default: break;
+            }
+            continue;
+        }
         if (c == 13) {
-            print("\n");
+            console("\n");
+            if (!trim(line).empty()) {
+                if (history_.empty() || history_.back() != line) history_.push_back(line);
+                if (history_.size() > MAX_HISTORY) history_.erase(history_.begin());
+            }
             return line;
         }
         if (c == 8) {
@@ -670,25 +832,48 @@ std::string CommandInterpreter::readInputLine() {
                 machine_.standardOutputErase();
             }
         } else if (c == 27) {
-            print("\\\n");
+            console("\\\n");
             line.clear();
-        } else if (c == 3) {
-            print("^C\n");
-            return {};
-        } else if (c >= 32 && c != 0xE0 && line.size() < MAX_INPUT_LINE) {
-            line += static_cast<char>(c);
-            print(std::string(1, static_cast<char>(c)));
+            recalled = history_.size();
+        } else if (c >= 32) {
+            typeCharacter(static_cast<char>(c));
         }
     }
 }
 
+bool CommandInterpreter::readStandardLine(std::string& line) {
+    line.clear();
+    if (input_) {
+        if (inputPosition_ >= input_->size()) return false;
+        size_t end = input_->find('\n', inputPosition_);
+        if (end == std::string::npos) end = input_->size();
+        line = input_->substr(inputPosition_, end - inputPosition_);
+        inputPosition_ = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (size_t z = line.find('\x1A'); z != std::string::npos) {
+            line.resize(z);
+            inputPosition_ = input_->size();
+        }
+        return true;
+    }
+    line = readInputLine();
+    return true;
+}
+
 void CommandInterpreter::interactive() {
     exitRequested_ = false;
+    bool wasInteractive = interactive_;
+    interactive_ = true;
+    // The shell's environment is its own: what SET changes goes with it.
+    auto savedEnvironment = environment_;
     while (!exitRequested_) {
-        print("\n" + prompt());
+        print(screenCleared_ ? prompt() : "\n" + prompt());
+        screenCleared_ = false;
         std::string line = readInputLine();
-        run(line);
+        runTyped(line);
     }
+    environment_ = std::move(savedEnvironment);
+    interactive_ = wasInteractive;
     exitRequested_ = false;
 }
 

@@ -1,12 +1,17 @@
 // The command interpreter of the simulated PC: one line at a time (COMSPEC /c) or the
-// interactive shell until EXIT. Nothing typed ever reaches a host shell: there are no pipes,
-// redirections or command separators, and every argument is plain data.
+// interactive shell until EXIT. Nothing typed ever reaches a host shell: redirections and pipes
+// of a typed line are carried out here (each stage's output held in the machine's memory), and
+// every argument is plain data. Lines the program composes itself (its copy and PRINT commands)
+// run as they stand, so that a typed path holding < > or | stays a path.
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/dos/devices.h"
 #include "platform/dos/drives.h"
 
 namespace pc {
@@ -19,41 +24,97 @@ class CommandInterpreter {
 public:
     CommandInterpreter(pc::Machine& machine, DriveTable& drives);
 
-    // Runs one command line; 0 on success, non-zero on failure.
+    // Runs one command line as it stands; 0 on success, non-zero on failure.
     int run(std::string_view line);
+    // Runs a line typed at the shell: > >> < and | as DOS takes them.
+    int runTyped(std::string_view line);
     // The interactive shell on the console: prompt, line editing, until EXIT.
     void interactive();
 
     // "A:\WORD>" for the current drive and directory.
     std::string prompt();
 
+    // What the keyboard gives as the device CON: lines typed with echo until Ctrl-Z or F6 (shown
+    // as ^Z) and Enter, lines ending in CR LF. Nothing when the user breaks off with Ctrl-C.
+    std::optional<std::string> readConsoleText();
+
+    // The environment (SET): names upper case, in the order they were made.
+    std::string variable(std::string_view name) const;
+
 private:
     using Arguments = std::vector<std::string>;
+    // Ctrl-C or Ctrl-Break ended the command ("^C" has been shown).
+    struct Interrupted {};
+    // The user chose Abort at a device error.
+    struct Aborted {};
 
+    // Standard output (a redirection or the next stage of a pipe may take it) and the console.
     void print(std::string_view text);
     void printLine(std::string_view text) { print(std::string(text) + "\n"); }
+    void console(std::string_view text);
+    uint16_t readKey();
+    // The line typed at the prompt, with DOS's template keys and the history.
     std::string readInputLine();
+    // A line of standard input: the redirected file or pipe, else the keyboard. False at the end.
+    bool readStandardLine(std::string& line);
+    // Between lines and files: a waiting Ctrl-C or Ctrl-Break ends the command (Interrupted).
+    void breakPoint();
+    // Waits for a key after a full screen; Ctrl-C ends the command.
+    void pauseForKey(std::string_view message);
 
+    // "Write fault error writing device AUX" and "Abort, Retry, Fail?": true for Retry, false
+    // for Fail; Abort throws.
+    bool criticalError(const std::string& message);
+    // The bytes written to a device; false when the user chose Fail.
+    bool writeDevice(const Device& device, std::string_view data);
+    // What a device gives when read; nothing when the user chose Fail.
+    std::optional<std::string> readDevice(const Device& device);
+
+    int dispatch(std::string_view text);
     int changeDrive(char letter);
     int dir(const Arguments& args);
     int changeDirectoryCommand(const Arguments& args);
     int type(const Arguments& args);
+    int more(const Arguments& args);
     int makeDirectory(const Arguments& args);
     int removeDirectory(const Arguments& args);
     int erase(const Arguments& args);
+    int rename(const Arguments& args);
     int clearScreen();
     int copy(const Arguments& args);
     int printFile(std::string_view name);
+    int set(std::string_view rest);
+    int date(const Arguments& args);
+    int time(const Arguments& args);
+    int volume(const Arguments& args);
     int help();
+    // "DIR /?": the usage of a command; false when there is none.
+    bool usage(const std::string& command);
 
     // Copies one file byte for byte into a file that takes the target's name only when complete
     // and on the disk; empty on success, otherwise the message.
     std::string copyOneFile(int sourceDrive, const Components& source, int targetDrive,
                             const Components& targetDirectory, const std::string& targetName);
+    // Writes data as a whole new file of the directory (replacing an entry of that host name);
+    // empty on success, otherwise the message.
+    std::string writeNewFile(int drive, const Components& directory, const std::string& hostName,
+                             std::string_view data);
+    // The whole contents of a plain file of a drive; nothing when it cannot be read.
+    std::optional<std::string> readWholeFile(int drive, const Components& path);
+    int copyFromDevice(const Device& source, const std::string& targetArg);
+    int copyToDevice(const std::vector<std::pair<int, Components>>& sources, const Device& target);
 
     pc::Machine& machine_;
     DriveTable& drives_;
     bool exitRequested_ = false;
+    bool interactive_ = false;  // the shell runs: breaks are looked for, the prompt follows CLS
+    bool screenCleared_ = false;
+    bool interrupted_ = false;  // the last command was broken off
+    std::string* output_ = nullptr;             // standard output taken by a redirection or a pipe
+    const std::string* input_ = nullptr;        // standard input given by one
+    size_t inputPosition_ = 0;
+    std::vector<std::pair<std::string, std::string>> environment_;
+    std::vector<std::string> history_;
 };
 
 // The host's print spooler "lp" on PATH; empty when there is none.
@@ -62,5 +123,9 @@ std::filesystem::path findPrintSpooler();
 // with whatever it printed in output.
 int runPrintSpooler(const std::filesystem::path& spooler, const std::filesystem::path& hostFile,
                     std::string& output);
+// Runs lp without a shell with data as its standard input (what goes to PRN); as above.
+int runPrintSpoolerOnData(const std::filesystem::path& spooler, std::string_view data, std::string& output);
+// The bytes as an anonymous file in memory (no name on any disk), positioned at its start.
+Fd memoryFile(std::string_view data);
 
 }  // namespace dos

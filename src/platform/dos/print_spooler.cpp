@@ -2,6 +2,7 @@
 // an argument vector, never through a shell.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/interpreter.h"
 
@@ -34,20 +36,27 @@ fs::path findPrintSpooler() {
     return {};
 }
 
-int runPrintSpooler(const fs::path& spooler, const fs::path& hostFile, std::string& output) {
+namespace {
+
+// Starts lp with its standard input from inputFd and collects what it prints.
+int spawnSpooler(const fs::path& spooler, std::vector<std::string> arguments, int inputFd, std::string& output) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
 
     std::string program = spooler.string();
-    std::string name = "lp", endOfOptions = "--", file = hostFile.string();
-    char* argv[] = {name.data(), endOfOptions.data(), file.data(), nullptr};
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (rc != 0) {
@@ -66,6 +75,31 @@ int runPrintSpooler(const fs::path& spooler, const fs::path& hostFile, std::stri
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int runPrintSpooler(const fs::path& spooler, const fs::path& hostFile, std::string& output) {
+    return spawnSpooler(spooler, {"lp", "--", hostFile.string()}, -1, output);
+}
+
+int runPrintSpoolerOnData(const fs::path& spooler, std::string_view data, std::string& output) {
+    Fd input = memoryFile(data);
+    if (!input) return -1;
+    return spawnSpooler(spooler, {"lp"}, input.get(), output);
+}
+
+Fd memoryFile(std::string_view data) {
+    Fd file(::memfd_create("dos-device", MFD_CLOEXEC));
+    if (!file) return file;
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fd();
+        done += static_cast<size_t>(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return Fd();
+    return file;
 }
 
 }  // namespace dos

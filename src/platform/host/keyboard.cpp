@@ -36,6 +36,7 @@ struct KeyCodes {
     Key cursor = key;  // for the keypad's digit keys: the cursor key it gives without NumLock
 };
 constexpr BiosKey NONE{};
+constexpr BiosKey BREAK{0, 0};  // Ctrl-Break's empty key, which no table entry can hold
 constexpr KeyCodes KEY_CODES[] = {
     {Key::Escape, "esc", {27, scan::ESC}, {27, scan::ESC}, {27, scan::ESC}, {0, scan::ESC}},
     {Key::Enter, "enter", {13, scan::ENTER}, {13, scan::ENTER}, {10, scan::ENTER}, {0, scan::ENTER}},
@@ -173,6 +174,8 @@ std::optional<BiosKey> functionKey(int number, bool shift, bool ctrl, bool alt) 
 }
 
 std::optional<BiosKey> keystrokeOf(Key key, Modifiers held, bool numLock) {
+    // Ctrl-Break: the BIOS puts the empty key 0000h into its buffer; Pause alone gives no key.
+    if (key == Key::Break) return held.ctrl ? std::optional<BiosKey>(BREAK) : std::nullopt;
     if (key >= Key::F1 && key <= Key::F12)
         return functionKey(static_cast<int>(key) - static_cast<int>(Key::F1) + 1, held.shift, held.ctrl, held.alt);
     const KeyCodes* entry = codesOf(key);
@@ -191,6 +194,7 @@ std::optional<BiosKey> keystrokeOf(Key key, Modifiers held, bool numLock) {
 
 std::optional<BiosKey> keyFromName(std::string_view name) {
     const std::string n = lower(name);
+    if (n == "ctrl+break") return BREAK;
     for (const KeyCodes& k : KEY_CODES)
         if (k.name && n == k.name) return k.plain;
     if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {

@@ -38,6 +38,7 @@ enum class Key : uint8_t {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
     KeypadDecimal, KeypadEnter, KeypadDivide, KeypadMultiply, KeypadSubtract, KeypadAdd,
+    Break,  // Pause/Break: with Ctrl, Ctrl-Break
 };
 
 // The modifier keys held with a key.
@@ -82,7 +83,7 @@ std::optional<BiosKey> ctrlKeyOf(char key);
 std::optional<BiosKey> functionKey(int number, bool shift, bool ctrl, bool alt);
 
 // A key by the name a script gives it: esc enter backspace tab space up down left right home end
-// pgup pgdn ins del f1-f12, alt+KEY (or alt-KEY), ctrl+KEY, or one code page 437 character in
+// pgup pgdn ins del f1-f12, ctrl+break, alt+KEY (or alt-KEY), ctrl+KEY, or one code page 437 character in
 // UTF-8. Names are matched without regard to case.
 std::optional<BiosKey> keyFromName(std::string_view name);
 

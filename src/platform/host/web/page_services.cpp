@@ -2,6 +2,11 @@
 // no mtools to read disk images with and no print spooler.
 // Built into the web page only (emscripten); the native build leaves this file empty.
 #ifdef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -43,6 +48,24 @@ std::string extractDiskImage(const fs::path& image, fs::path& folder) {
 fs::path findPrintSpooler() { return {}; }
 
 int runPrintSpooler(const fs::path&, const fs::path&, std::string&) { return -1; }
+int runPrintSpoolerOnData(const fs::path&, std::string_view, std::string&) { return -1; }
+
+// The bytes of a device read as a file (NUL, CON): an unnamed file of the page's memory file
+// system, which has no memfd_create.
+Fd memoryFile(std::string_view data) {
+    char name[] = "/tmp/dos-device-XXXXXX";
+    Fd file(::mkstemp(name));
+    if (!file) return file;
+    ::unlink(name);
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fd();
+        done += static_cast<size_t>(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return Fd();
+    return file;
+}
 
 }  // namespace dos
 

@@ -42,6 +42,8 @@ std::optional<Key> keyOf(const KeyPress& press) {
         case SDLK_KP_MULTIPLY: return Key::KeypadMultiply;
         case SDLK_KP_MINUS: return Key::KeypadSubtract;
         case SDLK_KP_PLUS: return Key::KeypadAdd;
+        case SDLK_PAUSE:
+        case SDLK_CANCEL: return Key::Break;
         default: break;
     }
     if (press.key >= SDLK_F1 && press.key <= SDLK_F12)
