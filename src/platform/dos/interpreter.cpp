@@ -587,6 +587,8 @@ int CommandInterpreter::copy(const Arguments& all) {
         }
         if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
         problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
+        // A full disk takes back the files this command copied before it, where the drive can.
+        if (problem == INSUFFICIENT_SPACE) drives_.files(dst.drive)->abandonCommand();
         if (!problem.empty()) break;
         ++copied;
     }
@@ -661,6 +663,8 @@ void CommandInterpreter::interactive() {
         print("\n" + prompt());
         std::string line = readInputLine();
         run(line);
+        std::string problem = drives_.endCommand();
+        if (!problem.empty()) printLine(problem);
     }
     exitRequested_ = false;
 }
