@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,8 @@ bool readAt(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
     return true;
 }
 
-// A FAT boot sector: a jump, a sane BIOS parameter block; its volume's size in bytes.
-bool fatBootSector(const unsigned char* s, uint64_t& volumeBytes) {
+// A FAT boot sector: a jump, a sane BIOS parameter block; its volume's size and cluster size in bytes.
+bool fatBootSector(const unsigned char* s, uint64_t& volumeBytes, uint64_t* clusterBytes = nullptr) {
     if (s[0] != 0xEB && s[0] != 0xE9) return false;
     unsigned bytesPerSector = le16(s + 11);
     unsigned perCluster = s[13];
@@ -67,6 +68,7 @@ bool fatBootSector(const unsigned char* s, uint64_t& volumeBytes) {
     if (sectors == 0) sectors = le32(s + 32);
     if (sectors == 0) return false;
     volumeBytes = sectors * bytesPerSector;
+    if (clusterBytes) *clusterBytes = uint64_t{perCluster} * bytesPerSector;
     return true;
 }
 
@@ -307,8 +309,9 @@ private:
 
 class ImageFs : public DriveFs {
 public:
-    ImageFs(fs::path image, Fd locked, uint64_t offset, bool readOnly)
-        : image_(std::move(image)), image_fd_(std::move(locked)), offset_(offset), readOnly_(readOnly) {
+    ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly)
+        : image_(std::move(image)), image_fd_(std::move(locked)), offset_(offset), cluster_(clusterBytes),
+          readOnly_(readOnly) {
         static uint64_t nextDevice = 1;
         device_ = (uint64_t{0xD15C} << 32) | nextDevice++;
     }
@@ -451,7 +454,16 @@ public:
     int makeDirectory(const Components& dir, const std::string& name) override {
         if (!directory(dir)) return ENOENT;
         if (hasEntry(dir, name)) return EEXIST;
-        return change({"mmd", "-D", "s"}, {}, child(dir, name));
+        int e = change({"mmd", "-D", "s"}, {}, child(dir, name));
+        if (e == 0) {
+            DirEntry d;
+            d.hostName = d.dosName = upperCase(name);
+            d.directory = true;
+            d.modified = static_cast<int64_t>(std::time(nullptr));
+            noteEntry(dir, d, 0);
+            if (loaded_) dirs_[childKey(keyOf(dir), name)];
+        }
+        return e;
     }
 
     int removeDirectory(const Components& dir, const std::string& name) override {
@@ -460,7 +472,12 @@ public:
         if (!e) return ENOENT;
         if (!e->entry.directory) return ENOTDIR;
         if (const ImageDir* d = directory(path); !d || !d->entries.empty()) return ENOTEMPTY;
-        return change({"mrd"}, {}, path);
+        int changed = change({"mrd"}, {}, path);
+        if (changed == 0) {
+            forgetEntry(dir, name);
+            dirs_.erase(keyOf(path));
+        }
+        return changed;
     }
 
     int removeFile(const Components& dir, const std::string& name) override {
@@ -468,14 +485,18 @@ public:
         const ImageEntry* e = entry(path);
         if (!e) return ENOENT;
         if (e->entry.directory) return EISDIR;
-        return change({"mdel"}, {}, path);
+        int changed = change({"mdel"}, {}, path);
+        if (changed == 0) forgetEntry(dir, name);
+        return changed;
     }
 
     int rename(const Components& dir, const std::string& from, const std::string& to) override {
         Components path = child(dir, from);
         if (!entry(path)) return ENOENT;
         if (hasEntry(dir, to)) return EEXIST;
-        return change({"mren"}, {}, path, toolPath(child(dir, to)));
+        int e = change({"mren"}, {}, path, toolPath(child(dir, to)));
+        loaded_ = false;  // a directory takes its whole tree to the new name
+        return e;
     }
 
     bool writableDirectory(const Components& dir) override { return !readOnly_ && directory(dir); }
@@ -536,8 +557,62 @@ public:
         if (const ImageEntry* e = entry(path); e && e->entry.directory) return EISDIR;
         int e = change({"mcopy", "-o", "-m"}, "/dev/fd/4", path, {}, data);
         if (e == 0 && (mode & 0222) == 0) e = change({"mattrib", "+r"}, {}, path);
+        struct stat st {};
+        if (e == 0 && ::fstat(data, &st) == 0) {
+            DirEntry d;
+            d.hostName = d.dosName = upperCase(name);
+            d.size = static_cast<uint64_t>(st.st_size);
+            d.modified = static_cast<int64_t>(st.st_mtime);
+            d.readOnly = (mode & 0222) == 0;
+            noteEntry(dir, d, d.size);
+        } else if (e == 0) {
+            loaded_ = false;
+        }
         return e;
     }
+
+    // The tree after a change of ours, kept without reading it again: the entry made or
+    // replaced, and the clusters it takes from the free space.
+    void noteEntry(const Components& dir, const DirEntry& made, uint64_t bytes) {
+        if (!loaded_) return;
+        auto it = dirs_.find(keyOf(dir));
+        if (it == dirs_.end()) {
+            loaded_ = false;
+            return;
+        }
+        uint64_t before = 0;
+        auto& entries = it->second.entries;
+        auto there = std::find_if(entries.begin(), entries.end(),
+                                  [&](const ImageEntry& e) { return equalsIgnoreCase(e.entry.hostName, made.hostName); });
+        if (there != entries.end()) {
+            before = clusters(there->entry.size);
+            there->entry = made;
+            there->longName.clear();
+        } else {
+            ImageEntry e;
+            e.entry = made;
+            entries.push_back(std::move(e));
+        }
+        uint64_t after = made.directory ? cluster_ : clusters(bytes);
+        free_ = free_ + before >= after ? free_ + before - after : 0;
+    }
+
+    void forgetEntry(const Components& dir, const std::string& name) {
+        if (!loaded_) return;
+        auto it = dirs_.find(keyOf(dir));
+        if (it == dirs_.end()) {
+            loaded_ = false;
+            return;
+        }
+        auto& entries = it->second.entries;
+        auto there = std::find_if(entries.begin(), entries.end(),
+                                  [&](const ImageEntry& e) { return equalsIgnoreCase(e.entry.hostName, name); });
+        if (there == entries.end()) return;
+        free_ += there->entry.directory ? cluster_ : clusters(there->entry.size);
+        entries.erase(there);
+    }
+
+    uint64_t clusters(uint64_t bytes) const { return cluster_ ? (bytes + cluster_ - 1) / cluster_ * cluster_ : 0; }
 
     // Takes the working copies left by a run that was killed.
     void removeLeftovers() {
@@ -641,14 +716,18 @@ private:
                const std::string& second = {}, int extra = -1) {
         if (readOnly_) return EROFS;
         if (int e = beginWork(); e != 0) return e;
-        loaded_ = false;
         args.insert(args.begin() + 1, {"-i", imageArgument()});
         if (!source.empty()) args.push_back(source);
         args.push_back(toolPath(path));
         if (!second.empty()) args.push_back(second);
         ToolResult r = runTool(std::move(args), currentImage(), extra);
         int e = toolError(r);
-        if (e != 0) failed_ = true;
+        if (e != 0) {
+            failed_ = true;
+            loaded_ = false;
+        } else if (cluster_ == 0) {
+            loaded_ = false;  // no cluster size to keep the free space by: read it all again
+        }
         return e;
     }
 
@@ -685,6 +764,7 @@ private:
     fs::path image_;
     Fd image_fd_;  // the image, open and locked
     uint64_t offset_;
+    uint64_t cluster_;
     bool readOnly_;
     uint64_t device_ = 0;
     Fd work_;       // the working copy while a command writes
@@ -749,7 +829,7 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
     out.diskBytes = diskBytes;
     uint64_t volumeBytes = 0;
     const bool signature = sector[510] == 0x55 && sector[511] == 0xAA;
-    if (fatBootSector(sector, volumeBytes)) {
+    if (fatBootSector(sector, volumeBytes, &out.clusterBytes)) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
         if (volumeBytes > diskBytes)
             return "it is truncated (" + std::to_string(diskBytes) + " of " + std::to_string(volumeBytes) + " bytes)";
@@ -781,7 +861,8 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
                    std::to_string(e.start + e.length) + " bytes)";
         unsigned char boot[SECTOR];
         uint64_t bytes = 0;
-        if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot, bytes)) return named + " holds no FAT volume";
+        if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot, bytes, &out.clusterBytes))
+            return named + " holds no FAT volume";
         if (bytes > e.length + SECTOR) return named + " holds a FAT volume larger than the partition";
         out.offset = e.start;
         return {};
@@ -865,7 +946,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
         error = named + " cannot be mounted: " + problem;
         return nullptr;
     }
-    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, spec.readOnly);
+    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, spec.readOnly);
     if (!spec.readOnly) drive->removeLeftovers();
     problem = drive->load();
     if (!problem.empty()) {

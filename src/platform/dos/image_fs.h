@@ -42,6 +42,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
 struct VolumeLocation {
     uint64_t offset = 0;
     uint64_t diskBytes = 0;
+    uint64_t clusterBytes = 0;  // from the boot sector; 0 when it has no BIOS parameter block
 };
 std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocation& out);
 
