@@ -1,15 +1,16 @@
-// Disk images: whatever the image file holds, extractDiskImage either refuses it with a one-line
-// printable message and leaves nothing behind in TMPDIR, or gives a folder inside TMPDIR that
-// holds only plain read-only files and folders; removing it leaves TMPDIR as it was, and the
-// image file itself is never changed. Each run starts mtools three times: slow, but it is the
-// whole path a --disk image takes.
-#include <sys/stat.h>
+// Disk images: whatever the image file holds, the volume finder either places a volume inside
+// the file or refuses it, and mounting it read-only either refuses it with a one-line printable
+// message or gives a drive whose every directory lists and whose every file reads; the image
+// file is never changed, nothing is left beside it, and no descriptor stays open once the drive
+// is gone. A mount starts mtools: slow, but it is the whole path a --disk image takes.
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/dos/disk_image.h"
+#include "platform/dos/image_fs.h"
 
 namespace {
 
@@ -18,13 +19,26 @@ using fuzz_support::fail;
 
 struct World {
     fs::path top = fuzz_support::scratchDirectory("image");
-    fs::path tmp = top / "tmp";
     fs::path image = top / "disk.img";
-    World() {
-        fs::create_directories(tmp);
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-    }
 };
+
+// Every directory of the drive listed and every file read to its end, at most a few levels deep.
+void walk(dos::DriveFs& drive, const dos::Components& dir, int depth) {
+    for (const dos::DirEntry& e : drive.list(dir)) {
+        if (e.dosName.empty() || e.dosName.size() > 12) fail("an entry without an 8.3 name: " + e.dosName);
+        dos::Components path = dir;
+        path.push_back(e.hostName);
+        if (e.directory) {
+            if (depth < 4) walk(drive, path, depth + 1);
+            continue;
+        }
+        dos::Fd fd = drive.openRead(path);
+        if (!fd) continue;
+        char buffer[4096];
+        while (::read(fd.get(), buffer, sizeof buffer) > 0) {
+        }
+    }
+}
 
 }  // namespace
 
@@ -32,28 +46,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     fuzz_support::writeFile(world.image, bytes);
-    const auto imageBefore = fuzz_support::snapshot(world.top)["disk.img"];
+    const auto before = fuzz_support::snapshot(world.top);
     const auto openBefore = fuzz_support::openFiles();
 
-    fs::path folder;
-    const std::string problem = dos::extractDiskImage(world.image, folder);
-    if (problem.empty()) {
-        if (folder.empty() || !fs::is_directory(folder)) fail("no folder for an accepted image");
-        if (!fuzz_support::inside(folder, world.tmp)) fail("the folder is outside TMPDIR: " + folder.string());
-        for (const auto& [entry, what] : fuzz_support::snapshot(folder)) {
-            const unsigned mode = static_cast<unsigned>(std::stoul(what.substr(0, what.find(':'))));
-            if (!S_ISREG(mode) && !S_ISDIR(mode)) fail("the extracted tree holds a special entry: " + entry);
-            if (mode & 0222) fail("an extracted entry is writable: " + entry);
+    // The volume finder alone, for each partition number.
+    {
+        dos::Fd fd(::open(world.image.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd) fail("cannot open the image");
+        for (int partition = 0; partition <= 4; ++partition) {
+            dos::VolumeLocation where;
+            if (!dos::locateVolume(fd.get(), size, partition, where).empty()) continue;
+            if (where.diskBytes > size) fail("the disk reaches beyond the file");
+            if (where.offset >= where.diskBytes) fail("the volume starts outside the disk");
         }
-        dos::ExtractedDisk holder(folder);
+    }
+
+    // The whole mount, read-only as --disk mounts it.
+    dos::ImageSpec spec;
+    spec.file = world.image;
+    spec.readOnly = true;
+    std::string problem;
+    if (auto drive = dos::openImageDrive(spec, problem)) {
+        walk(*drive, {}, 0);
     } else {
-        if (!folder.empty()) fail("a refused image still gives a folder");
+        if (problem.empty()) fail("a refused image without a message");
         if (problem.find('\n') != std::string::npos) fail("the message is more than one line: " + problem);
         for (char ch : problem)
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) fail("the message holds a control byte");
     }
-    if (!fuzz_support::names(world.tmp).empty()) fail("something stayed in TMPDIR");
-    if (fuzz_support::snapshot(world.top)["disk.img"] != imageBefore) fail("the image file changed");
+    if (fuzz_support::snapshot(world.top) != before) fail("the image or its folder changed");
     if (fuzz_support::openFiles() != openBefore) fail("a host file stayed open");
     return 0;
 }

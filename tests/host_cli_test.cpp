@@ -1,6 +1,7 @@
 // The host program's command line, settings file, refusals and termination signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -348,7 +349,7 @@ TEST(defaultDriveC, is_made_only_below_a_folder_that_exists) {
     }
 }
 
-TEST(terminationSignal, ends_a_headless_run_and_removes_the_extracted_image) {
+TEST(terminationSignal, ends_a_headless_run_on_disk_images_and_leaves_nothing_behind) {
     if (::system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "mtools is not installed";
     const fs::path dir = freshDir("");
@@ -356,6 +357,10 @@ TEST(terminationSignal, ends_a_headless_run_and_removes_the_extracted_image) {
     ASSERT_EQ(::system(("mformat -C -f 1440 -i '" + image.string() + "' :: >/dev/null 2>&1").c_str()), 0);
     write(dir / "README", "the image's README\r\n");
     ASSERT_EQ(::system(("mcopy -i '" + image.string() + "' '" + (dir / "README").string() + "' ::README").c_str()), 0);
+    const std::string before = readFile(image);
+    const fs::path target = dir / "c.img";
+    fs::copy_file(image, target);
+    const std::string targetBefore = readFile(target);
     std::string script;
     for (int i = 0; i < 40; ++i) script += "wait 1000000\n";
     write(dir / "s.txt", script);
@@ -363,18 +368,24 @@ TEST(terminationSignal, ends_a_headless_run_and_removes_the_extracted_image) {
         const fs::path tmp = dir / ("tmp" + std::to_string(n));
         fs::create_directories(tmp);
         Spawned r(dir, {"--no-config", "--disk", image.string(), "--script", "s.txt", "--trace",
-                    "trace" + std::to_string(n) + ".txt", "--drive", "C=none"},
+                    "trace" + std::to_string(n) + ".txt", "--drive", "C=" + target.string()},
               {"TMPDIR=" + tmp.string()});
         ASSERT_GT(r.pid(), 0);
-        // Once the program has set its graphics mode the image is extracted and the run is going.
+        // Once the program has set its graphics mode the images are mounted and the run is going.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (readFile(dir / ("trace" + std::to_string(n) + ".txt")).find("mode 12h") == std::string::npos &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(fs::is_empty(tmp)) << "the image is extracted under TMPDIR";
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the image is read in place, nothing extracted";
         ASSERT_EQ(::kill(r.pid(), n), 0);
         EXPECT_EQ(r.wait(std::chrono::seconds(20)), 128 + n) << strsignal(n) << ": " << r.err();
-        EXPECT_TRUE(fs::is_empty(tmp)) << strsignal(n) << ": the extracted folder is removed";
+        EXPECT_TRUE(fs::is_empty(tmp)) << strsignal(n);
+        EXPECT_EQ(readFile(image), before) << strsignal(n);
+        EXPECT_EQ(readFile(target), targetBefore) << strsignal(n);
+        // The lock on the writable image has gone with the program.
+        const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << strsignal(n);
+        ::close(fd);
         EXPECT_EQ(r.err(), "") << strsignal(n);
     }
 }

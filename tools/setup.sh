@@ -12,7 +12,7 @@ task="${1:-test}"
 run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools)
 package=(dpkg-dev file)
 test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps console-setup-linux
-      python3 lintian desktop-file-utils appstream)
+      python3 lintian desktop-file-utils appstream dosfstools fdisk)
 case "$task" in
   run) packages=("${run[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;

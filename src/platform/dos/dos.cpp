@@ -180,6 +180,13 @@ std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
     return impl_->drives.mount(letter, hostRoot, readOnly);
 }
 
+std::string Dos::mountImage(char letter, const ImageSpec& image) {
+    std::string problem;
+    std::shared_ptr<DriveFs> files = openImageDrive(image, problem);
+    if (!files) return problem;
+    return impl_->drives.mount(letter, std::move(files), image.readOnly);
+}
+
 bool Dos::mounted(char letter) const {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     return letter >= 'A' && letter <= 'Z' && impl_->drives.mounted(letter - 'A');
@@ -311,8 +318,14 @@ int Dos::openFileCount() const { return impl_->files.openCount(); }
 int Dos::runCommandLine(const std::string& line) {
     impl_->releaseListings();
     machine_.trace("command " + line);
-    const int status = impl_->interpreter.run(line);
+    int status = impl_->interpreter.run(line);
     impl_->releaseListings();  // a command leaves nothing of its searches open
+    // What the command wrote onto a disk image lands there now, whole.
+    std::string problem = impl_->drives.endCommand();
+    if (!problem.empty()) {
+        machine_.standardOutput(problem + "\n");
+        status = 1;
+    }
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/image_fs.h"
 #include "platform/services.h"
 
 namespace pc {
@@ -36,6 +37,8 @@ public:
     // Mounts a host directory as drive letter (A-Z); empty string on success, else the problem.
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly = false);
     bool mounted(char letter) const;
+    // Mounts the FAT volume of a disk image (image_fs.h); empty string on success, else the problem.
+    std::string mountImage(char letter, const ImageSpec& image);
 
     // Drives counted 0 = A here.
     int currentDrive() const;

@@ -49,11 +49,28 @@ std::string DriveTable::mount(char letter, const fs::path& hostRoot, bool readOn
     std::string problem;
     std::shared_ptr<DriveFs> files = openFolderDrive(hostRoot, readOnly, problem);
     if (!files) return problem;
+    return mount(letter, std::move(files), readOnly);
+}
+
+std::string DriveTable::mount(char letter, std::shared_ptr<DriveFs> files, bool readOnly) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::string("not a drive letter: ") + letter;
+    if (!files) return "no drive";
     Drive d;
     d.files = std::move(files);
     d.readOnly = readOnly;
     drives_[letter - 'A'] = std::move(d);
     return {};
+}
+
+std::string DriveTable::endCommand() {
+    std::string first;
+    for (auto& d : drives_) {
+        if (!d) continue;
+        std::string problem = d->files->endCommand();
+        if (first.empty()) first = std::move(problem);
+    }
+    return first;
 }
 
 bool DriveTable::mounted(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].has_value(); }

@@ -66,6 +66,8 @@ class DriveTable {
 public:
     // Empty string on success, otherwise the problem.
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly);
+    // A drive on any backend (a disk image's, say).
+    std::string mount(char letter, std::shared_ptr<DriveFs> files, bool readOnly);
     bool mounted(int drive) const;
     Drive* drive(int index);  // 0 = A; nullptr when not mounted
     DriveFs* files(int drive) const;  // nullptr when not mounted
@@ -87,6 +89,10 @@ public:
 
     // True when new files may be written into this directory of that drive.
     bool writableDirectory(int drive, const Components& hostDir) const;
+
+    // The end of a DOS command on every drive (a disk image's changes become final); "" or
+    // the first problem.
+    std::string endCommand();
 
 private:
     std::array<std::optional<Drive>, 26> drives_;

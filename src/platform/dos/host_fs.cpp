@@ -1,5 +1,5 @@
 // The folder backend of the drives: descriptor-relative walks from the drive's root, files
-// written without a name until complete, and the private folders of extracted disk images.
+// written without a name until complete.
 #include "platform/dos/host_fs.h"
 
 #include "platform/dos/devices.h"
@@ -738,71 +738,6 @@ Fd openReadOnly(const fs::path& file) {
     struct stat st {};
     if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.reset();
     return fd;
-}
-
-fs::path makeTemporaryFolder(const char* prefix) {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path base = tmp && tmp[0] == '/' ? fs::path(tmp) : fs::path("/tmp");
-    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
-namespace {
-
-bool readOnlyBelow(int dirfd) {
-    for (const auto& name : namesIn(dirfd)) {
-        struct stat st {};
-        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        if (S_ISDIR(st.st_mode)) {
-            Fd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            // Deepest first, so that the walk could still enter every directory.
-            if (!sub || !readOnlyBelow(sub.get()) || ::fchmod(sub.get(), 0555) != 0) return false;
-        } else if (S_ISREG(st.st_mode)) {
-            Fd file(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (!file || ::fchmod(file.get(), 0444) != 0) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-void removeBelow(int dirfd) {
-    for (const auto& name : namesIn(dirfd)) {
-        struct stat st {};
-        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            Fd sub(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (sub) {
-                ::fchmod(sub.get(), 0700);
-                removeBelow(sub.get());
-            }
-            ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(dirfd, name.c_str(), 0);
-        }
-    }
-}
-
-}  // namespace
-
-bool makeTreeReadOnly(const fs::path& folder) {
-    Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return top && readOnlyBelow(top.get()) && ::fchmod(top.get(), 0555) == 0;
-}
-
-void removeTree(const fs::path& folder) {
-    if (folder.empty()) return;
-    Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!top) {
-        ::unlink(folder.c_str());
-        return;
-    }
-    ::fchmod(top.get(), 0700);
-    removeBelow(top.get());
-    top.reset();
-    ::rmdir(folder.c_str());
 }
 
 }  // namespace hostfs

@@ -138,6 +138,11 @@ public:
     virtual std::filesystem::path realPath(const Components& path) = 0;
     // The host path the components name as they stand.
     virtual std::filesystem::path hostPath(const Components& path) const = 0;
+    // The end of a DOS command: a drive that gathers a command's changes makes them final here
+    // (all of them, or none when one failed). "" or the problem in DOS's words.
+    virtual std::string endCommand() { return {}; }
+    // The command has failed: a drive that gathers its changes drops them all at its end.
+    virtual void abandonCommand() {}
 };
 
 // A drive on a host folder. Nullptr with the problem in error when the folder cannot be opened.
@@ -149,17 +154,10 @@ constexpr std::string_view COPY_TEMPORARY_PREFIX = ".copy-";
 constexpr std::string_view EXPAND_TEMPORARY_PREFIX = ".expand-";
 bool isWorkingTemporaryName(std::string_view name);
 
-// Private host folders outside every drive (disk images' extraction folders).
+// Host files outside every drive.
 namespace hostfs {
 // A plain host file outside every drive opened for reading; invalid when it is not one.
 Fd openReadOnly(const std::filesystem::path& file);
-// A fresh folder (mode 0700) under TMPDIR (or /tmp); empty on failure.
-std::filesystem::path makeTemporaryFolder(const char* prefix);
-// Files 0444 and directories 0555 below folder and folder itself, without following links.
-// False when the tree holds anything else than plain files and directories.
-bool makeTreeReadOnly(const std::filesystem::path& folder);
-// Removes the tree (read-only entries included) without following links out of it.
-void removeTree(const std::filesystem::path& folder);
 }  // namespace hostfs
 
 }  // namespace dos

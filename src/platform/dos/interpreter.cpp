@@ -722,6 +722,8 @@ int CommandInterpreter::copy(const Arguments& all) {
         }
         if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
         problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
+        // A full disk takes back the files this command copied before it, where the drive can.
+        if (problem == INSUFFICIENT_SPACE) drives_.files(dst.drive)->abandonCommand();
         if (!problem.empty()) break;
         if (!there) existing.add(targetName);
         ++copied;
@@ -871,6 +873,8 @@ void CommandInterpreter::interactive() {
         screenCleared_ = false;
         std::string line = readInputLine();
         runTyped(line);
+        std::string problem = drives_.endCommand();
+        if (!problem.empty()) printLine(problem);
     }
     environment_ = std::move(savedEnvironment);
     interactive_ = wasInteractive;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/dos/disk_image.h"
+#include "platform/dos/image_fs.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/settings.h"
@@ -25,10 +25,12 @@ const char USAGE_TEXT[] =
     "Usage: torv2util [OPTION]...\n"
     "The TORV2 Drivers Utility on a simulated PC with the TORV2 VGA card.\n"
     "\n"
-    "  --disk DIR|IMAGE       the driver disk: DIR, or a FAT12/FAT16 image (read-only), becomes drive A:\n"
-    "                         (default: the sample disk)\n"
+    "  --disk DIR|IMAGE       the driver disk: DIR, or a FAT disk image read in place (read-only),\n"
+    "                         becomes drive A: (default: the sample disk)\n"
     "  --drive L=DIR          mount DIR as drive L: (default C: on ~/.local/share/torv2util/c;\n"
     "                         --drive C=none leaves C: unmounted)\n"
+    "  --drive L=IMAGE[:N][:ro]  mount the FAT12/16/32 volume of a disk image (raw or fixed VHD;\n"
+    "                         partition N of an MBR disk, else the first FAT one), writable unless :ro\n"
     "  --headless             run without a window, driven by --script\n"
     "  --script FILE          the script a headless run follows (implies --headless)\n"
     "  --trace FILE           write mode changes, tones, commands and the exit to FILE\n"
@@ -373,42 +375,26 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
         return fail("--headless needs --script FILE, the script that drives the run");
 
     // From here on a termination signal ends the run through this function's normal return,
-    // which removes the extracted disk image and the other temporaries.
+    // which gives up the disk images' locks and working copies with the drives.
     TerminationSignals signals;
     if (options.disk.empty()) options.disk = sampleDisk;
-    // A disk image: its tree, extracted into a private folder (removed on return), is drive A:, read-only.
-    dos::ExtractedDisk extractedDisk;
-    struct CleanupRegistration {
-        fs::path folder;
-        ~CleanupRegistration() {
-            if (!folder.empty()) unregisterCleanupFolder(folder);
-        }
-    } registration;
-    {
-        std::error_code ec;
-        auto status = fs::status(options.disk, ec);
-        if (fs::is_regular_file(status)) {
-            fs::path folder;
-            std::string problem = dos::extractDiskImage(options.disk, folder);
-            extractedDisk = dos::ExtractedDisk(folder);
-            if (int n = pendingTerminationSignal()) return signalStatus(n);
-            if (!problem.empty()) return fail(from(options.diskOrigin) + problem);
-            registerCleanupFolder(folder);
-            registration.folder = folder;
-            options.disk = folder.string();
-        } else if (fs::exists(status) && !fs::is_directory(status)) {
+    // A disk image as the driver disk is read in place, read-only.
+    dos::ImageSpec diskImage;
+    const bool diskIsImage = !isDirectory(options.disk) && dos::parseImageSpec(options.disk, diskImage);
+    diskImage.readOnly = true;
+    if (!diskIsImage && !isDirectory(options.disk)) {
+        if (exists(options.disk))
             return fail(from(options.diskOrigin) + "the disk '" + options.disk + "' is not a directory or a disk image");
-        }
-    }
-    if (!isDirectory(options.disk))
         return fail(from(options.diskOrigin) + "the disk directory '" + options.disk + "' does not exist");
+    }
     bool haveC = false;
     for (const auto& d : options.drives) {
         if (d.letter == 'C') haveC = true;
-        if (d.directory == "none") continue;
-        if (!isDirectory(d.directory)) {
+        if (d.directory == "none" || isDirectory(d.directory)) continue;
+        dos::ImageSpec image;
+        if (!dos::parseImageSpec(d.directory, image)) {
             const std::string named = "the directory '" + d.directory + "' for drive " + d.letter + ":";
-            return fail(from(d.origin) + named + (exists(d.directory) ? " is not a directory" : " does not exist"));
+            return fail(from(d.origin) + named + (exists(d.directory) ? " is not a directory or a disk image" : " does not exist"));
         }
     }
 
@@ -435,11 +421,16 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
         TraceFile* t = trace.get();
         machine.setTraceSink([t](const std::string& event) { t->write(event); });
     }
-    std::string problem = machine.dos().mount('A', options.disk, !extractedDisk.folder().empty());
+    std::string problem =
+        diskIsImage ? machine.dos().mountImage('A', diskImage) : machine.dos().mount('A', options.disk, false);
     if (!problem.empty()) return fail(from(options.diskOrigin) + problem);
     for (const auto& d : options.drives) {
         if (d.directory == "none") continue;
-        problem = machine.dos().mount(d.letter, d.directory, false);
+        dos::ImageSpec image;
+        if (isDirectory(d.directory) || !dos::parseImageSpec(d.directory, image))
+            problem = machine.dos().mount(d.letter, d.directory, false);
+        else
+            problem = machine.dos().mountImage(d.letter, image);
         if (!problem.empty()) return fail(from(d.origin) + problem);
     }
     if (!haveC) {

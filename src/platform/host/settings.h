@@ -5,6 +5,7 @@
 //   [torv2util]
 //   disk = ~/torv2disk            a directory or a disk image (drive A:)
 //   drive.C = /home/me/dosc       any drive B-Z; "none" leaves it unmounted
+//   drive.D = ~/dos.img:2:ro      a FAT disk image (partition N, read-only), as --drive
 //   scale = 2                     1-8 or fit
 //   fullscreen = no               yes or no
 //   screenshots = ~/Pictures      where the window's screenshots go

@@ -3,13 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <atomic>
-#include <mutex>
-#include <vector>
-
-#include "platform/dos/disk_image.h"
 
 namespace host {
 
@@ -35,12 +30,6 @@ extern "C" void onTerminationSignal(int n) {
         (void)ignored;
     }
     errno = saved;
-}
-
-std::mutex foldersLock;
-std::vector<std::filesystem::path>& folders() {
-    static std::vector<std::filesystem::path> list;
-    return list;
 }
 
 }  // namespace
@@ -77,22 +66,5 @@ void TerminationSignals::release() {
 int pendingTerminationSignal() { return pendingSignal.load(); }
 
 int terminationSignalFd() { return pipeRead; }
-
-void registerCleanupFolder(const std::filesystem::path& folder) {
-    std::lock_guard<std::mutex> lock(foldersLock);
-    folders().push_back(folder);
-}
-
-void unregisterCleanupFolder(const std::filesystem::path& folder) {
-    std::lock_guard<std::mutex> lock(foldersLock);
-    auto& list = folders();
-    list.erase(std::remove(list.begin(), list.end(), folder), list.end());
-}
-
-void removeCleanupFolders() {
-    std::lock_guard<std::mutex> lock(foldersLock);
-    for (const auto& folder : folders()) dos::removeReadOnlyTree(folder);
-    folders().clear();
-}
 
 }  // namespace host

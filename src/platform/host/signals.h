@@ -1,12 +1,12 @@
 // Ending cleanly on SIGTERM, SIGINT, SIGHUP and SIGQUIT. The handler does nothing but note the
 // signal (an atomic flag) and write one byte to a self-pipe; the front end looks at the flag at
-// its idle points and unwinds through the normal exit path, so that the extracted disk image and
-// every other temporary are removed by their owners. A front end that cannot unwind in time (the
-// program is busy and reaches no idle point) removes the registered folders itself and ends with
-// the same status.
+// its idle points and unwinds through the normal exit path, so that the drives give up their disk
+// images' locks and working copies. A front end that cannot unwind in time (the program is busy
+// and reaches no idle point) ends with the same status at once: a disk image's working copy left
+// by a command cut short is never renamed over the image, and is removed when the image is next
+// mounted.
 #pragma once
 #include <csignal>
-#include <filesystem>
 
 namespace host {
 
@@ -37,11 +37,5 @@ int pendingTerminationSignal();
 // A descriptor that becomes readable when a termination signal arrives (for poll or select);
 // -1 while no handlers are installed.
 int terminationSignalFd();
-
-// Folders to remove when the run has to end without unwinding (a hang, or a signal that the
-// program did not reach an idle point for). Thread-safe; removal takes read-only trees too.
-void registerCleanupFolder(const std::filesystem::path& folder);
-void unregisterCleanupFolder(const std::filesystem::path& folder);
-void removeCleanupFolders();
 
 }  // namespace host

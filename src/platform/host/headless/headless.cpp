@@ -154,7 +154,6 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
             if (int n = pendingTerminationSignal()) {
                 if (signalled == std::chrono::steady_clock::time_point()) signalled = std::chrono::steady_clock::now();
                 if (std::chrono::steady_clock::now() - signalled > SIGNAL_GRACE) {
-                    removeCleanupFolders();
                     std::fflush(stdout);
                     _exit(signalStatus(n));
                 }
@@ -167,7 +166,6 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
                 std::fprintf(stderr,
                              "torv2util: script line %d: the program stopped waiting for input; ended after 10 s\n",
                              host.currentLine());
-                removeCleanupFolders();
                 std::fflush(stdout);
                 std::fflush(stderr);
                 _exit(STATUS_HANG);
