@@ -121,6 +121,33 @@ std::string checkBootSector(const fs::path& image, uintmax_t size) {
     return {};
 }
 
+// Copies the image into the private folder: "" or the problem, telling a disk image that cannot be
+// read from a temporary folder that cannot take the copy (full, say).
+std::string copyImage(const fs::path& image, const fs::path& copy, const std::string& named) {
+    Fd in = hostfs::openReadOnly(image);
+    if (!in) return named + " cannot be read";
+    Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto cannotWrite = [&](int error) {
+        return "the temporary folder '" + copy.parent_path().parent_path().string() + "' cannot take a copy of " +
+               named + " (" + std::error_code(error, std::generic_category()).message() + ")";
+    };
+    if (!out) return cannotWrite(errno);
+    char block[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(in.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return named + " cannot be read";
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out.get(), block + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return cannotWrite(w < 0 ? errno : ENOSPC);
+            done += w;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void removeReadOnlyTree(const fs::path& folder) { hostfs::removeTree(folder); }
@@ -156,7 +183,7 @@ std::string extractDiskImage(const fs::path& image, fs::path& folder) {
     if (work.empty()) return "no temporary folder for " + named;
     ExtractedDisk workHolder(work);
     fs::path copy = work / "disk.img";
-    if (!fs::copy_file(image, copy, ec) || ec) return named + " cannot be read";
+    if (std::string problem = copyImage(image, copy, named); !problem.empty()) return problem;
     ::chmod(copy.c_str(), 0400);
 
     const std::string notReadable = named + " is not a FAT12 or FAT16 image that can be read";

@@ -349,10 +349,14 @@ int CommandInterpreter::type(const Arguments& args) {
     }
     Resolved file;
     std::unique_ptr<TextFile> text;
-    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory())
-        text = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
+    bool denied = false;
+    if (drives_.resolve(args[0], file) == ERROR_NONE && !file.isDirectory()) {
+        Fd fd = drives_.files(file.drive)->openRead(file.hostComponents);
+        denied = !fd && errno == EACCES;
+        text = TextFile::open(std::move(fd));
+    }
     if (!text) {
-        printLine(std::string(FILE_NOT_FOUND) + " - " + args[0]);
+        printLine(std::string(denied ? ACCESS_DENIED : FILE_NOT_FOUND) + " - " + args[0]);
         return 1;
     }
     char line[512];
@@ -475,6 +479,7 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
     if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0) return std::string(ACCESS_DENIED);
 
     Fd in = drives_.files(sourceDrive)->openRead(source);
+    if (!in && errno == EACCES) return std::string(ACCESS_DENIED);
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return "File not found - " + (source.empty() ? std::string() : source.back());
@@ -612,7 +617,10 @@ int CommandInterpreter::copy(const Arguments& all) {
             break;
         }
         if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
-        problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
+        // A host file that the target name reaches only as its alias is some other file: it stays.
+        problem = there && reachedThroughAlias(*there)
+                      ? std::string(ACCESS_DENIED)
+                      : copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
         if (!problem.empty()) break;
         if (!there) existing.add(targetName);
         ++copied;
