@@ -3,9 +3,11 @@
 // image through the VIEW menu.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,37 @@ TEST(extractDiskImage, refuses_damaged_and_unsupported_images_with_one_line) {
     EXPECT_NE(dos::extractDiskImage(dir / "missing.img", folder), "");
     EXPECT_NE(dos::extractDiskImage(dir, folder), "");
     EXPECT_TRUE(fs::is_empty(tmp.dir())) << "nothing left behind";
+}
+
+TEST(extractDiskImage, a_temporary_folder_without_room_is_named_as_the_problem) {
+    // A child process whose files may grow to 4 KB only: the copy of the image cannot be written.
+    TemporaryFolder tmp;
+    const fs::path image = makeImage(freshDir("-image"), IMAGE_FILES);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ends[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        fs::path folder;
+        std::string problem = dos::extractDiskImage(image, folder);
+        ssize_t written = ::write(ends[1], problem.data(), problem.size());
+        ::_exit(written == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string problem;
+    char block[512];
+    for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) problem.append(block, static_cast<size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problem, "the temporary folder '" + tmp.dir().string() + "' cannot take a copy of the disk image '" +
+                           image.string() + "' (File too large)");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir()), fs::directory_iterator()), 0) << "nothing left";
 }
 
 TEST(extractDiskImage, an_empty_image_gives_an_empty_drive) {
