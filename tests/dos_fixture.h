@@ -1,7 +1,11 @@
 // A simulated PC in the test process with fixture drives on host folders, for calling
 // its DOS directly; standard output and trace lines are collected.
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,36 @@
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 #include "support/run.h"
+
+// While it lives, the calling thread is refused what the host's permission bits refuse, also
+// when the tests run as root: the capabilities that override file permissions are taken out of
+// its effective set and put back afterwards.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~PermissionsEnforced() {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+    // True when this file (of mode 000) cannot be opened for reading now.
+    static bool refused(const std::filesystem::path& file) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return true;
+        ::close(fd);
+        return false;
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
+};
 
 class DosMachine : public ::testing::Test {
 protected:

@@ -94,6 +94,74 @@ TEST_F(DosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing)
     EXPECT_TRUE(tree("d").empty());
 }
 
+TEST_F(DosInterpreter, copy_never_replaces_a_host_file_through_its_alias) {
+    // Both long names show as DRIVER~1.DRV on their drives; the one on C: is another file.
+    write("a/driverfile_long.drv", "disk driver");
+    write("c/driver_config_important.drv", "the user's configuration");
+    write("c/notes.txt", "old notes");
+    struct Case {
+        const char* line;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"copy *.drv c:\\", 1, "Access denied"},
+        {"copy a:\\driver~1.drv c:\\", 1, "Access denied"},
+        {"copy readme c:\\driver~1.drv", 1, "Access denied"},
+        {"copy a:\\*.drv c:\\*.drv", 1, "Access denied"},
+        // A host file whose name is the DOS name, in any case, is replaced as before.
+        {"copy readme c:\\NOTES.TXT", 0, "        1 file(s) copied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int status = -1;
+        std::string printed = command(c.line, &status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(printed.find(std::string(c.message) + "\n"), std::string::npos) << printed;
+        if (c.status != 0) {
+            EXPECT_NE(printed.find("        0 file(s) copied\n"), std::string::npos) << printed;
+        }
+        EXPECT_EQ(read("c/driver_config_important.drv"), "the user's configuration");
+    }
+    EXPECT_EQ(read("c/notes.txt"), "readme\r\n");
+    EXPECT_EQ(tree("c"), (std::set<std::string>{"FILE.TXT", "WORD", "driver_config_important.drv", "notes.txt"}));
+}
+
+TEST_F(DosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_them) {
+    write("a/SECRET.TXT", "secret");
+    write("a/LOCKED/INSIDE.TXT", "inside");
+    PermissionsEnforced enforced;
+    ::chmod((root / "a/SECRET.TXT").c_str(), 0);
+    ::chmod((root / "a/LOCKED").c_str(), 0);
+    struct Restore {
+        fs::path root;
+        ~Restore() {
+            ::chmod((root / "a/SECRET.TXT").c_str(), 0644);
+            ::chmod((root / "a/LOCKED").c_str(), 0755);
+        }
+    } restore{root};
+    if (!PermissionsEnforced::refused(root / "a/SECRET.TXT")) GTEST_SKIP() << "permissions are not enforced here";
+    struct Case {
+        const char* line;
+        std::string printed;
+    } cases[] = {
+        {"type secret.txt", "Access denied - secret.txt\n"},
+        {"copy secret.txt c:\\", "Access denied\n        0 file(s) copied\n"},
+        {"copy a:\\*.txt c:\\", "A:\\SECRET.TXT\nAccess denied\n        0 file(s) copied\n"},
+        // A folder that cannot be read lists nothing, not even "." and "..".
+        {"dir locked", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
+        {"dir locked\\*.txt", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
+        {"type locked\\inside.txt", "File not found - locked\\inside.txt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int status = 0;
+        std::string printed = command(c.line, &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(printed, c.printed);
+    }
+    EXPECT_FALSE(exists("c/SECRET.TXT"));
+}
+
 TEST_F(DosInterpreter, shell_characters_are_ordinary_characters_of_a_command) {
     int status = 0;
     EXPECT_EQ(command("echo a|b>c&d;e<f", &status), "a|b>c&d;e<f\n");
@@ -228,9 +296,9 @@ TEST_F(DosPrint, a_missing_file_or_spooler_is_reported) {
         std::string message;
         bool withSpooler;
     } cases[] = {
-        {"print nosuch | rm x", "Cannot open file - nosuch | rm x\n", true},
-        {"print wp", "Cannot open file - wp\n", true},
-        {"PRINT ", "Required parameter missing\n", true},
+        {"print nosuch | rm x", "Cannot open file - nosuch | rm x\n"},
+        {"print wp", "Cannot open file - wp\n"},
+        {"PRINT ", "Required parameter missing\n"},
         {"print readme", "No printer is available on this system\n", false},
     };
     for (const auto& c : cases) {

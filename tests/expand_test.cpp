@@ -144,3 +144,42 @@ TEST_F(Expand, refuses_with_a_message_and_writes_nothing) {
     EXPECT_EQ(tree(), before) << "no target, no temporary file";
     EXPECT_EQ(read("ro/README._"), whole);
 }
+
+TEST_F(Expand, never_replaces_a_host_file_through_its_alias_or_reads_an_unreadable_one) {
+    // C:'s long name shows as DRIVER~1.DRV, as does the restored name of A:'s DRIVER~1.DR_.
+    write("c/driver_config_important.drv", "the user's configuration");
+    write("c/notes.txt", "old notes");
+    write("a/DRIVER~1.DR_", szdd("new driver", 'V'));
+    write("a/NOTES.TX_", szdd("new notes", 'T'));
+    write("a/SECRET._", szdd("secret", 'E'));
+    PermissionsEnforced enforced;
+    ::chmod((root / "a/SECRET._").c_str(), 0);
+    struct Restore {
+        fs::path file;
+        ~Restore() { ::chmod(file.c_str(), 0644); }
+    } restore{root / "a/SECRET._"};
+    const bool permissionsEnforced = PermissionsEnforced::refused(root / "a/SECRET._");
+    const std::set<std::string> before = tree();
+    struct Case {
+        const char* line;
+        const char* message;
+        bool needsPermissions;
+    } cases[] = {
+        {"expand driver~1.dr_ c:\\", "Access denied", false},
+        {"expand driver~1.dr_ c:\\driver~1.drv", "Access denied", false},
+        {"expand notes.tx_ c:\\driver~1.drv", "Access denied", false},
+        {"expand secret._ c:\\secret", "Access denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.needsPermissions && !permissionsEnforced) continue;
+        int status = -1;
+        EXPECT_EQ(command(c.line, &status), std::string(c.message) + "\n");
+        EXPECT_NE(status, 0);
+    }
+    EXPECT_EQ(tree(), before) << "nothing written";
+    EXPECT_EQ(read("c/driver_config_important.drv"), "the user's configuration");
+    // A host file whose name is the DOS name, in any case, is replaced as before.
+    EXPECT_EQ(command("expand notes.tx_ c:\\"), "A:\\NOTES.TX_ expanded to C:\\NOTES.TXT\n");
+    EXPECT_EQ(read("c/notes.txt"), "new notes");
+}

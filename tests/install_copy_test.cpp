@@ -339,6 +339,25 @@ TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
     }
 }
 
+TEST(copyProcedures, a_host_file_shown_under_the_same_alias_is_not_replaced) {
+    // The disk's driverfile_long.drv and the user's driver_config_important.drv both show as
+    // DRIVER~1.DRV: the copy into it is refused, and that failure gets the error box.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& f : allDriverFiles()) files.push_back({f, driverBytes(f)});
+    files.push_back({"LOTUS2X/driverfile_long.drv", "the disk's driver"});
+    TargetDrive target = targetDrive(makeDisk(files));
+    std::ofstream(target.root / "T" / "driver_config_important.drv", std::ios::binary) << "the user's configuration";
+    const RunResult r = runProgram(LOTUS_2X.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
+                                   target.options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testing_support::readFile(target.root / "T" / "driver_config_important.drv"), "the user's configuration");
+    EXPECT_EQ(filesIn(target.root / "T").size(), 1u) << "nothing else written";
+    EXPECT_EQ(beepCount(r), 1);
+    const Dump box = loadDump(r.dir / "box.pgm");
+    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+    EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
+}
+
 TEST(copyProcedures, longest_path_fits_and_a_66th_character_is_refused) {
     // C:\ and six folders of nine characters: 3 + 6 * 10 + 2 = 65 characters.
     const std::string folders = "ABCDEFGHI\\BCDEFGHIJ\\CDEFGHIJK\\DEFGHIJKL\\EFGHIJKLM\\FGHIJKLMN\\XY";

@@ -96,6 +96,9 @@ std::shared_ptr<const Listing> DriveTable::listing(int drive, const Components& 
 std::vector<DirEntry> DriveTable::listForSearch(int drive, const Components& hostDir, bool isRoot) const {
     std::vector<DirEntry> entries;
     if (!mounted(drive)) return entries;
+    // A folder that cannot be read shows nothing, not even "." and "..".
+    auto shared = drives_[drive]->files->listing(hostDir);
+    if (!shared) return entries;
     if (!isRoot) {
         auto info = drives_[drive]->files->stat(hostDir);
         int64_t modified = info ? info->modified : 0;
@@ -107,7 +110,10 @@ std::vector<DirEntry> DriveTable::listForSearch(int drive, const Components& hos
             entries.push_back(e);
         }
     }
-    for (auto& e : list(drive, hostDir)) entries.push_back(std::move(e));
+    for (size_t i = 0; i < shared->entries.size(); ++i) {
+        DirEntry e = shared->entries[i];
+        if (shared->detail(i, e)) entries.push_back(std::move(e));
+    }
     return entries;
 }
 

@@ -236,7 +236,8 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
         if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) return fail(ONTO_ITSELF);
     }
     if (there && there->directory) return fail(FILE_CREATION_ERROR);
-    if (!drives.writableDirectory(targetDrive, targetDirectory) || (there && there->readOnly))
+    if (!drives.writableDirectory(targetDrive, targetDirectory) ||
+        (there && (there->readOnly || reachedThroughAlias(*there))))
         return fail(ACCESS_DENIED);
     auto space = targetFiles->freeSpace(targetDirectory);
     if (space && file->length > 0 && *space < static_cast<uint64_t>(file->length)) return fail(INSUFFICIENT_SPACE);

@@ -574,6 +574,7 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
     if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0) return std::string(ACCESS_DENIED);
 
     Fd in = drives_.files(sourceDrive)->openRead(source);
+    if (!in && errno == EACCES) return std::string(ACCESS_DENIED);
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return "File not found - " + (source.empty() ? std::string() : source.back());

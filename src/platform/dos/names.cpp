@@ -29,6 +29,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool reachedThroughAlias(const DirEntry& entry) { return !equalsIgnoreCase(entry.hostName, entry.dosName); }
+
 bool isDosNameCharacter(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
     constexpr std::string_view PUNCTUATION = "!#$%&'()-@^_`{}~";

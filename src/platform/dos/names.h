@@ -27,6 +27,11 @@ struct DirEntry {
     uint8_t attribute() const;
 };
 
+// True when the entry is known to DOS only by a NAME~N.EXT alias: its host name differs from
+// its DOS name other than by case. COPY and EXPAND never replace such a file, since the name
+// typed for it is not its own and may stand for another host file on the next listing.
+bool reachedThroughAlias(const DirEntry& entry);
+
 // ASCII upper case; bytes 128-255 are left alone.
 std::string upperCase(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
