@@ -204,6 +204,7 @@ int Dos::getCurrentDirectory(int drive, char* buffer) {
 }
 
 int Dos::changeDirectory(const char* path) {
+    machine_.noteProgress();
     impl_->releaseListings();
     if (!path || !*path) return ERROR_PATH_NOT_FOUND;
     Resolved target;
@@ -220,6 +221,7 @@ int Dos::changeDirectory(const char* path) {
 }
 
 int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) {
+    machine_.noteProgress();
     std::memset(record->reserved, 0, sizeof record->reserved);
     SplitPath split = splitLastComponent(pattern ? pattern : "");
     Resolved dir;
@@ -241,6 +243,7 @@ int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) 
 }
 
 int Dos::findNext(FindRecord* record) {
+    machine_.noteProgress();
     SearchState state;
     std::memcpy(&state, record->reserved, sizeof state);
     uint32_t id = getWord32(state.directory);
@@ -249,6 +252,7 @@ int Dos::findNext(FindRecord* record) {
 }
 
 int Dos::openText(const char* path) {
+    machine_.noteProgress();
     impl_->releaseListings();
     if (!path) return -1;
     Resolved file;
@@ -259,6 +263,7 @@ int Dos::openText(const char* path) {
 }
 
 int Dos::readLine(int handle, char* buffer, int size) {
+    machine_.noteProgress();
     TextFile* file = impl_->files.get(handle);
     if (!file) {
         if (size > 0) buffer[0] = 0;
@@ -284,6 +289,7 @@ void Dos::close(int handle) { impl_->files.close(handle); }
 int Dos::openFileCount() const { return impl_->files.openCount(); }
 
 int Dos::runCommandLine(const std::string& line) {
+    machine_.noteProgress();
     impl_->releaseListings();
     machine_.trace("command " + line);
     return impl_->interpreter.run(line);
