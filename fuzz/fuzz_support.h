@@ -123,8 +123,12 @@ inline std::set<std::string> openFiles() {
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
         fs::path target = fs::read_symlink(it->path(), ec);
-        // The listing's own descriptor is left out.
-        if (!ec && target.string().rfind("/proc/", 0) != 0)
+        // The listing's own descriptor is left out, and so are directories: a drive keeps the
+        // folders it listed open while their listings are remembered (how long depends on the
+        // folders' age, so on timing).
+        struct stat st {};
+        bool directory = ::stat(it->path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!ec && !directory && target.string().rfind("/proc/", 0) != 0)
             out.insert(it->path().filename().string() + "=" + target.string());
         ec.clear();
     }

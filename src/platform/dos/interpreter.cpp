@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -466,8 +467,9 @@ int CommandInterpreter::clearScreen() {
     return 0;
 }
 
-std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& source, int targetDrive,
-                                            const Components& targetDirectory, const std::string& targetName) {
+std::string CommandInterpreter::writeCopy(int sourceDrive, const Components& source, int targetDrive,
+                                          const Components& targetDirectory, const std::string& targetName,
+                                          PendingFile& pending) {
     if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
     DriveFs* targetFiles = drives_.files(targetDrive);
     Components target = targetDirectory;
@@ -483,7 +485,10 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
 
     // The copy is written without a name and takes the target's only when complete.
     std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
-    if (!out) return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
+    if (!out) {
+        pending.result = errno;
+        return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
+    }
     std::string problem;
     char block[64 * 1024];
     for (;;) {
@@ -494,6 +499,7 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
             break;
         }
         if (n == 0) break;
+        machine_.noteProgress();
         for (ssize_t done = 0; done < n;) {
             ssize_t w = ::write(out->fd(), block + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
@@ -508,8 +514,17 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
     }
     if (!problem.empty()) return problem;
     // DOS keeps the source's date and time on the copy.
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    int e = out->commit(targetName, 0644, times);
+    pending.file = std::move(out);
+    pending.name = targetName;
+    pending.mode = 0644;
+    pending.hasTimes = true;
+    pending.times[0] = st.st_atim;
+    pending.times[1] = st.st_mtim;
+    pending.result = 0;
+    return {};
+}
+
+std::string CommandInterpreter::commitProblem(int e) {
     if (e == ENOSPC || e == EDQUOT) return std::string(INSUFFICIENT_SPACE);
     if (e == EIO) return "Write error";
     if (e != 0) return "File creation error";
@@ -593,7 +608,31 @@ int CommandInterpreter::copy(const Arguments& all) {
     std::string problem;
     // The target directory is read once; the files copied into it are added as they are made.
     TargetNames existing(drives_.list(dst.drive, targetDirectory));
+    // The files are written in batches: a batch's data goes to the disk in one flush, then each
+    // file takes its name, and its source is shown as it does.
+    DriveFs* targetFiles = drives_.files(dst.drive);
+    std::vector<PendingFile> batch;
+    std::vector<std::string> shown;
+    uint64_t batchBytes = 0;
+    auto commitBatch = [&] {
+        targetFiles->commitAll(batch);
+        for (size_t i = 0; i < batch.size() && problem.empty(); ++i) {
+            if (several) printLine(shown[i]);
+            problem = commitProblem(batch[i].result);
+            if (problem.empty()) ++copied;
+        }
+        batch.clear();
+        shown.clear();
+        batchBytes = 0;
+        return problem.empty();
+    };
+    bool sameDirectory = src.drive == dst.drive && src.hostComponents == targetDirectory;
     for (const auto& s : sources) {
+        // A source that an earlier copy of the batch replaces is read once that copy is there.
+        if (sameDirectory && std::any_of(batch.begin(), batch.end(), [&](const PendingFile& p) {
+                return p.name == s.entry.hostName;
+            }) && !commitBatch())
+            break;
         std::string name = !fixedName.empty() ? fixedName
                            : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
                                                    : s.entry.dosName;
@@ -603,20 +642,32 @@ int CommandInterpreter::copy(const Arguments& all) {
         target.push_back(targetName);
         auto sourceInfo = drives_.files(src.drive)->stat(s.host);
         auto targetInfo = drives_.files(dst.drive)->stat(target);
-        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) {
-            problem = ONTO_ITSELF;
+        if ((sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) || (there && there->directory)) {
+            if (commitBatch()) problem = there && there->directory ? "File creation error" : ONTO_ITSELF;
             break;
         }
-        if (there && there->directory) {
-            problem = "File creation error";
+        std::string shownName = upperCase(shownDirectory) + s.entry.dosName;
+        PendingFile pending;
+        std::string written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, pending);
+        if (!written.empty() && (pending.result == EMFILE || pending.result == ENFILE) && !batch.empty()) {
+            // Out of descriptors with files waiting: those are committed first.
+            if (!commitBatch()) break;
+            written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, pending);
+        }
+        if (!written.empty()) {
+            if (commitBatch()) {
+                if (several) printLine(shownName);
+                problem = written;
+            }
             break;
         }
-        if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
-        problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
-        if (!problem.empty()) break;
+        batchBytes += s.entry.size;
+        batch.push_back(std::move(pending));
+        shown.push_back(std::move(shownName));
         if (!there) existing.add(targetName);
-        ++copied;
+        if ((batch.size() >= COPY_BATCH_FILES || batchBytes >= COPY_BATCH_BYTES) && !commitBatch()) break;
     }
+    if (problem.empty()) commitBatch();
     if (!problem.empty()) printLine(problem);
     printLine(fileCountLine(copied));
     return problem.empty() && copied > 0 ? 0 : 1;

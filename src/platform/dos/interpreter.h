@@ -46,10 +46,16 @@ private:
     int printFile(std::string_view name);
     int help();
 
-    // Copies one file byte for byte into a file that takes the target's name only when complete
-    // and on the disk; empty on success, otherwise the message.
-    std::string copyOneFile(int sourceDrive, const Components& source, int targetDrive,
-                            const Components& targetDirectory, const std::string& targetName);
+    // Copies one file byte for byte into a new file without a name, handed back in pending for
+    // the commit that gives it the target's name (DriveFs::commitAll); empty on success,
+    // otherwise the message (with the errno in pending.result when the file could not be made).
+    std::string writeCopy(int sourceDrive, const Components& source, int targetDrive,
+                          const Components& targetDirectory, const std::string& targetName, PendingFile& pending);
+    // The message for what a commit answered; empty for 0.
+    static std::string commitProblem(int e);
+    // A COPY of several files commits them in batches of at most this many files or bytes.
+    static constexpr size_t COPY_BATCH_FILES = 256;
+    static constexpr uint64_t COPY_BATCH_BYTES = 64ull << 20;
 
     pc::Machine& machine_;
     DriveTable& drives_;
