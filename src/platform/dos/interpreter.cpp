@@ -469,19 +469,28 @@ int CommandInterpreter::clearScreen() {
 
 std::string CommandInterpreter::writeCopy(int sourceDrive, const Components& source, int targetDrive,
                                           const Components& targetDirectory, const std::string& targetName,
-                                          PendingFile& pending) {
-    if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
+                                          bool targetMayExist, CopyTarget& known, PendingFile& pending) {
     DriveFs* targetFiles = drives_.files(targetDrive);
-    Components target = targetDirectory;
-    target.push_back(targetName);
-    if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0) return std::string(ACCESS_DENIED);
+    if (!known.checked) {
+        if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
+        known.space.reset();
+    }
+    if (targetMayExist) {
+        Components target = targetDirectory;
+        target.push_back(targetName);
+        if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0)
+            return std::string(ACCESS_DENIED);
+    }
 
     Fd in = drives_.files(sourceDrive)->openRead(source);
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return "File not found - " + (source.empty() ? std::string() : source.back());
-    auto space = targetFiles->freeSpace(targetDirectory);
-    if (space && *space < static_cast<uint64_t>(st.st_size)) return std::string(INSUFFICIENT_SPACE);
+    if (!known.checked) known.space = targetFiles->freeSpace(targetDirectory);
+    known.checked = true;
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (known.space && *known.space < size) return std::string(INSUFFICIENT_SPACE);
+    if (known.space) *known.space -= size;
 
     // The copy is written without a name and takes the target's only when complete.
     std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
@@ -614,7 +623,9 @@ int CommandInterpreter::copy(const Arguments& all) {
     std::vector<PendingFile> batch;
     std::vector<std::string> shown;
     uint64_t batchBytes = 0;
+    CopyTarget known;
     auto commitBatch = [&] {
+        known.checked = false;
         targetFiles->commitAll(batch);
         for (size_t i = 0; i < batch.size() && problem.empty(); ++i) {
             if (several) printLine(shown[i]);
@@ -640,19 +651,24 @@ int CommandInterpreter::copy(const Arguments& all) {
         std::string targetName = there ? there->hostName : name;
         Components target = targetDirectory;
         target.push_back(targetName);
-        auto sourceInfo = drives_.files(src.drive)->stat(s.host);
-        auto targetInfo = drives_.files(dst.drive)->stat(target);
+        // A target the directory did not hold when read is not the source (a source of the
+        // same directory would be there).
+        std::optional<FileInfo> sourceInfo, targetInfo;
+        if (there) {
+            sourceInfo = drives_.files(src.drive)->stat(s.host);
+            targetInfo = drives_.files(dst.drive)->stat(target);
+        }
         if ((sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) || (there && there->directory)) {
             if (commitBatch()) problem = there && there->directory ? "File creation error" : ONTO_ITSELF;
             break;
         }
         std::string shownName = upperCase(shownDirectory) + s.entry.dosName;
         PendingFile pending;
-        std::string written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, pending);
+        std::string written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
         if (!written.empty() && (pending.result == EMFILE || pending.result == ENFILE) && !batch.empty()) {
             // Out of descriptors with files waiting: those are committed first.
             if (!commitBatch()) break;
-            written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, pending);
+            written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
         }
         if (!written.empty()) {
             if (commitBatch()) {

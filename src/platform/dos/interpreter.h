@@ -2,7 +2,9 @@
 // interactive shell until EXIT. Nothing typed ever reaches a host shell: there are no pipes,
 // redirections or command separators, and every argument is plain data.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +51,16 @@ private:
     // Copies one file byte for byte into a new file without a name, handed back in pending for
     // the commit that gives it the target's name (DriveFs::commitAll); empty on success,
     // otherwise the message (with the errno in pending.result when the file could not be made).
+    // What a COPY checks of its target directory once a batch: that it may be written, and the
+    // free space (less what the batch's files take).
+    struct CopyTarget {
+        bool checked = false;
+        std::optional<uint64_t> space;
+    };
+    // targetMayExist false when the directory did not hold the target name when read.
     std::string writeCopy(int sourceDrive, const Components& source, int targetDrive,
-                          const Components& targetDirectory, const std::string& targetName, PendingFile& pending);
+                          const Components& targetDirectory, const std::string& targetName, bool targetMayExist,
+                          CopyTarget& known, PendingFile& pending);
     // The message for what a commit answered; empty for 0.
     static std::string commitProblem(int e);
     // A COPY of several files commits them in batches of at most this many files or bytes.
