@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
+#include "platform/dos/host_fs.h"
 
 namespace fs = std::filesystem;
 
@@ -201,4 +202,83 @@ TEST_F(HostFs, links_inside_the_drive_still_lead_where_they_point) {
     EXPECT_TRUE(fs::is_directory(root / "a/DEEP/EMPTY"));
     EXPECT_TRUE(fs::is_symlink(root / "a/IN"));
     EXPECT_EQ(command("TYPE A:\\IN\\TOOL.EXE"), "tool");
+}
+
+TEST_F(HostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_files_and_nothing_else) {
+    // More files than one batch holds, half of them replacing older ones.
+    constexpr int FILES = 600;
+    auto name = [](int i) { return "F" + std::to_string(1000 + i) + ".DAT"; };
+    auto bytes = [](int i) { return std::string(3000 + i, static_cast<char>('a' + i % 26)); };
+    for (int i = 0; i < FILES; ++i) write("a/" + name(i), bytes(i));
+    const std::string old = "old";
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(dos().runCommandLine("COPY A:\\*.* C:\\"), 0);
+    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    auto copied = snapshot(root / "c");
+    ASSERT_EQ(copied.size(), static_cast<size_t>(FILES));
+    for (int i = 0; i < FILES; ++i) EXPECT_EQ(copied[name(i)], bytes(i)) << i;
+    // DOS keeps the source's modification time on each copy.
+    EXPECT_EQ(fs::last_write_time(root / "c" / name(FILES - 1)), fs::last_write_time(root / "a" / name(FILES - 1)));
+
+    std::mt19937 generator(11);
+    std::uniform_int_distribution<long> moment(0, whole.count() + 1);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(root / "c");
+        fs::create_directories(root / "c");
+        for (int i = 0; i < FILES; i += 2) write("c/" + name(i), old);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(dos().runCommandLine("COPY A:\\*.* C:\\"));
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(generator)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        auto left = snapshot(root / "c");
+        for (int i = 0; i < FILES; ++i) {
+            auto it = left.find(name(i));
+            if (i % 2 == 0) {
+                ASSERT_NE(it, left.end()) << name(i) << " lost";
+            }
+            if (it == left.end()) continue;
+            EXPECT_TRUE(it->second == bytes(i) || (i % 2 == 0 && it->second == old)) << name(i);
+            left.erase(it);
+        }
+        EXPECT_TRUE(left.empty()) << left.begin()->first << " left behind";
+    }
+}
+
+TEST(folderDrive, a_batch_commits_in_order_up_to_the_first_file_that_fails) {
+    fs::path folder = testing_support::freshDir("");
+    fs::create_directories(folder / "TAKEN");
+    std::ofstream(folder / "OLD.TXT") << "old";
+    std::string error;
+    auto drive = dos::openFolderDrive(folder, false, error);
+    ASSERT_TRUE(drive) << error;
+    struct Case {
+        const char* name;
+        const char* result;  // "ok", "fails" or "left" (uncommitted)
+    } cases[] = {{"ONE.TXT", "ok"}, {"OLD.TXT", "ok"}, {"TAKEN", "fails"}, {"AFTER.TXT", "left"}};
+    std::vector<dos::PendingFile> batch;
+    for (const auto& c : cases) {
+        dos::PendingFile p;
+        p.file = drive->createFile({});
+        ASSERT_TRUE(p.file);
+        std::string text = std::string("new ") + c.name;
+        ASSERT_EQ(::write(p.file->fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        p.name = c.name;
+        batch.push_back(std::move(p));
+    }
+    drive->commitAll(batch);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::string expected = cases[i].result;
+        int result = batch[i].result;
+        EXPECT_EQ(result == 0 ? "ok" : result == ECANCELED ? "left" : "fails", expected) << result;
+    }
+    batch.clear();
+    auto left = snapshot(folder);
+    std::map<std::string, std::string> expected = {
+        {"ONE.TXT", "new ONE.TXT"}, {"OLD.TXT", "new OLD.TXT"}, {"TAKEN", "<dir>"}};
+    EXPECT_EQ(left, expected);
 }

@@ -212,6 +212,7 @@ int Dos::getCurrentDirectory(int drive, char* buffer) {
 }
 
 int Dos::changeDirectory(const char* path) {
+    machine_.noteProgress();
     impl_->releaseListings();
     if (!path || !*path || deviceOfPath(path)) return ERROR_PATH_NOT_FOUND;
     Resolved target;
@@ -228,6 +229,7 @@ int Dos::changeDirectory(const char* path) {
 }
 
 int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) {
+    machine_.noteProgress();
     std::memset(record->reserved, 0, sizeof record->reserved);
     SplitPath split = splitLastComponent(pattern ? pattern : "");
     Resolved dir;
@@ -261,6 +263,7 @@ int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) 
 }
 
 int Dos::findNext(FindRecord* record) {
+    machine_.noteProgress();
     SearchState state;
     std::memcpy(&state, record->reserved, sizeof state);
     uint32_t id = getWord32(state.directory);
@@ -269,6 +272,7 @@ int Dos::findNext(FindRecord* record) {
 }
 
 int Dos::openText(const char* path) {
+    machine_.noteProgress();
     impl_->releaseListings();
     if (!path) return -1;
     if (auto device = deviceOfPath(path)) {
@@ -291,6 +295,7 @@ int Dos::openText(const char* path) {
 }
 
 int Dos::readLine(int handle, char* buffer, int size) {
+    machine_.noteProgress();
     TextFile* file = impl_->files.get(handle);
     if (!file) {
         if (size > 0) buffer[0] = 0;
@@ -316,6 +321,7 @@ void Dos::close(int handle) { impl_->files.close(handle); }
 int Dos::openFileCount() const { return impl_->files.openCount(); }
 
 int Dos::runCommandLine(const std::string& line) {
+    machine_.noteProgress();
     impl_->releaseListings();
     machine_.trace("command " + line);
     int status = impl_->interpreter.run(line);

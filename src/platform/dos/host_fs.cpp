@@ -284,15 +284,28 @@ public:
 
     int commit(const std::string& name, mode_t mode, const struct timespec* times) override {
         if (isDeviceName(name)) return EACCES;  // a device's name is never a file's
+        if (int e = prepare(mode, times); e != 0) return e;
+        if (::fsync(fd_.get()) != 0) return errno;
+        int e = publish(name);
+        memory_->changed(dir_.get());
+        if (e == 0) syncDirectory(dir_.get());
+        return e;
+    }
+
+    // The steps of a commit, for committing several files with one flush: the file's mode and
+    // times; then, its data on the disk, its name (the directory left to be flushed).
+    int prepare(mode_t mode, const struct timespec* times) {
         if (::fchmod(fd_.get(), mode) != 0) return errno;
         if (times) ::futimens(fd_.get(), times);
-        if (::fsync(fd_.get()) != 0) return errno;
+        return 0;
+    }
+
+    int publish(const std::string& name) {
+        if (isDeviceName(name)) return EACCES;
         int dir = dir_.get();
         if (!temporary_.empty()) {
             if (::renameat(dir, temporary_.c_str(), dir, name.c_str()) != 0) return errno;
             temporary_.clear();
-            memory_->changed(dir);
-            syncDirectory(dir);
             return 0;
         }
         int e = linkTo(name);
@@ -310,13 +323,11 @@ public:
                 removeTemporary(hidden);
                 return e;
             }
-        } else if (e != 0) {
-            return e;
         }
-        memory_->changed(dir);
-        syncDirectory(dir);
-        return 0;
+        return e;
     }
+
+    int directoryFd() const { return dir_.get(); }
 
 private:
     FolderNewFile(Fd directory, std::shared_ptr<FolderMemory> memory)
@@ -549,6 +560,43 @@ public:
         if (!fd) return nullptr;
         memory_->clearLeftovers(fd.get());
         return FolderNewFile::make(std::move(fd), memory_);
+    }
+
+    // The files' data flushed together (one syncfs of the file system), then their names
+    // given in order, then each directory flushed once.
+    void commitAll(std::vector<PendingFile>& files) override {
+        std::vector<FolderNewFile*> mine;
+        for (auto& f : files) {
+            auto* file = dynamic_cast<FolderNewFile*>(f.file.get());
+            if (!file || files.size() == 1) return DriveFs::commitAll(files);
+            mine.push_back(file);
+        }
+        for (auto& f : files) f.result = ECANCELED;
+        size_t ready = 0;
+        int e = 0;
+        for (; ready < files.size() && e == 0; ++ready)
+            e = mine[ready]->prepare(files[ready].mode, files[ready].hasTimes ? files[ready].times : nullptr);
+        if (e != 0) files[--ready].result = e;
+        if (ready > 0 && ::syncfs(mine[0]->fd()) != 0) {
+            files[0].result = errno;
+            return;
+        }
+        for (size_t i = 0; i < ready; ++i)
+            if ((files[i].result = mine[i]->publish(files[i].name)) != 0) break;
+        // Each directory flushed once, the listings remembered of it dropped.
+        std::vector<DirKey> done;
+        for (size_t i = 0; i < ready; ++i) {
+            int dir = mine[i]->directoryFd();
+            struct stat st {};
+            if (::fstat(dir, &st) != 0) continue;
+            DirKey key = keyOf(st);
+            bool seen = false;
+            for (const auto& k : done) seen = seen || (!(k < key) && !(key < k));
+            if (seen) continue;
+            done.push_back(key);
+            memory_->changed(dir);
+            syncDirectory(dir);
+        }
     }
 
     fs::path realPath(const Components& path) override {

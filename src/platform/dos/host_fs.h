@@ -82,6 +82,16 @@ public:
     virtual int commit(const std::string& name, mode_t mode, const struct timespec* times = nullptr) = 0;
 };
 
+// A written file waiting, with others of the same directory, for DriveFs::commitAll.
+struct PendingFile {
+    std::unique_ptr<NewFile> file;
+    std::string name;
+    mode_t mode = 0644;
+    bool hasTimes = false;
+    struct timespec times[2] {};  // access and modification, when hasTimes
+    int result = 0;               // what commit answered; ECANCELED when left uncommitted
+};
+
 // A directory's entries as DOS sees them, in the order of their DOS names, read once and shared
 // while the folder stays unchanged. A backend may leave the size, date and read-only flag out
 // of the entries (they cost a look at every file) and read them one at a time in detail().
@@ -133,6 +143,18 @@ public:
     virtual std::optional<uint64_t> freeSpace(const Components& dir) = 0;
     // A new file for the directory (nullptr with errno set when it cannot be made).
     virtual std::unique_ptr<NewFile> createFile(const Components& dir) = 0;
+    // Commits files that createFile made for one directory, in their order, each with the same
+    // guarantees as its own commit (its data on the disk before its name appears; an old file of
+    // that name replaced atomically). The first that fails stops the batch: the files after it
+    // are left uncommitted (ECANCELED) and leave nothing behind. A backend may flush all the
+    // data with one call and the directory once. This one commits them one by one.
+    virtual void commitAll(std::vector<PendingFile>& files) {
+        bool failed = false;
+        for (auto& f : files) {
+            f.result = failed ? ECANCELED : f.file->commit(f.name, f.mode, f.hasTimes ? f.times : nullptr);
+            failed = failed || f.result != 0;
+        }
+    }
     // The host path of an entry for programs that take a path (the print spooler): links inside
     // the drive resolved. Empty when it cannot be reached.
     virtual std::filesystem::path realPath(const Components& path) = 0;

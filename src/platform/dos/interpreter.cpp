@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -565,25 +566,38 @@ int CommandInterpreter::time(const Arguments& args) {
     }
 }
 
-std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& source, int targetDrive,
-                                            const Components& targetDirectory, const std::string& targetName) {
-    if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
+std::string CommandInterpreter::writeCopy(int sourceDrive, const Components& source, int targetDrive,
+                                          const Components& targetDirectory, const std::string& targetName,
+                                          bool targetMayExist, CopyTarget& known, PendingFile& pending) {
     DriveFs* targetFiles = drives_.files(targetDrive);
-    Components target = targetDirectory;
-    target.push_back(targetName);
-    if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0) return std::string(ACCESS_DENIED);
+    if (!known.checked) {
+        if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
+        known.space.reset();
+    }
+    if (targetMayExist) {
+        Components target = targetDirectory;
+        target.push_back(targetName);
+        if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0)
+            return std::string(ACCESS_DENIED);
+    }
 
     Fd in = drives_.files(sourceDrive)->openRead(source);
     if (!in && errno == EACCES) return std::string(ACCESS_DENIED);
     struct stat st {};
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return "File not found - " + (source.empty() ? std::string() : source.back());
-    auto space = targetFiles->freeSpace(targetDirectory);
-    if (space && *space < static_cast<uint64_t>(st.st_size)) return std::string(INSUFFICIENT_SPACE);
+    if (!known.checked) known.space = targetFiles->freeSpace(targetDirectory);
+    known.checked = true;
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (known.space && *known.space < size) return std::string(INSUFFICIENT_SPACE);
+    if (known.space) *known.space -= size;
 
     // The copy is written without a name and takes the target's only when complete.
     std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
-    if (!out) return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
+    if (!out) {
+        pending.result = errno;
+        return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
+    }
     std::string problem;
     char block[64 * 1024];
     for (;;) {
@@ -594,6 +608,7 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
             break;
         }
         if (n == 0) break;
+        machine_.noteProgress();
         for (ssize_t done = 0; done < n;) {
             ssize_t w = ::write(out->fd(), block + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
@@ -608,8 +623,17 @@ std::string CommandInterpreter::copyOneFile(int sourceDrive, const Components& s
     }
     if (!problem.empty()) return problem;
     // DOS keeps the source's date and time on the copy.
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    int e = out->commit(targetName, 0644, times);
+    pending.file = std::move(out);
+    pending.name = targetName;
+    pending.mode = 0644;
+    pending.hasTimes = true;
+    pending.times[0] = st.st_atim;
+    pending.times[1] = st.st_mtim;
+    pending.result = 0;
+    return {};
+}
+
+std::string CommandInterpreter::commitProblem(int e) {
     if (e == ENOSPC || e == EDQUOT) return std::string(INSUFFICIENT_SPACE);
     if (e == EIO) return "Write error";
     if (e != 0) return "File creation error";
@@ -702,8 +726,34 @@ int CommandInterpreter::copy(const Arguments& all) {
     std::string problem;
     // The target directory is read once; the files copied into it are added as they are made.
     TargetNames existing(drives_.list(dst.drive, targetDirectory));
+    // The files are written in batches: a batch's data goes to the disk in one flush, then each
+    // file takes its name, and its source is shown as it does.
+    DriveFs* targetFiles = drives_.files(dst.drive);
+    std::vector<PendingFile> batch;
+    std::vector<std::string> shown;
+    uint64_t batchBytes = 0;
+    CopyTarget known;
+    auto commitBatch = [&] {
+        known.checked = false;
+        targetFiles->commitAll(batch);
+        for (size_t i = 0; i < batch.size() && problem.empty(); ++i) {
+            if (several) printLine(shown[i]);
+            problem = commitProblem(batch[i].result);
+            if (problem.empty()) ++copied;
+        }
+        batch.clear();
+        shown.clear();
+        batchBytes = 0;
+        return problem.empty();
+    };
+    bool sameDirectory = src.drive == dst.drive && src.hostComponents == targetDirectory;
     for (const auto& s : sources) {
         breakPoint();
+        // A source that an earlier copy of the batch replaces is read once that copy is there.
+        if (sameDirectory && std::any_of(batch.begin(), batch.end(), [&](const PendingFile& p) {
+                return p.name == s.entry.hostName;
+            }) && !commitBatch())
+            break;
         std::string name = !fixedName.empty() ? fixedName
                            : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
                                                    : s.entry.dosName;
@@ -711,24 +761,49 @@ int CommandInterpreter::copy(const Arguments& all) {
         std::string targetName = there ? there->hostName : name;
         Components target = targetDirectory;
         target.push_back(targetName);
-        auto sourceInfo = drives_.files(src.drive)->stat(s.host);
-        auto targetInfo = drives_.files(dst.drive)->stat(target);
-        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) {
-            problem = ONTO_ITSELF;
+        // A target the directory did not hold when read is not the source (a source of the
+        // same directory would be there).
+        std::optional<FileInfo> sourceInfo, targetInfo;
+        if (there) {
+            sourceInfo = drives_.files(src.drive)->stat(s.host);
+            targetInfo = drives_.files(dst.drive)->stat(target);
+        }
+        if ((sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) || (there && there->directory)) {
+            if (commitBatch()) problem = there && there->directory ? "File creation error" : ONTO_ITSELF;
             break;
         }
-        if (there && there->directory) {
-            problem = "File creation error";
+        std::string shownName = upperCase(shownDirectory) + s.entry.dosName;
+        // A host file that the target name reaches only as its alias is some other file: it stays.
+        if (there && reachedThroughAlias(*there)) {
+            if (commitBatch()) {
+                if (several) printLine(shownName);
+                problem = ACCESS_DENIED;
+            }
             break;
         }
-        if (several) printLine(upperCase(shownDirectory) + s.entry.dosName);
-        problem = copyOneFile(src.drive, s.host, dst.drive, targetDirectory, targetName);
-        // A full disk takes back the files this command copied before it, where the drive can.
-        if (problem == INSUFFICIENT_SPACE) drives_.files(dst.drive)->abandonCommand();
-        if (!problem.empty()) break;
+        PendingFile pending;
+        std::string written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
+        if (!written.empty() && (pending.result == EMFILE || pending.result == ENFILE) && !batch.empty()) {
+            // Out of descriptors with files waiting: those are committed first.
+            if (!commitBatch()) break;
+            written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
+        }
+        if (!written.empty()) {
+            if (commitBatch()) {
+                if (several) printLine(shownName);
+                problem = written;
+            }
+            break;
+        }
+        batchBytes += s.entry.size;
+        batch.push_back(std::move(pending));
+        shown.push_back(std::move(shownName));
         if (!there) existing.add(targetName);
-        ++copied;
+        if ((batch.size() >= COPY_BATCH_FILES || batchBytes >= COPY_BATCH_BYTES) && !commitBatch()) break;
     }
+    if (problem.empty()) commitBatch();
+    // A full disk takes back the files this command copied before it, where the drive can.
+    if (problem == INSUFFICIENT_SPACE) targetFiles->abandonCommand();
     if (!problem.empty()) printLine(problem);
     printLine(fileCountLine(copied));
     return problem.empty() && copied > 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 // every argument is plain data. Lines the program composes itself (its copy and PRINT commands)
 // run as they stand, so that a typed path holding < > or | stays a path.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -91,10 +92,24 @@ private:
     // "DIR /?": the usage of a command; false when there is none.
     bool usage(const std::string& command);
 
-    // Copies one file byte for byte into a file that takes the target's name only when complete
-    // and on the disk; empty on success, otherwise the message.
-    std::string copyOneFile(int sourceDrive, const Components& source, int targetDrive,
-                            const Components& targetDirectory, const std::string& targetName);
+    // Copies one file byte for byte into a new file without a name, handed back in pending for
+    // the commit that gives it the target's name (DriveFs::commitAll); empty on success,
+    // otherwise the message (with the errno in pending.result when the file could not be made).
+    // What a COPY checks of its target directory once a batch: that it may be written, and the
+    // free space (less what the batch's files take).
+    struct CopyTarget {
+        bool checked = false;
+        std::optional<uint64_t> space;
+    };
+    // targetMayExist false when the directory did not hold the target name when read.
+    std::string writeCopy(int sourceDrive, const Components& source, int targetDrive,
+                          const Components& targetDirectory, const std::string& targetName, bool targetMayExist,
+                          CopyTarget& known, PendingFile& pending);
+    // The message for what a commit answered; empty for 0.
+    static std::string commitProblem(int e);
+    // A COPY of several files commits them in batches of at most this many files or bytes.
+    static constexpr size_t COPY_BATCH_FILES = 256;
+    static constexpr uint64_t COPY_BATCH_BYTES = 64ull << 20;
     // Writes data as a whole new file of the directory (replacing an entry of that host name);
     // empty on success, otherwise the message.
     std::string writeNewFile(int drive, const Components& directory, const std::string& hostName,

@@ -302,9 +302,11 @@ int CommandInterpreter::type(const Arguments& args) {
             continue;
         }
         for (const auto& [drive, path] : files) {
-            std::unique_ptr<TextFile> text = TextFile::open(drives_.files(drive)->openRead(path));
+            Fd fd = drives_.files(drive)->openRead(path);
+            const bool denied = !fd && errno == EACCES;
+            std::unique_ptr<TextFile> text = TextFile::open(std::move(fd));
             if (!text) {
-                printLine(std::string(FILE_NOT_FOUND) + " - " + name);
+                printLine(std::string(denied ? ACCESS_DENIED : FILE_NOT_FOUND) + " - " + name);
                 status = 1;
                 continue;
             }

@@ -192,6 +192,7 @@ void Machine::noteTextPosition(int row) {
 }
 
 void Machine::standardOutput(std::string_view text) {
+    noteProgress();
     // Long outputs (TYPE of a big file) pass frames too: a window shows them and can end them.
     if (host_ && host_->realTime()) frameTick();
     if (vga_->mode() == 0x12 && !vga_->addressingEnabled()) return;
@@ -234,6 +235,7 @@ void Machine::trace(const std::string& line) {
 
 void Machine::idle() {
     ++idleCount_;
+    noteProgress();
     if (host_)
         host_->idle();
     else

@@ -119,8 +119,13 @@ public:
     // Ends the program (the exit status travels up as ProgramEnded).
     [[noreturn]] void terminate(int status);
 
-    // Number of idle points reached so far (the headless watchdog reads it).
+    // Number of idle points reached so far.
     uint64_t idleCount() const { return idleCount_.load(); }
+    // A step of work done: DOS operations (a file opened, listed, written, a line of output)
+    // call it, and each idle point counts as one. The headless watchdog takes a count that
+    // stands still for long as a hang.
+    void noteProgress() { progress_.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t progressCount() const { return progress_.load(std::memory_order_relaxed); }
 
 private:
     // What answers a port, and an interrupt: the dispatch tables the devices are attached to.
@@ -160,6 +165,7 @@ private:
     uint64_t realStartNs_ = 0;
     int64_t wallStart_ = 0;
     std::atomic<uint64_t> idleCount_{0};
+    std::atomic<uint64_t> progress_{0};
     bool lastStatusRetrace_ = false;
     uint64_t lastFrame_ = 0;
     int stdoutRow_ = 1;

@@ -20,8 +20,6 @@ namespace host {
 namespace {
 
 constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
-// A program that reaches no idle point for this long has hung.
-constexpr auto HANG_LIMIT = std::chrono::seconds(10);
 // A termination signal unwinds at the next idle point; a program busy for longer than this is
 // ended without unwinding, its temporary folders removed all the same.
 constexpr auto SIGNAL_GRACE = std::chrono::seconds(2);
@@ -137,15 +135,17 @@ bool checkScriptOutputs(const Script& script, std::string& error) {
     return true;
 }
 
-int runHeadless(const Program& program, pc::Machine& machine, const Script& script) {
+int runHeadless(const Program& program, pc::Machine& machine, const Script& script, std::chrono::milliseconds hangLimit) {
     HeadlessHost host(machine, script);
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    // The watchdog: a program that stops reaching idle points is ended after HANG_LIMIT.
+    // The watchdog: a program that neither reaches an idle point nor gets on with a DOS
+    // operation (a file opened, listed or written, a line of output) for hangLimit has hung. A
+    // long operation that keeps moving (a big COPY, a TYPE of a large file) is left to finish.
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(m);
-        uint64_t seen = machine.idleCount();
+        uint64_t seen = machine.progressCount();
         auto since = std::chrono::steady_clock::now();
         auto signalled = std::chrono::steady_clock::time_point();
         while (!done) {
@@ -158,14 +158,15 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
                     _exit(signalStatus(n));
                 }
             }
-            uint64_t now = machine.idleCount();
+            uint64_t now = machine.progressCount();
             if (now != seen) {
                 seen = now;
                 since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - since > HANG_LIMIT) {
+            } else if (std::chrono::steady_clock::now() - since > hangLimit) {
+                auto seconds = std::chrono::duration_cast<std::chrono::seconds>(hangLimit).count();
                 std::fprintf(stderr,
-                             "torv2util: script line %d: the program stopped waiting for input; ended after 10 s\n",
-                             host.currentLine());
+                             "torv2util: script line %d: the program stopped waiting for input; ended after %lld s\n",
+                             host.currentLine(), static_cast<long long>(seconds));
                 std::fflush(stdout);
                 std::fflush(stderr);
                 _exit(STATUS_HANG);
