@@ -168,6 +168,8 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
         if (composed_ && !dirty.mode && !vga.screenEnabled() && frame_.height == height) return false;
         composeFrame(vga, frame_, cursorOn);
         composed_ = true;
+        changedFirst_ = 0;
+        changedLast_ = frame_.height - 1;
         return true;
     }
     if (!graphics) return false;
@@ -175,10 +177,14 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
     if (dirty.firstRow < 0 && !pointerMoved) return false;
     const PairTable table(vga);
     uint32_t* pixels = frame_.pixels.data();
+    changedFirst_ = changedLast_ = -1;
     auto rows = [&](int first, int last) {
         first = std::max(first, 0);
         last = std::min(last, GRAPHICS_HEIGHT - 1);
-        if (first <= last) composeGraphicsRows(vga, table, pixels, first, last);
+        if (first > last) return;
+        composeGraphicsRows(vga, table, pixels, first, last);
+        changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
+        changedLast_ = std::max(changedLast_, last);
     };
     if (dirty.firstRow >= 0) rows(dirty.firstRow, dirty.lastRow);
     if (pointerMoved) {

@@ -28,9 +28,13 @@ public:
     // True when the picture changed; false leaves it as it was, nothing to show anew.
     bool update(Vga& vga, bool cursorOn = true);
     const Frame& frame() const { return frame_; }
+    // The rows of frame() the last update() that returned true rewrote (inclusive).
+    int changedFirstRow() const { return changedFirst_; }
+    int changedLastRow() const { return changedLast_; }
 
 private:
     Frame frame_;
+    int changedFirst_ = -1, changedLast_ = -1;
     bool composed_ = false;
     bool cursorOn_ = true;
     PointerState pointer_;  // as last drawn

@@ -139,7 +139,7 @@ private:
     void handle(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
     void postMouse(int x, int y, HostEvent::Kind then);
-    void upload(const pc::Frame& frame);
+    void upload(const window::FrameRows& rows);
     void present();
     void toggleFullscreen();
     void setFullscreen(bool on);
@@ -154,6 +154,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    window::FrameRows rows_;  // the latest batch taken from the program thread
     int pictureW_ = PICTURE_W, pictureH_ = PICTURE_H;
     Uint32 frameEvent_ = 0, endedEvent_ = 0, noticeEvent_ = 0;
     WindowHost* host_ = nullptr;
@@ -296,7 +297,7 @@ void Window::handle(const SDL_Event& event) {
         return;
     }
     if (event.type == frameEvent_) {
-        exchange_->take([this](const pc::Frame& frame) { upload(frame); });
+        if (exchange_->take(rows_)) upload(rows_);
         return;
     }
     if (event.type == noticeEvent_) {
@@ -376,21 +377,23 @@ void Window::postMouse(int x, int y, HostEvent::Kind then) {
     if (then != HostEvent::Kind::Move) host_->post(HostEvent::of(then));
 }
 
-void Window::upload(const pc::Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 ||
-        frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height))
+// Only the rows that changed go into the texture: a pointer move is a strip of 32 rows or two.
+void Window::upload(const window::FrameRows& rows) {
+    if (rows.width <= 0 || rows.height <= 0 || rows.empty() || rows.last >= rows.height ||
+        rows.pixels.size() < static_cast<size_t>(rows.width) * static_cast<size_t>(rows.last - rows.first + 1))
         return;
-    if (!texture_ || frame.width != pictureW_ || frame.height != pictureH_) {
+    if (!texture_ || rows.width != pictureW_ || rows.height != pictureH_) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                     frame.height);
-        pictureW_ = frame.width;
-        pictureH_ = frame.height;
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, rows.width,
+                                     rows.height);
+        pictureW_ = rows.width;
+        pictureH_ = rows.height;
         SDL_RenderSetLogicalSize(renderer_, pictureW_, pictureH_);
         fitPicture();
         if (!texture_) return;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(uint32_t)));
+    const SDL_Rect strip{0, rows.first, rows.width, rows.last - rows.first + 1};
+    SDL_UpdateTexture(texture_, &strip, rows.pixels.data(), rows.width * static_cast<int>(sizeof(uint32_t)));
     needPresent_ = true;
 }
 
