@@ -504,3 +504,10 @@ int runWindow(const Program& program, pc::Machine& machine, const WindowOptions&
 }
 
 }  // namespace host
+
+// The module's entry point (platform/host/window_module.h).
+extern "C" __attribute__((visibility("default"))) int torv2utilRunWindow(const host::Program& program,
+                                                                        pc::Machine& machine,
+                                                                        const host::WindowOptions& options) {
+    return host::runWindow(program, machine, options);
+}
