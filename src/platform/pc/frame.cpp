@@ -173,7 +173,18 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
         return true;
     }
     if (!graphics) return false;
-    const bool pointerMoved = dirty.pointer || !(pointer == before);
+    // Drivers rewrite the pointer's registers and pattern with the values they hold: only a
+    // pointer that moved or looks different is drawn anew.
+    bool pointerMoved = !(pointer == before);
+    if (dirty.pointer) {
+        std::array<uint32_t, 64> pattern;
+        for (int row = 0; row < POINTER_SIZE; ++row) {
+            pattern[row] = vga.pointerRow(0, row);
+            pattern[POINTER_SIZE + row] = vga.pointerRow(1, row);
+        }
+        if (pattern != pattern_) pointerMoved = true;
+        pattern_ = pattern;
+    }
     if (dirty.firstRow < 0 && !pointerMoved) return false;
     const PairTable table(vga);
     uint32_t* pixels = frame_.pixels.data();

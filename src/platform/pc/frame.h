@@ -1,5 +1,6 @@
 // Turning the simulated VGA into pictures: frames for the window, PNG screenshots and dumps.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ private:
     bool composed_ = false;
     bool cursorOn_ = true;
     PointerState pointer_;  // as last drawn
+    std::array<uint32_t, 64> pattern_{};  // its pattern's rows, outline then silhouette
 };
 
 // Errors are returned as a message; empty means success.
