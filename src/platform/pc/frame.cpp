@@ -151,6 +151,16 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The pointer pattern's rows, outline then silhouette.
+std::array<uint32_t, 2 * POINTER_SIZE> pointerPattern(const Vga& vga) {
+    std::array<uint32_t, 2 * POINTER_SIZE> pattern;
+    for (int row = 0; row < POINTER_SIZE; ++row) {
+        pattern[row] = vga.pointerRow(0, row);
+        pattern[POINTER_SIZE + row] = vga.pointerRow(1, row);
+    }
+    return pattern;
+}
+
 }  // namespace
 
 bool FrameComposer::update(Vga& vga, bool cursorOn) {
@@ -168,6 +178,7 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
         if (composed_ && !dirty.mode && !vga.screenEnabled() && frame_.height == height) return false;
         composeFrame(vga, frame_, cursorOn);
         composed_ = true;
+        pattern_ = pointerPattern(vga);
         changedFirst_ = 0;
         changedLast_ = frame_.height - 1;
         return true;
@@ -177,11 +188,7 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
     // pointer that moved or looks different is drawn anew.
     bool pointerMoved = !(pointer == before);
     if (dirty.pointer) {
-        std::array<uint32_t, 64> pattern;
-        for (int row = 0; row < POINTER_SIZE; ++row) {
-            pattern[row] = vga.pointerRow(0, row);
-            pattern[POINTER_SIZE + row] = vga.pointerRow(1, row);
-        }
+        const auto pattern = pointerPattern(vga);
         if (pattern != pattern_) pointerMoved = true;
         pattern_ = pattern;
     }
