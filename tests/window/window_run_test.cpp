@@ -191,7 +191,7 @@ protected:
         // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         env.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
-                      "suppressions=" + TORV2_LSAN_SUPPRESSIONS);
+                      "print_suppressions=0:suppressions=" + TORV2_LSAN_SUPPRESSIONS);
         if (audio == "SDL_AUDIODRIVER=disk") env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "speaker.raw").string());
         program_ = Child(argv, env, dir_, dir_ / "out.txt", dir_ / "err.txt");
         ASSERT_TRUE(waitFor([&] {
