@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/program_runner.h"
+#include "platform/host/signals.h"
 #include "platform/host/window/desktop.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sound.h"
@@ -63,38 +63,6 @@ bool waylandReachable() {
     const char* name = environment("WAYLAND_DISPLAY");
     return name && (name[0] == '/' || environment("XDG_RUNTIME_DIR"));
 }
-
-// ----------------------------------------------------------------- signals
-
-// The signal that ends the run, 0 while none came. A second one of the same kind takes its
-// default action, so a program that does not end can still be stopped.
-volatile std::sig_atomic_t endingSignal = 0;
-
-extern "C" void noteEndingSignal(int number) {
-    if (endingSignal == 0) endingSignal = number;
-}
-
-class SignalWatch {
-public:
-    SignalWatch() {
-        endingSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = noteEndingSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_RESTART;
-        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &action, &previous_[i]);
-    }
-    ~SignalWatch() {
-        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &previous_[i], nullptr);
-    }
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-
-private:
-    static constexpr int SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-    static constexpr size_t COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
-    struct sigaction previous_[COUNT] {};
-};
 
 // ------------------------------------------------------------------- sound
 
@@ -228,7 +196,6 @@ int Window::run() {
     std::filesystem::path screenshots =
         options_.screenshotDir.empty() ? window::defaultScreenshotDir() : options_.screenshotDir;
     WindowHost host(machine_, exchange, sound, notice, std::move(screenshots));
-    host.watchSignal(&endingSignal);
     host_ = &host;
     exchange_ = &exchange;
     notice_ = &notice;
@@ -259,7 +226,7 @@ int Window::run() {
             while (!ended_ && SDL_PollEvent(&event)) handle(event);
         }
         if (finished) ended_ = true;
-        if (endingSignal != 0 && !quitAsked_) {
+        if (pendingTerminationSignal() != 0 && !quitAsked_) {
             quitAsked_ = true;  // the program thread has seen it too, at its next frame
             SDL_HideWindow(window_);
         }
@@ -271,7 +238,7 @@ int Window::run() {
     host_ = nullptr;
     exchange_ = nullptr;
     notice_ = nullptr;
-    if (endingSignal != 0) return 128 + endingSignal;
+    if (int n = pendingTerminationSignal()) return signalStatus(n);
     return status;
 }
 
@@ -503,7 +470,7 @@ struct SdlSession {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the window's own SignalWatch answers them
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's TerminationSignals answer them
         // Only the desktops the environment names are tried: a missing one then fails quietly
         // instead of through its library's complaints.
         if (!environment("SDL_VIDEODRIVER")) {
@@ -527,7 +494,6 @@ int runWindow(const Program& program, pc::Machine& machine, const WindowOptions&
                            : "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return -1;
     }
-    SignalWatch signals;
     SdlSession sdl;
     if (!sdl.ok) {
         reportNoDisplay("video");

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/host/signals.h"
+
 namespace host::window {
 
 namespace fs = std::filesystem;
@@ -220,7 +222,8 @@ void WindowHost::quitIfAsked() {
         std::lock_guard lock(mutex_);
         asked = quitAsked_;
     }
-    if (signal_ && *signal_ != 0) asked = true;
+    // A termination signal (host/signals.h) ends the run as a closed window does.
+    if (pendingTerminationSignal() != 0) asked = true;
     if (!asked || quitThrown_) return;
     quitThrown_ = true;
     throw pc::HostQuitRequest{};

@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <condition_variable>
 #include <cstdint>
@@ -110,9 +109,6 @@ public:
     // The window's thread.
     void post(const HostEvent& event);
     void requestQuit();
-    // Any thread or a signal handler's flag: the number of the signal that ends the run, 0 for none.
-    // Checked at the same points as a closed window.
-    void watchSignal(const volatile std::sig_atomic_t* signal) { signal_ = signal; }
 
 private:
     bool applyEvents();
@@ -127,7 +123,6 @@ private:
     TonePlayer& sound_;
     TitleNotice& notice_;
     std::filesystem::path screenshotDir_;
-    const volatile std::sig_atomic_t* signal_ = nullptr;
     KeyboardTranslator keyboard_;
 
     std::mutex mutex_;
