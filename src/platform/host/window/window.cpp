@@ -464,9 +464,10 @@ struct SdlSession {
     bool ok = false;
     SdlSession() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // A 640x480 picture that changes now and then needs no graphics driver: SDL's own
-        // renderer on a plain window surface keeps the process small (the environment's
-        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise).
+        // A 640x480 picture that changes now and then needs no graphics driver: the window's
+        // surface is a plain image of the desktop's (where a desktop has none, SDL makes it
+        // with its own software renderer), which keeps the process small. The environment's
+        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
