@@ -1,12 +1,14 @@
 #!/bin/bash
 # The window front end's running costs on a virtual X display: CPU while the main screen sits
-# idle (with and without a mouse), CPU while the mouse moves, resident memory, and how long a
-# key takes to show on the screen.
+# idle (with and without a mouse), CPU while the mouse moves 30 times a second, CPU while Down
+# is held in the viewer (the key's auto-repeat scrolling a long README), resident memory, and
+# how long a key takes to show on the screen.
 #
 #   bench/window_idle.sh [path/to/torv2util] [seconds]
 #
-# Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps). Targets: idle at most 2% of
-# one core, resident memory under 60 MB.
+# Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps). Targets: idle at most 1% of
+# one core, the mouse moving at most 3%, Down held in the viewer at most 4%, resident memory
+# under 40 MB.
 set -u
 
 PROGRAM=$(realpath "${1:-$(dirname "$0")/../build/torv2util}")
@@ -52,9 +54,13 @@ pixel() {
     od -An -tx1 -j"$start" -N3 "$file" | awk '{print $3 $2 $1}'
 }
 
+# The sample disk with a README long enough to scroll through for a while.
+cp -r "$SOURCE_DIR/disk" "$WORK/disk"
+for _ in $(seq 20); do cat "$SOURCE_DIR/disk/WP/README"; done >"$WORK/disk/README"
+
 start_program() {
     mkdir -p "$WORK/c"
-    (cd "$WORK" && exec "$PROGRAM" --disk "$SOURCE_DIR/disk" --drive "C=$WORK/c" "$@" >"$WORK/out" 2>"$WORK/err") &
+    (cd "$WORK" && exec "$PROGRAM" --disk "$WORK/disk" --drive "C=$WORK/c" "$@" >"$WORK/out" 2>"$WORK/err") &
     PROGRAM_PID=$!
     WINDOW=
     for _ in $(seq 200); do
@@ -72,7 +78,8 @@ stop_program() {
     wait "$PROGRAM_PID"
     local status=$?
     PROGRAM_PID=
-    [ "$status" -eq 0 ] || echo "window_idle: the program ended with status $status" >&2
+    # SIGTERM ends the program through its own exit path with 128 + 15.
+    [ "$status" -eq 143 ] || echo "window_idle: the program ended with status $status" >&2
 }
 
 # Percent of one core over a period, from two tick readings.
@@ -91,17 +98,20 @@ echo "window_idle: $PROGRAM on an Xvfb display, ${SECONDS_IDLE} s per reading"
 start_program
 echo "idle main screen, mouse:          $(idle_cpu)% of one core, resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
 
-# The mouse moving all the time: 10 s of steps across the work area.
+# The mouse moving all the time, 30 steps a second across the work area.
 before=$(cpu_ticks "$PROGRAM_PID")
-end=$((SECONDS + 10))
+t0=$(date +%s%N)
 x=100
-while [ $SECONDS -lt $end ]; do
+for n in $(seq $((SECONDS_IDLE * 30))); do
     xdotool mousemove --window "$WINDOW" $((x * 2)) 400
     x=$(((x + 7) % 500 + 50))
-    sleep 0.02
+    # Keep to the schedule: step n is due n/30 s after the start.
+    wait_ms=$(( n * 1000 / 30 - ($(date +%s%N) - t0) / 1000000 ))
+    [ $wait_ms -gt 0 ] && sleep "$(awk -v m=$wait_ms 'BEGIN { printf "%.3f", m / 1000 }')"
 done
 after=$(cpu_ticks "$PROGRAM_PID")
-echo "mouse moving (about 40 moves/s):  $(percent $((after - before)) 10)% of one core"
+took=$(awk -v n=$(( $(date +%s%N) - t0 )) 'BEGIN { printf "%.2f", n / 1e9 }')
+echo "mouse moving (30 moves/s):        $(percent $((after - before)) "$took")% of one core"
 
 # Key to screen: F3 flips the beep lamp; time from xdotool's return (the key is with the X
 # server) until a window dump shows the change. A reading is late by up to one poll.
@@ -125,6 +135,21 @@ t0=$(date +%s%N)
 for _ in 1 2 3 4 5; do xwd -silent -id "$WINDOW" >"$WORK/shot.xwd"; pixel "$WORK/shot.xwd" 1 1 >/dev/null; done
 poll_ms=$(( ($(date +%s%N) - t0) / 5000000 ))
 echo "F3 to lamp on screen:             mean $((total / samples)) ms, worst $worst ms ($polls polls of about $poll_ms ms each)"
+stop_program
+
+# Down held in the viewer: VIEW, README, then the key down for a while (the X server repeats it).
+start_program
+xdotool mousemove --window "$WINDOW" 120 100 click 1
+sleep 1
+xdotool mousemove --window "$WINDOW" 200 146 click 1
+sleep 2
+before=$(cpu_ticks "$PROGRAM_PID")
+xdotool keydown Down
+sleep "$SECONDS_IDLE"
+xdotool keyup Down
+after=$(cpu_ticks "$PROGRAM_PID")
+echo "Down held in the viewer:          $(percent $((after - before)) "$SECONDS_IDLE")% of one core, resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
+xwd -silent -id "$WINDOW" >"$WORK/viewer.xwd"
 stop_program
 
 start_program --machine mouse=no

@@ -5,12 +5,22 @@
 include(GNUInstallDirs)
 
 install(TARGETS torv2util RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(TORV2_INSTALLED_BINARIES ${CMAKE_INSTALL_BINDIR}/torv2util)
+# The window module, in the package's own library folder, where the program looks for it
+# (<bin>/../${TORV2_LIBRARY_DIR}); a module, so not executable.
+if(TORV2_WINDOW)
+  install(TARGETS torv2util-window LIBRARY DESTINATION ${TORV2_LIBRARY_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND TORV2_INSTALLED_BINARIES ${TORV2_LIBRARY_DIR}/torv2util-window.so)
+endif()
 # A stripping install (CPack's) also drops the compilers' .comment notes, as Debian's packages do.
 if(CMAKE_OBJCOPY)
-  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/torv2util\")
-  endif()")
+  foreach(binary ${TORV2_INSTALLED_BINARIES})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binary}\")
+    endif()")
+  endforeach()
 endif()
 # The program looks for the disk at <bin>/../share/torv2util/disk.
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/disk/

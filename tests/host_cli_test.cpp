@@ -16,6 +16,7 @@
 
 #include "platform/host/cli.h"
 #include "platform/host/settings.h"
+#include "platform/host/signals.h"
 #include "support/run.h"
 
 extern char** environ;
@@ -388,4 +389,32 @@ TEST(terminationSignal, ends_a_headless_run_on_disk_images_and_leaves_nothing_be
         ::close(fd);
         EXPECT_EQ(r.err(), "") << strsignal(n);
     }
+}
+
+// The handlers note the first signal and stay; once a front end without a watchdog asks, each
+// handler resets itself as it runs, so the second signal of that kind takes its default action.
+TEST(TerminationSignals, stay_until_asked_to_let_a_second_signal_end_the_run) {
+    auto handler = [](int n) {
+        struct sigaction now = {};
+        sigaction(n, nullptr, &now);
+        return now.sa_handler;
+    };
+    const auto before = handler(SIGHUP), beforeQuit = handler(SIGQUIT);
+    {
+        host::TerminationSignals signals;
+        ASSERT_EQ(raise(SIGHUP), 0);
+        EXPECT_EQ(host::pendingTerminationSignal(), SIGHUP);
+        EXPECT_NE(handler(SIGHUP), SIG_DFL) << "the headless front end keeps its handler";
+    }
+    EXPECT_EQ(handler(SIGHUP), before);
+    {
+        host::TerminationSignals signals;
+        EXPECT_EQ(host::pendingTerminationSignal(), 0);
+        signals.letSecondSignalEnd();
+        ASSERT_EQ(raise(SIGQUIT), 0);
+        EXPECT_EQ(host::pendingTerminationSignal(), SIGQUIT);
+        EXPECT_EQ(handler(SIGQUIT), SIG_DFL) << "a second SIGQUIT ends the process";
+        EXPECT_NE(handler(SIGTERM), SIG_DFL) << "only the kind that came resets";
+    }
+    EXPECT_EQ(handler(SIGQUIT), beforeQuit) << "the handlers from before come back";
 }

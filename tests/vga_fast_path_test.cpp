@@ -3,6 +3,7 @@
 // the frame composer that follows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -315,12 +316,52 @@ TEST(frameComposer, follows_every_change_as_a_whole_composition_shows_it) {
         case 4: vga.setDac(static_cast<uint8_t>(random() % 16), 63, static_cast<uint8_t>(random() % 64), 0); break;
         default: seq(0x12, random() % 4 ? 0x01 : 0x00); break;
         }
-        composer.update(vga);
+        const std::vector<uint32_t> before = composer.frame().pixels;
+        const bool changed = composer.update(vga);
         pc::Frame whole;
         pc::composeFrame(vga, whole);
         ASSERT_EQ(composer.frame().pixels, whole.pixels) << "step " << step;
+        // A front end that takes only the changed rows shows the same picture.
+        const int first = changed ? composer.changedFirstRow() : 480, last = changed ? composer.changedLastRow() : -1;
+        for (int y = 0; y < 480; ++y) {
+            if (y < first || y > last) {
+                ASSERT_TRUE(std::equal(before.begin() + y * 640, before.begin() + (y + 1) * 640,
+                                       whole.pixels.begin() + y * 640))
+                    << "step " << step << ": row " << y << " changed outside rows " << first << "-" << last;
+            }
+        }
     }
     EXPECT_FALSE(composer.update(vga)) << "nothing changed since";
+}
+
+TEST(frameComposer, a_pointer_rewritten_with_what_it_holds_is_no_change) {
+    pc::Vga vga{pc::VgaConfig{}};
+    vga.setMode(0x12);
+    pc::FrameComposer composer;
+    auto seq = [&](uint8_t index, uint8_t value) {
+        vga.writePort(SEQ_INDEX, index);
+        vga.writePort(SEQ_DATA, value);
+    };
+    auto showAt = [&](int x, int y) {
+        seq(0x06, 0x12);
+        seq(static_cast<uint8_t>(0x10 | (x & 7) << 5), static_cast<uint8_t>(x >> 3));
+        seq(static_cast<uint8_t>(0x11 | (y & 7) << 5), static_cast<uint8_t>(y >> 3));
+        seq(0x12, 0x01);
+        for (uint32_t row = 0; row < 64; ++row) vga.setPlaneByte(static_cast<int>(row % 2), 0x1F000 + row, 0xF0);
+    };
+    showAt(100, 200);
+    ASSERT_TRUE(composer.update(vga));
+    showAt(100, 200);
+    EXPECT_FALSE(composer.update(vga)) << "the same pointer at the same place";
+    showAt(101, 200);
+    ASSERT_TRUE(composer.update(vga));
+    EXPECT_EQ(composer.changedFirstRow(), 200);
+    EXPECT_EQ(composer.changedLastRow(), 231);
+    vga.setPlaneByte(1, 0x1F000 + 5, 0x0F);
+    EXPECT_TRUE(composer.update(vga)) << "a pattern row changed";
+    pc::Frame whole;
+    pc::composeFrame(vga, whole);
+    EXPECT_EQ(composer.frame().pixels, whole.pixels);
 }
 
 TEST(frameComposer, text_screen_cursor_and_mode_changes_recompose) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,7 @@ public:
         return true;
     }
     int status() const { return status_; }
+    pid_t pid() const { return pid_; }
     void signal(int number) const { kill(pid_, number); }
 
 private:
@@ -189,7 +191,7 @@ protected:
         // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
         const char* lsan = std::getenv("LSAN_OPTIONS");
         env.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
-                      "suppressions=" + TORV2_LSAN_SUPPRESSIONS);
+                      "print_suppressions=0:suppressions=" + TORV2_LSAN_SUPPRESSIONS);
         if (audio == "SDL_AUDIODRIVER=disk") env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "speaker.raw").string());
         program_ = Child(argv, env, dir_, dir_ / "out.txt", dir_ / "err.txt");
         ASSERT_TRUE(waitFor([&] {
@@ -496,4 +498,75 @@ TEST_F(WindowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {
     key("Escape");
     ASSERT_TRUE(programEnds());
     EXPECT_EQ(program_.status(), 0);
+}
+
+// ------------------------------------------------------------- the module
+
+namespace {
+
+fs::path moduleTestFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::path(TORV2_TEST_OUTPUT) / "window-module" / info->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir / "c");
+    return dir;
+}
+
+std::string lsanSetting() {
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    return std::string("LSAN_OPTIONS=") + (lsan ? lsan : "");
+}
+
+}  // namespace
+
+// SDL and the libraries behind it are the window module's: a headless run maps none of them,
+// neither at its start (read from /proc while it waits for its script) nor later (the dynamic
+// loader's own account of the whole run).
+TEST(windowModule, a_headless_run_never_loads_sdl) {
+    const fs::path dir = moduleTestFolder();
+    const fs::path fifo = dir / "script";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child waiting({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(),
+                   "--headless", "--script", fifo.string()},
+                  {lsanSetting()}, dir, dir / "out.txt", dir / "err.txt");
+    // Opening the pipe waits for the program to open it: it is then running its main.
+    const int script = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(script, 0);
+    const std::string maps = readAll(fs::path("/proc") / std::to_string(waiting.pid()) / "maps");
+    const std::string esc = "key esc\n";
+    ASSERT_EQ(write(script, esc.data(), esc.size()), static_cast<ssize_t>(esc.size()));
+    close(script);
+    ASSERT_TRUE(waitFor([&] { return waiting.ended(); }));
+    EXPECT_EQ(waiting.status(), 0) << readAll(dir / "err.txt");
+    ASSERT_NE(maps.find("libpng"), std::string::npos) << "no map of the running program read";
+    EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("torv2util-window"), std::string::npos);
+
+    std::ofstream(dir / "esc.txt") << esc;
+    Child whole({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(), "--headless",
+                 "--script", (dir / "esc.txt").string()},
+                {"LD_DEBUG=libs", lsanSetting()}, dir, dir / "out2.txt", dir / "libs.txt");
+    ASSERT_TRUE(waitFor([&] { return whole.ended(); }));
+    EXPECT_EQ(whole.status(), 0);
+    const std::string libs = readAll(dir / "libs.txt");
+    ASSERT_NE(libs.find("libpng"), std::string::npos) << "the loader said nothing: " << libs.substr(0, 200);
+    EXPECT_EQ(libs.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(libs.find("torv2util-window"), std::string::npos);
+}
+
+// A program whose window module is not where it looks says so in one line and ends with 2.
+TEST(windowModule, a_missing_module_is_one_line_and_status_2) {
+    const fs::path dir = moduleTestFolder();
+    const fs::path alone = dir / "bin" / "torv2util";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(TORV2UTIL_PATH, alone);
+    Child program({alone.string(), "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string()},
+                  {"DISPLAY=:0", lsanSetting()}, dir, dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(waitFor([&] { return program.ended(); }));
+    EXPECT_EQ(program.status(), 2);
+    const std::string err = readAll(dir / "err.txt");
+    EXPECT_TRUE(std::regex_match(err, std::regex("torv2util: the window module is missing \\(looked for [^\n]*"
+                                                 "torv2util-window\\.so\\); run it with --headless --script FILE\n")))
+        << err;
+    EXPECT_EQ(readAll(dir / "out.txt"), "");
 }

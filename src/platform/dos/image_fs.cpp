@@ -225,15 +225,19 @@ int copyImage(int from, int to) {
         off_t hole = ::lseek(from, data, SEEK_HOLE);
         if (hole < 0) hole = end;
         off_t in = data, out = data;
+        // Where the file systems cannot copy between themselves, the bytes go through this.
+        // (Never a thread_local: a 64 KB static TLS block would not leave the small stacks of
+        // other libraries' threads, such as the sound library's, room to start.)
+        std::vector<char> block;
         while (in < hole) {
             ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(hole - in), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                static thread_local char block[1 << 16];
-                ssize_t r = ::pread(from, block, std::min<off_t>(sizeof block, hole - in), in);
+                if (block.empty()) block.resize(1 << 16);
+                ssize_t r = ::pread(from, block.data(), std::min<off_t>(static_cast<off_t>(block.size()), hole - in), in);
                 if (r <= 0) return r < 0 ? errno : EIO;
                 for (ssize_t done = 0; done < r;) {
-                    ssize_t w = ::pwrite(to, block + done, static_cast<size_t>(r - done), out + done);
+                    ssize_t w = ::pwrite(to, block.data() + done, static_cast<size_t>(r - done), out + done);
                     if (w < 0 && errno == EINTR) continue;
                     if (w <= 0) return w < 0 ? errno : ENOSPC;
                     done += w;

@@ -453,8 +453,9 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
     if (options.headless) {
         status = runHeadless(program, machine, script);
     } else {
-        // The window library takes these signals itself (closing the window, the normal exit).
-        signals.release();
+        // The window sees a signal where it sees its window closed; it has no watchdog, so a
+        // second signal ends a program that does not leave.
+        signals.letSecondSignalEnd();
         status = runWindow(program, machine, options);
         if (status < 0) status = STATUS_BAD_INPUT;  // the window has said that no display is available
     }

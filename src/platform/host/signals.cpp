@@ -42,13 +42,22 @@ TerminationSignals::TerminationSignals() {
         pipeWrite = fds[1];
     }
     pendingSignal = 0;
+    install(SA_RESTART);
+    installed_ = anyInstalled = true;
+}
+
+void TerminationSignals::install(int flags) {
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (int n : SIGNALS) sigaddset(&action.sa_mask, n);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < 4; ++i) ::sigaction(SIGNALS[i], &action, &previous_[i]);
-    installed_ = anyInstalled = true;
+    action.sa_flags = flags;
+    // The previous handlers are the ones from before the first installation.
+    for (size_t i = 0; i < 4; ++i) ::sigaction(SIGNALS[i], &action, installed_ ? nullptr : &previous_[i]);
+}
+
+void TerminationSignals::letSecondSignalEnd() {
+    if (installed_) install(SA_RESTART | SA_RESETHAND);
 }
 
 TerminationSignals::~TerminationSignals() { release(); }

@@ -26,7 +26,13 @@ public:
     // library that handles them itself can then take them).
     void release();
 
+    // From now on a second signal of the kind that came first takes its default action: a
+    // front end without a watchdog of its own can still be stopped when its program does not
+    // end. (Each handler resets itself when it runs.)
+    void letSecondSignalEnd();
+
 private:
+    void install(int flags);
     bool installed_ = false;
     struct sigaction previous_[4] = {};
 };

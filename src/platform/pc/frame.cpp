@@ -151,6 +151,16 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The pointer pattern's rows, outline then silhouette.
+std::array<uint32_t, 2 * POINTER_SIZE> pointerPattern(const Vga& vga) {
+    std::array<uint32_t, 2 * POINTER_SIZE> pattern;
+    for (int row = 0; row < POINTER_SIZE; ++row) {
+        pattern[row] = vga.pointerRow(0, row);
+        pattern[POINTER_SIZE + row] = vga.pointerRow(1, row);
+    }
+    return pattern;
+}
+
 }  // namespace
 
 bool FrameComposer::update(Vga& vga, bool cursorOn) {
@@ -168,17 +178,31 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
         if (composed_ && !dirty.mode && !vga.screenEnabled() && frame_.height == height) return false;
         composeFrame(vga, frame_, cursorOn);
         composed_ = true;
+        pattern_ = pointerPattern(vga);
+        changedFirst_ = 0;
+        changedLast_ = frame_.height - 1;
         return true;
     }
     if (!graphics) return false;
-    const bool pointerMoved = dirty.pointer || !(pointer == before);
+    // Drivers rewrite the pointer's registers and pattern with the values they hold: only a
+    // pointer that moved or looks different is drawn anew.
+    bool pointerMoved = !(pointer == before);
+    if (dirty.pointer) {
+        const auto pattern = pointerPattern(vga);
+        if (pattern != pattern_) pointerMoved = true;
+        pattern_ = pattern;
+    }
     if (dirty.firstRow < 0 && !pointerMoved) return false;
     const PairTable table(vga);
     uint32_t* pixels = frame_.pixels.data();
+    changedFirst_ = changedLast_ = -1;
     auto rows = [&](int first, int last) {
         first = std::max(first, 0);
         last = std::min(last, GRAPHICS_HEIGHT - 1);
-        if (first <= last) composeGraphicsRows(vga, table, pixels, first, last);
+        if (first > last) return;
+        composeGraphicsRows(vga, table, pixels, first, last);
+        changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
+        changedLast_ = std::max(changedLast_, last);
     };
     if (dirty.firstRow >= 0) rows(dirty.firstRow, dirty.lastRow);
     if (pointerMoved) {

@@ -1,5 +1,6 @@
 // Turning the simulated VGA into pictures: frames for the window, PNG screenshots and dumps.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,12 +29,17 @@ public:
     // True when the picture changed; false leaves it as it was, nothing to show anew.
     bool update(Vga& vga, bool cursorOn = true);
     const Frame& frame() const { return frame_; }
+    // The rows of frame() the last update() that returned true rewrote (inclusive).
+    int changedFirstRow() const { return changedFirst_; }
+    int changedLastRow() const { return changedLast_; }
 
 private:
     Frame frame_;
+    int changedFirst_ = -1, changedLast_ = -1;
     bool composed_ = false;
     bool cursorOn_ = true;
     PointerState pointer_;  // as last drawn
+    std::array<uint32_t, 64> pattern_{};  // its pattern's rows, outline then silhouette
 };
 
 // Errors are returned as a message; empty means success.

@@ -7,14 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host/program_runner.h"
+#include "platform/host/signals.h"
 #include "platform/host/window/desktop.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sound.h"
@@ -63,38 +64,6 @@ bool waylandReachable() {
     return name && (name[0] == '/' || environment("XDG_RUNTIME_DIR"));
 }
 
-// ----------------------------------------------------------------- signals
-
-// The signal that ends the run, 0 while none came. A second one of the same kind takes its
-// default action, so a program that does not end can still be stopped.
-volatile std::sig_atomic_t endingSignal = 0;
-
-extern "C" void noteEndingSignal(int number) {
-    if (endingSignal == 0) endingSignal = number;
-}
-
-class SignalWatch {
-public:
-    SignalWatch() {
-        endingSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = noteEndingSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_RESTART;
-        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &action, &previous_[i]);
-    }
-    ~SignalWatch() {
-        for (size_t i = 0; i < COUNT; ++i) sigaction(SIGNALS[i], &previous_[i], nullptr);
-    }
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-
-private:
-    static constexpr int SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-    static constexpr size_t COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
-    struct sigaction previous_[COUNT] {};
-};
-
 // ------------------------------------------------------------------- sound
 
 // The ALSA library reports a machine without a sound card line by line on stderr before SDL
@@ -125,8 +94,6 @@ public:
     Window(const Program& program, pc::Machine& machine, const WindowOptions& options)
         : program_(program), machine_(machine), options_(options) {}
     ~Window() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
     Window(const Window&) = delete;
@@ -139,11 +106,11 @@ private:
     void handle(const SDL_Event& event);
     void handleKey(const SDL_KeyboardEvent& key);
     void postMouse(int x, int y, HostEvent::Kind then);
-    void upload(const pc::Frame& frame);
+    void upload(const window::FrameRows& rows);
     void present();
+    void draw(SDL_Surface* surface, const window::Viewport& at, int first, int last);
     void toggleFullscreen();
     void setFullscreen(bool on);
-    void fitPicture();
     int pixelsPerPoint() const;
     void showNotice(const std::string& text);
     void expireNotice();
@@ -152,9 +119,10 @@ private:
     pc::Machine& machine_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    window::FrameRows rows_;  // the latest batch taken from the program thread
     int pictureW_ = PICTURE_W, pictureH_ = PICTURE_H;
+    std::vector<uint32_t> picture_;         // the whole picture as last taken, 0x00RRGGBB
+    int changedFirst_ = -1, changedLast_ = -1;  // its rows not yet on the window
     Uint32 frameEvent_ = 0, endedEvent_ = 0, noticeEvent_ = 0;
     WindowHost* host_ = nullptr;
     FrameExchange* exchange_ = nullptr;
@@ -176,10 +144,8 @@ bool Window::open() {
         reportNoDisplay("window");
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        reportNoDisplay("renderer");
+    if (!SDL_GetWindowSurface(window_)) {
+        reportNoDisplay("window surface");
         return false;
     }
     frameEvent_ = SDL_RegisterEvents(3);
@@ -190,10 +156,7 @@ bool Window::open() {
     endedEvent_ = frameEvent_ + 1;
     noticeEvent_ = frameEvent_ + 2;
 
-    // SDL places the picture: centred at the largest whole scale the output holds, in physical
-    // pixels, and it maps the mouse back to picture pixels.
-    SDL_RenderSetLogicalSize(renderer_, pictureW_, pictureH_);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    picture_.assign(static_cast<size_t>(pictureW_) * pictureH_, 0);
 
     const int ratio = pixelsPerPoint();
     int scale = options_.scale < 1 ? 1 : options_.scale;
@@ -213,7 +176,6 @@ bool Window::open() {
     if (options_.fullscreen) setFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);  // the card's pointer is the only pointer
     SDL_StartTextInput();
-    fitPicture();
     present();
     return true;
 }
@@ -222,18 +184,9 @@ bool Window::open() {
 int Window::pixelsPerPoint() const {
     int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH) != 0 || w <= 0 || pixelsW <= w) return 1;
+    SDL_GetWindowSizeInPixels(window_, &pixelsW, &pixelsH);
+    if (w <= 0 || pixelsW <= w) return 1;
     return pixelsW / w;
-}
-
-// Whole-number scales need an output at least the picture's size; a smaller one (fullscreen on
-// a tiny desktop) shows the picture shrunk, the aspect kept, rather than cut off.
-void Window::fitPicture() {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
-    const bool fits = w >= pictureW_ && h >= pictureH_;
-    if ((SDL_RenderGetIntegerScale(renderer_) == SDL_TRUE) != fits)
-        SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
 }
 
 int Window::run() {
@@ -243,7 +196,6 @@ int Window::run() {
     std::filesystem::path screenshots =
         options_.screenshotDir.empty() ? window::defaultScreenshotDir() : options_.screenshotDir;
     WindowHost host(machine_, exchange, sound, notice, std::move(screenshots));
-    host.watchSignal(&endingSignal);
     host_ = &host;
     exchange_ = &exchange;
     notice_ = &notice;
@@ -274,19 +226,19 @@ int Window::run() {
             while (!ended_ && SDL_PollEvent(&event)) handle(event);
         }
         if (finished) ended_ = true;
-        if (endingSignal != 0 && !quitAsked_) {
+        if (pendingTerminationSignal() != 0 && !quitAsked_) {
             quitAsked_ = true;  // the program thread has seen it too, at its next frame
             SDL_HideWindow(window_);
         }
         expireNotice();
-        if (needPresent_ && !ended_) present();
+        if ((needPresent_ || changedFirst_ >= 0) && !ended_) present();
     }
     program.join();
     sound.drain(FINAL_SOUND_MS);
     host_ = nullptr;
     exchange_ = nullptr;
     notice_ = nullptr;
-    if (endingSignal != 0) return 128 + endingSignal;
+    if (int n = pendingTerminationSignal()) return signalStatus(n);
     return status;
 }
 
@@ -296,7 +248,7 @@ void Window::handle(const SDL_Event& event) {
         return;
     }
     if (event.type == frameEvent_) {
-        exchange_->take([this](const pc::Frame& frame) { upload(frame); });
+        if (exchange_->take(rows_)) upload(rows_);
         return;
     }
     if (event.type == noticeEvent_) {
@@ -319,7 +271,6 @@ void Window::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
             needPresent_ = true;
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitPicture();
         // A button let go in another window never reaches this one: count it released here.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_->post(HostEvent::of(HostEvent::Kind::Release));
         break;
@@ -366,40 +317,103 @@ void Window::handleKey(const SDL_KeyboardEvent& key) {
 }
 
 void Window::postMouse(int x, int y, HostEvent::Kind then) {
-    // SDL gives the position in picture pixels already; on the black bars it lies beyond the
-    // picture's edges, which count as the nearest edge.
+    // Window coordinates to physical pixels to picture pixels; on the black bars the position
+    // lies beyond the picture's edges, which count as the nearest edge.
+    int pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSizeInPixels(window_, &pixelsW, &pixelsH);
+    const int ratio = pixelsPerPoint();
+    const window::PicturePoint at = window::pictureFromWindow(
+        window::pictureViewport(pixelsW, pixelsH, pictureW_, pictureH_), pictureW_, pictureH_, x * ratio, y * ratio);
     HostEvent move;
     move.kind = HostEvent::Kind::Move;
-    move.x = std::clamp(x, 0, pictureW_ - 1);
-    move.y = std::clamp(y, 0, pictureH_ - 1);
+    move.x = at.x;
+    move.y = at.y;
     host_->post(move);
     if (then != HostEvent::Kind::Move) host_->post(HostEvent::of(then));
 }
 
-void Window::upload(const pc::Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 ||
-        frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height))
+// The changed rows go into the picture; the next present puts only them on the window.
+void Window::upload(const window::FrameRows& rows) {
+    if (rows.width <= 0 || rows.height <= 0 || rows.empty() || rows.last >= rows.height ||
+        rows.pixels.size() < static_cast<size_t>(rows.width) * static_cast<size_t>(rows.last - rows.first + 1))
         return;
-    if (!texture_ || frame.width != pictureW_ || frame.height != pictureH_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                     frame.height);
-        pictureW_ = frame.width;
-        pictureH_ = frame.height;
-        SDL_RenderSetLogicalSize(renderer_, pictureW_, pictureH_);
-        fitPicture();
-        if (!texture_) return;
+    if (rows.width != pictureW_ || rows.height != pictureH_) {
+        pictureW_ = rows.width;
+        pictureH_ = rows.height;
+        picture_.assign(static_cast<size_t>(pictureW_) * pictureH_, 0);
+        needPresent_ = true;  // a picture of another size sits elsewhere on the window
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * static_cast<int>(sizeof(uint32_t)));
-    needPresent_ = true;
+    const auto count = static_cast<std::ptrdiff_t>(rows.width) * (rows.last - rows.first + 1);
+    std::copy(rows.pixels.begin(), rows.pixels.begin() + count,
+              picture_.begin() + static_cast<std::ptrdiff_t>(rows.width) * rows.first);
+    changedFirst_ = changedFirst_ < 0 ? rows.first : std::min(changedFirst_, rows.first);
+    changedLast_ = std::max(changedLast_, rows.last);
 }
 
+// The picture is drawn on the window's own surface by this code, not by an SDL renderer: a
+// renderer scales and sends the whole window at every present, where a moved pointer changes a
+// strip of rows. Only those rows are scaled and sent (SDL_UpdateWindowSurfaceRects); exposes,
+// resizes and new picture sizes draw everything. The placement (centred, the largest whole
+// scale the window's physical pixels hold, shrunk with its aspect kept in a smaller window)
+// and the mouse's way back are layout.cpp's.
 void Window::present() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const window::Viewport at = window::pictureViewport(surface->w, surface->h, pictureW_, pictureH_);
+    if (needPresent_) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        draw(surface, at, 0, pictureH_ - 1);
+        SDL_UpdateWindowSurface(window_);
+    } else if (changedFirst_ >= 0) {
+        draw(surface, at, changedFirst_, changedLast_);
+        // Whole picture rows, a pixel of slack for a shrunk picture's rounding.
+        const int top = at.y + static_cast<int>(static_cast<long long>(changedFirst_) * at.h / pictureH_);
+        const int bottom = at.y + static_cast<int>((static_cast<long long>(changedLast_) + 1) * at.h / pictureH_);
+        SDL_Rect strip{at.x, std::max(at.y, top - 1), at.w, 0};
+        strip.h = std::min(at.y + at.h, bottom + 1) - strip.y;
+        if (strip.h > 0) SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
+    }
     needPresent_ = false;
+    changedFirst_ = changedLast_ = -1;
+}
+
+// Rows first..last of the picture onto the surface at its place.
+void Window::draw(SDL_Surface* surface, const window::Viewport& at, int first, int last) {
+    if (at.w <= 0 || at.h <= 0 || picture_.empty()) return;
+    const int scale = at.w / pictureW_;
+    const bool whole = scale >= 1 && at.w == pictureW_ * scale && at.h == pictureH_ * scale;
+    const SDL_PixelFormat* format = surface->format;
+    const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000 && format->Gmask == 0x0000FF00 &&
+                        format->Bmask == 0x000000FF;
+    if (whole && direct) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        auto* base = static_cast<uint8_t*>(surface->pixels);
+        auto line = [&](int y) {
+            return reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface->pitch) + at.x;
+        };
+        for (int y = first; y <= last; ++y) {
+            const uint32_t* from = picture_.data() + static_cast<size_t>(y) * pictureW_;
+            uint32_t* row = line(at.y + y * scale);
+            if (scale == 1)
+                std::copy(from, from + pictureW_, row);
+            else
+                for (int x = 0; x < pictureW_; ++x) std::fill_n(row + x * scale, scale, from[x]);
+            for (int copy = 1; copy < scale; ++copy) std::copy(row, row + at.w, line(at.y + y * scale + copy));
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return;
+    }
+    // Any other surface, or a picture shrunk: SDL converts and scales the whole picture.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), pictureW_, pictureH_, 32,
+                                                             pictureW_ * static_cast<int>(sizeof(uint32_t)),
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    SDL_Rect target{at.x, at.y, at.w, at.h};
+    if (whole && scale == 1)
+        SDL_BlitSurface(source, nullptr, surface, &target);
+    else
+        SDL_BlitScaled(source, nullptr, surface, &target);
+    SDL_FreeSurface(source);
 }
 
 void Window::showNotice(const std::string& text) {
@@ -450,13 +464,14 @@ struct SdlSession {
     bool ok = false;
     SdlSession() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // A 640x480 picture that changes now and then needs no graphics driver: SDL's own
-        // renderer on a plain window surface keeps the process small (the environment's
-        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise).
+        // A 640x480 picture that changes now and then needs no graphics driver: the window's
+        // surface is a plain image of the desktop's (where a desktop has none, SDL makes it
+        // with its own software renderer), which keeps the process small. The environment's
+        // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still choose otherwise.
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the window's own SignalWatch answers them
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the host's TerminationSignals answer them
         // Only the desktops the environment names are tried: a missing one then fails quietly
         // instead of through its library's complaints.
         if (!environment("SDL_VIDEODRIVER")) {
@@ -480,7 +495,6 @@ int runWindow(const Program& program, pc::Machine& machine, const WindowOptions&
                            : "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return -1;
     }
-    SignalWatch signals;
     SdlSession sdl;
     if (!sdl.ok) {
         reportNoDisplay("video");
@@ -501,3 +515,10 @@ int runWindow(const Program& program, pc::Machine& machine, const WindowOptions&
 }
 
 }  // namespace host
+
+// The module's entry point (platform/host/window_module.h).
+extern "C" __attribute__((visibility("default"))) int torv2utilRunWindow(const host::Program& program,
+                                                                        pc::Machine& machine,
+                                                                        const host::WindowOptions& options) {
+    return host::runWindow(program, machine, options);
+}

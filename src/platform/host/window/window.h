@@ -17,7 +17,8 @@ struct WindowOptions {
 };
 
 // Runs program in a window until it ends; returns its exit status, 128 + the signal's
-// number when SIGHUP, SIGINT, SIGQUIT or SIGTERM ended it. Returns -1 (with one line on stderr
+// number when SIGHUP, SIGINT, SIGQUIT or SIGTERM ended it (the caller's host::TerminationSignals
+// note them; the window asks pendingTerminationSignal where it looks for a closed window). Returns -1 (with one line on stderr
 // naming DISPLAY, WAYLAND_DISPLAY and --headless) when no display is available.
 int runWindow(const Program& program, pc::Machine& machine, const WindowOptions& options);
 

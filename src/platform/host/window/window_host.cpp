@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/host/signals.h"
+
 namespace host::window {
 
 namespace fs = std::filesystem;
@@ -63,13 +65,34 @@ bool TitleNotice::take(std::string& text) {
 
 // ------------------------------------------------------------ FrameExchange
 
-void FrameExchange::publish(const pc::Frame& frame) {
+void FrameExchange::publish(const pc::Frame& frame, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, frame.height - 1);
+    if (frame.width <= 0 || first > last) return;
+    {
+        // Rows still pending go out again with these.
+        std::lock_guard lock(mutex_);
+        if (fresh_) {
+            if (pending_.width != frame.width || pending_.height != frame.height) {
+                first = 0;
+                last = frame.height - 1;
+            } else {
+                first = std::min(first, pending_.first);
+                last = std::max(last, pending_.last);
+            }
+        }
+    }
+    const size_t width = static_cast<size_t>(frame.width);
+    staging_.width = frame.width;
+    staging_.height = frame.height;
+    staging_.first = first;
+    staging_.last = last;
+    staging_.pixels.assign(frame.pixels.begin() + static_cast<std::ptrdiff_t>(width * first),
+                           frame.pixels.begin() + static_cast<std::ptrdiff_t>(width * (last + 1)));
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        frame_.width = frame.width;
-        frame_.height = frame.height;
-        frame_.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+        std::swap(staging_, pending_);
         wake = !fresh_;
         fresh_ = true;
     }
@@ -77,6 +100,14 @@ void FrameExchange::publish(const pc::Frame& frame) {
     SDL_Event event{};
     event.type = frameEvent_;
     SDL_PushEvent(&event);
+}
+
+bool FrameExchange::take(FrameRows& rows) {
+    std::lock_guard lock(mutex_);
+    if (!fresh_) return false;
+    fresh_ = false;
+    std::swap(rows, pending_);
+    return true;
 }
 
 // --------------------------------------------------------------- WindowHost
@@ -191,7 +222,8 @@ void WindowHost::quitIfAsked() {
         std::lock_guard lock(mutex_);
         asked = quitAsked_;
     }
-    if (signal_ && *signal_ != 0) asked = true;
+    // A termination signal (host/signals.h) ends the run as a closed window does.
+    if (pendingTerminationSignal() != 0) asked = true;
     if (!asked || quitThrown_) return;
     quitThrown_ = true;
     throw pc::HostQuitRequest{};
@@ -204,14 +236,10 @@ bool WindowHost::cursorOn(Clock::time_point now) const {
 
 void WindowHost::composeIfDue(Clock::time_point now) {
     if (now < nextFrame_) return;
-    pc::composeFrame(machine_.vga(), work_, cursorOn(now));
-    const bool changed = !anyShown_ || work_.width != shown_.width || work_.height != shown_.height ||
-                         work_.pixels != shown_.pixels;
-    if (changed) {
+    // Nothing is composed or compared while the card's dirty record is clean.
+    if (composer_.update(machine_.vga(), cursorOn(now)) && composer_.changedFirstRow() >= 0) {
         lastActivity_ = now;
-        exchange_.publish(work_);
-        std::swap(work_, shown_);
-        anyShown_ = true;
+        exchange_.publish(composer_.frame(), composer_.changedFirstRow(), composer_.changedLastRow());
     }
     const bool quiet = now - lastActivity_ >= QUIET_AFTER;
     nextFrame_ = now + (quiet ? QUIET_INTERVAL : FRAME_INTERVAL);

@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/host/window/keymap.h"
 #include "platform/host/window/sound.h"
@@ -57,26 +57,33 @@ std::string screenshotName(const std::tm& local, int number);
 // ($XDG_DATA_HOME/torv2util, by default ~/.local/share/torv2util).
 std::filesystem::path defaultScreenshotDir();
 
-// The latest picture, handed from the program thread to the window's thread.
+// Rows of the picture: rows first..last (inclusive) of a width x height picture, row by row.
+struct FrameRows {
+    int width = 0, height = 0;
+    int first = -1, last = -1;  // -1: no rows
+    std::vector<uint32_t> pixels;
+    bool empty() const { return first < 0; }
+};
+
+// What changed in the picture, handed from the program thread to the window's thread. The
+// program thread copies the changed rows out of its persistent picture into a batch of its
+// own and swaps that with the pending one; the window's thread swaps the pending batch with
+// its own and uploads it outside the lock. Rows the window has not taken yet go out again
+// with the next batch, so none is ever lost.
 class FrameExchange {
 public:
     explicit FrameExchange(Uint32 frameEvent) : frameEvent_(frameEvent) {}
-    // Program thread: replaces the picture and wakes the window's thread unless a wake-up is pending.
-    void publish(const pc::Frame& frame);
-    // Window's thread: calls use(frame) under the lock when a new picture came; false when none.
-    template <class Use>
-    bool take(Use&& use) {
-        std::lock_guard lock(mutex_);
-        if (!fresh_) return false;
-        fresh_ = false;
-        use(static_cast<const pc::Frame&>(frame_));
-        return true;
-    }
+    // Program thread: rows first..last of frame changed; wakes the window's thread unless a
+    // wake-up is pending.
+    void publish(const pc::Frame& frame, int first, int last);
+    // Window's thread: swaps the pending rows into rows; false when nothing new came.
+    bool take(FrameRows& rows);
 
 private:
     std::mutex mutex_;
-    pc::Frame frame_;
-    bool fresh_ = false;
+    FrameRows pending_;  // under mutex_
+    bool fresh_ = false;  // under mutex_
+    FrameRows staging_;  // the program thread's
     Uint32 frameEvent_;
 };
 
@@ -102,9 +109,6 @@ public:
     // The window's thread.
     void post(const HostEvent& event);
     void requestQuit();
-    // Any thread or a signal handler's flag: the number of the signal that ends the run, 0 for none.
-    // Checked at the same points as a closed window.
-    void watchSignal(const volatile std::sig_atomic_t* signal) { signal_ = signal; }
 
 private:
     bool applyEvents();
@@ -119,7 +123,6 @@ private:
     TonePlayer& sound_;
     TitleNotice& notice_;
     std::filesystem::path screenshotDir_;
-    const volatile std::sig_atomic_t* signal_ = nullptr;
     KeyboardTranslator keyboard_;
 
     std::mutex mutex_;
@@ -131,8 +134,7 @@ private:
     const Clock::time_point start_ = Clock::now();
     Clock::time_point nextFrame_ = start_;
     Clock::time_point lastActivity_ = start_;
-    pc::Frame work_, shown_;
-    bool anyShown_ = false;
+    pc::FrameComposer composer_;
 };
 
 }  // namespace host::window
