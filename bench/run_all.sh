@@ -25,6 +25,7 @@ fi
 
 echo "== headless tour"
 "$SOURCE_DIR/bench/tour.sh" "$PROGRAM" 10 || status=1
+"$SOURCE_DIR/bench/tour_ratio.sh" "$PROGRAM" 15 || status=1
 
 echo "== window"
 if [ -x "$SOURCE_DIR/bench/window_idle.sh" ]; then

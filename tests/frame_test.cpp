@@ -176,6 +176,32 @@ TEST_F(FrameTest, graphics_frame_shows_the_planes_through_the_dac) {
     EXPECT_EQ(at(1, 0), 0x000000u);
 }
 
+// Every pixel of a screen with no two neighbours alike, in sixteen distinct colours, against
+// the planes read pixel by pixel: on both the vector and the portable path.
+TEST_F(FrameTest, graphics_frame_matches_every_pixel_on_both_paths) {
+    for (uint32_t a = 0; a < 80 * 480; ++a)
+        for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, a, static_cast<uint8_t>(0x55 ^ (a * 37 + p * 11)));
+    for (int i = 0; i < 16; ++i)
+        vga.setDac(static_cast<uint8_t>(i), static_cast<uint8_t>(4 * i), static_cast<uint8_t>(63 - 4 * i),
+                   static_cast<uint8_t>(i & 1 ? 63 : 0));
+    auto expected = [](int colour) {
+        auto scale = [](int v) { return static_cast<uint32_t>(v * 255 / 63); };
+        return scale(4 * colour) << 16 | scale(63 - 4 * colour) << 8 | scale(colour & 1 ? 63 : 0);
+    };
+    for (bool vector : {true, false}) {
+        pc::setVectorComposition(vector);
+        pc::Frame fresh;
+        pc::composeFrame(vga, fresh);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fresh.pixels.data()) % 64, 0u);
+        int wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (fresh.pixels[static_cast<size_t>(y) * 640 + x] != expected(vga.pixel(x, y))) ++wrong;
+        EXPECT_EQ(wrong, 0) << (vector ? "vector path" : "portable path");
+    }
+    pc::setVectorComposition(true);
+}
+
 TEST_F(FrameTest, pointer_shows_its_two_colours_over_the_picture) {
     for (int y = 0; y < 480; ++y) vga.fillSpan(0, 639, y, 1);
     loadPointer(100, 50);

@@ -316,7 +316,7 @@ TEST(frameComposer, follows_every_change_as_a_whole_composition_shows_it) {
         case 4: vga.setDac(static_cast<uint8_t>(random() % 16), 63, static_cast<uint8_t>(random() % 64), 0); break;
         default: seq(0x12, random() % 4 ? 0x01 : 0x00); break;
         }
-        const std::vector<uint32_t> before = composer.frame().pixels;
+        const std::vector<uint32_t> before(composer.frame().pixels.begin(), composer.frame().pixels.end());
         const bool changed = composer.update(vga);
         pc::Frame whole;
         pc::composeFrame(vga, whole);

@@ -202,7 +202,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error, G
             }
             for (const DriveOption& d : options.drives) {
                 if (d.letter == letter) {
-                    error = std::string("drive ") + letter + ": is given twice (--drive " + letter + "=" + d.directory +
+                    const std::string named(1, letter);
+                    error = "drive " + named + ": is given twice (--drive " + named + "=" + d.directory +
                             " and --drive " + v + ")";
                     return false;
                 }

@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/pc/fonts.h"
 
@@ -63,8 +66,9 @@ struct PairTable {
     }
 };
 
-// Rows first..last (inclusive) of the planes into the picture, pointer not included.
-void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixels, int first, int last) {
+// Rows first..last (inclusive) of the planes into the picture, pointer not included: the
+// portable path.
+void composeGraphicsRowsPortable(const Vga& vga, const PairTable& table, uint32_t* pixels, int first, int last) {
     const uint32_t* planes = vga.packedPlanes() + first * Vga::BYTES_PER_ROW;
     const uint32_t* end = vga.packedPlanes() + (last + 1) * Vga::BYTES_PER_ROW;
     uint32_t* out = pixels + first * GRAPHICS_WIDTH;
@@ -99,6 +103,60 @@ void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixel
         std::memcpy(out + 6, &p3, 8);
 #endif
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 256-bit vectors, one aligned store of eight pixels per byte column: each lane
+// takes its pixel's bit of the four planes, the four bits become the colour index, and the
+// index picks the colour from the palette held in two registers.
+__attribute__((target("avx2"))) void composeGraphicsRowsAvx2(const Vga& vga, const PairTable& table,
+                                                             uint32_t* pixels, int first, int last) {
+    const uint32_t* planes = vga.packedPlanes() + first * Vga::BYTES_PER_ROW;
+    const uint32_t* end = vga.packedPlanes() + (last + 1) * Vga::BYTES_PER_ROW;
+    auto* out = reinterpret_cast<__m256i*>(pixels + first * GRAPHICS_WIDTH);
+    alignas(32) uint32_t palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = static_cast<uint32_t>(table.pairs[i]);
+    const __m256i paletteLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette));
+    const __m256i paletteHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(palette + 8));
+    // Lane k holds pixel k, the leftmost in lane 0: bit 7 - k of each plane's byte.
+    const __m256i shifts = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i lowBits = _mm256_set1_epi32(0x01010101);
+    // Plane p's bit at 8p times this lands at bit 24 + p.
+    const __m256i gather = _mm256_set1_epi32(0x01020408);
+    for (; planes != end; ++planes, ++out) {
+        const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(*planes)), shifts),
+                                              lowBits);
+        const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);  // 0-15
+        const __m256i low = _mm256_permutevar8x32_epi32(paletteLow, index);
+        const __m256i high = _mm256_permutevar8x32_epi32(paletteHigh, index);
+        // Index bit 3 moved to the sign bit chooses the upper eight colours.
+        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+        _mm256_store_si256(out, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low),
+                                                                      _mm256_castsi256_ps(high), upper)));
+    }
+}
+
+#endif
+
+bool vectorComposition = true;
+
+bool haveAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
+#endif
+}
+
+void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixels, int first, int last) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (vectorComposition && haveAvx2()) {
+        composeGraphicsRowsAvx2(vga, table, pixels, first, last);
+        return;
+    }
+#endif
+    composeGraphicsRowsPortable(vga, table, pixels, first, last);
 }
 
 // The card's pointer over the picture: the silhouette's pixels in its two colours.
@@ -213,6 +271,8 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
     if (pointer.shown) drawPointer(vga, pointer, pixels);
     return true;
 }
+
+void setVectorComposition(bool on) { vectorComposition = on; }
 
 void composeFrame(const Vga& vga, Frame& frame, bool cursorOn) {
     const bool graphics = vga.mode() == MODE_GRAPHICS;

@@ -1,7 +1,9 @@
 // Turning the simulated VGA into pictures: frames for the window, PNG screenshots and dumps.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,16 +11,34 @@
 
 namespace pc {
 
+// Storage on 64-byte boundaries: every row of 640 pixels starts a cache line, so the
+// composer writes whole lines with aligned stores.
+template <typename T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGNMENT{64};
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, ALIGNMENT); }
+    template <typename U>
+    bool operator==(const CacheLineAllocator<U>&) const { return true; }
+};
+
 struct Frame {
     int width = 0;   // 640
     int height = 0;  // 480 in mode 12h, 400 in mode 03h
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
+    std::vector<uint32_t, CacheLineAllocator<uint32_t>> pixels;  // 0x00RRGGBB, row by row
 };
 
 // Mode 12h: planes through the DAC (6-bit values scaled to 8 bits), the card's pointer on top.
 // Mode 03h: 80x25 cells of the 8x16 font, 16 text colours, the cursor shown when cursorOn.
 // All black while the screen is switched off.
 void composeFrame(const Vga& vga, Frame& frame, bool cursorOn = true);
+// Mode 12h rows are composed with 256-bit vectors where the processor has them (AVX2);
+// false keeps to the portable path (tests compare the two).
+void setVectorComposition(bool on);
 
 // One persistent picture of the card, brought up to date from its dirty record: only the
 // rows written, the pointer's old and new places, or everything after a mode set, a

@@ -23,8 +23,6 @@ constexpr uint16_t VGA_PORTS_LAST = 0x3DF;
 constexpr uint16_t INPUT_STATUS_MONO = 0x3BA;
 constexpr uint16_t INPUT_STATUS_COLOUR = 0x3DA;
 
-Machine* current = nullptr;
-
 uint64_t steadyNs() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -41,8 +39,10 @@ int64_t hostLocalSeconds() {
 
 }  // namespace
 
-Machine& currentMachine() { return *current; }
-void setCurrentMachine(Machine* machine) { current = machine; }
+namespace detail {
+Machine* currentMachine = nullptr;
+}
+void setCurrentMachine(Machine* machine) { detail::currentMachine = machine; }
 
 // ---------------------------------------------------------------- machine
 
@@ -84,21 +84,15 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
 }
 
 Machine::~Machine() {
-    if (current == this) current = nullptr;
+    if (detail::currentMachine == this) detail::currentMachine = nullptr;
 }
 
 void Machine::attachDevices() {
-    portHandlers_.push_back({[](uint16_t) -> uint8_t { return 0xFF; }, [](uint16_t, uint8_t) {}});
-    attachPorts(VGA_PORTS_FIRST, VGA_PORTS_LAST,
-                {[this](uint16_t port) {
-                     if (port == INPUT_STATUS_MONO || port == INPUT_STATUS_COLOUR) return vgaStatusRead(port);
-                     return vga_->readPort(port, inRetrace());
-                 },
-                 [this](uint16_t port, uint8_t value) { vga_->writePort(port, value); }});
-    PortHandler speaker{[this](uint16_t port) { return speaker_->in(port); },
-                        [this](uint16_t port, uint8_t value) { speaker_->out(port, value); }};
-    attachPorts(TimerSpeaker::CHANNEL2, TimerSpeaker::CONTROL, speaker);
-    attachPorts(TimerSpeaker::SYSTEM_CONTROL, TimerSpeaker::SYSTEM_CONTROL, speaker);
+    attachPorts(VGA_PORTS_FIRST, VGA_PORTS_LAST, PortDevice::Vga);
+    attachPorts(INPUT_STATUS_MONO, INPUT_STATUS_MONO, PortDevice::InputStatus);
+    attachPorts(INPUT_STATUS_COLOUR, INPUT_STATUS_COLOUR, PortDevice::InputStatus);
+    attachPorts(TimerSpeaker::CHANNEL2, TimerSpeaker::CONTROL, PortDevice::Speaker);
+    attachPorts(TimerSpeaker::SYSTEM_CONTROL, TimerSpeaker::SYSTEM_CONTROL, PortDevice::Speaker);
 
     attachInterrupt(0x10, [this](Registers& r) { bios_->interrupt10(r); });
     attachInterrupt(0x11, [this](Registers& r) { memory_->interrupt11(r); });
@@ -111,25 +105,13 @@ void Machine::attachDevices() {
     if (ems_->installed()) attachInterrupt(0x67, [this](Registers& r) { ems_->interrupt67(r); });
 }
 
-void Machine::attachPorts(uint16_t first, uint16_t last, PortHandler handler) {
-    // The index table holds one byte per port.
-    if (portHandlers_.size() > 0xFF) throw std::logic_error("too many port handlers");
-    portHandlers_.push_back(std::move(handler));
-    auto index = static_cast<uint8_t>(portHandlers_.size() - 1);
-    for (uint32_t port = first; port <= last; ++port) portIndex_[port] = index;
+void Machine::attachPorts(uint16_t first, uint16_t last, PortDevice device) {
+    for (uint32_t port = first; port <= last; ++port) ports_[port] = device;
 }
 
 void Machine::attachInterrupt(uint8_t number, InterruptHandler handler) { interrupts_[number] = std::move(handler); }
 
-uint8_t Machine::peek(uint32_t linear) { return memory_->peek(linear); }
-
-void Machine::poke(uint32_t linear, uint8_t value) { memory_->poke(linear, value); }
-
 // ------------------------------------------------------------------ ports
-
-uint8_t Machine::in(uint16_t port) { return portHandlers_[portIndex_[port]].read(port); }
-
-void Machine::out(uint16_t port, uint8_t value) { portHandlers_[portIndex_[port]].write(port, value); }
 
 uint8_t Machine::vgaStatusRead(uint16_t port) {
     bool retrace = inRetrace();
@@ -143,8 +125,15 @@ uint8_t Machine::vgaStatusRead(uint16_t port) {
             retrace = inRetrace();
         }
     } else {
+        // Each read costs STATUS_READ_NS; a read that would find the bit as the last one left
+        // it is a loop waiting for the change, and the clock moves on to that change.
         virtualNs_ += STATUS_READ_NS;
         retrace = inRetrace();
+        if (retrace == lastStatusRetrace_) {
+            const uint64_t start = virtualNs_ - virtualNs_ % FRAME_NS;
+            virtualNs_ = retrace ? start + RETRACE_NS : start + FRAME_NS;
+            retrace = !retrace;
+        }
     }
     lastStatusRetrace_ = retrace;
     frameTick();

@@ -67,10 +67,19 @@ public:
     ExpandedMemoryManager& expandedMemory() { return *ems_; }
 
     // Real-mode memory, linear addresses 00000h-FFFFFh (A0000h-AFFFFh is the VGA window).
-    uint8_t peek(uint32_t linear);
-    void poke(uint32_t linear, uint8_t value);
+    // These and the ports are defined below: the program's every access comes through them.
+    uint8_t peek(uint32_t linear) { return memory_->peek(linear); }
+    void poke(uint32_t linear, uint8_t value) { memory_->poke(linear, value); }
+    // Low byte at linear, high byte at the next address, as one word access.
+    uint16_t peekWord(uint32_t linear) { return memory_->peekWord(linear); }
+    void pokeWord(uint32_t linear, uint16_t value) { memory_->pokeWord(linear, value); }
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
+    // Low byte to port, high byte to port + 1.
+    void outWord(uint16_t port, uint16_t value) {
+        out(port, static_cast<uint8_t>(value));
+        out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    }
     // Clears the carry, then hands the registers to the interrupt's handler; an interrupt
     // without one returns with the registers as they came.
     void interrupt(uint8_t number, Registers& r);
@@ -129,15 +138,16 @@ public:
 
 private:
     // What answers a port, and an interrupt: the dispatch tables the devices are attached to.
-    struct PortHandler {
-        std::function<uint8_t(uint16_t port)> read;
-        std::function<void(uint16_t port, uint8_t value)> write;
+    enum class PortDevice : uint8_t {
+        EmptyBus,     // reads FFh, ignores writes
+        Vga,          // 3B0h-3DFh
+        InputStatus,  // 3BAh/3DAh reads (writes go to the VGA)
+        Speaker,      // 42h, 43h, 61h
     };
     using InterruptHandler = std::function<void(Registers&)>;
     void attachDevices();
-    // Ports first-last answer through handler from now on (an unattached port reads FFh and
-    // ignores writes, as an empty bus does).
-    void attachPorts(uint16_t first, uint16_t last, PortHandler handler);
+    // Ports first-last answer through device from now on.
+    void attachPorts(uint16_t first, uint16_t last, PortDevice device);
     void attachInterrupt(uint8_t number, InterruptHandler handler);
     // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
     // each read moves the clock on and hands the host its frames.
@@ -155,9 +165,8 @@ private:
     std::unique_ptr<TimerSpeaker> speaker_;
     std::unique_ptr<dos::Dos> dos_;
 
-    // port -> index into portHandlers_; index 0 is the empty bus.
-    std::vector<uint8_t> portIndex_ = std::vector<uint8_t>(0x10000, 0);
-    std::vector<PortHandler> portHandlers_;
+    // port -> the device that answers it.
+    std::vector<PortDevice> ports_ = std::vector<PortDevice>(0x10000, PortDevice::EmptyBus);
     std::array<InterruptHandler, 256> interrupts_;
 
     Host* host_ = nullptr;
@@ -176,7 +185,31 @@ private:
 };
 
 // The machine the program's services reach. Set by the host before the program starts.
-Machine& currentMachine();
+namespace detail {
+extern Machine* currentMachine;
+}
+inline Machine& currentMachine() { return *detail::currentMachine; }
 void setCurrentMachine(Machine* machine);
+
+// ---- the port paths: one table look-up, then the device's own inline path
+
+inline uint8_t Machine::in(uint16_t port) {
+    switch (ports_[port]) {
+    case PortDevice::Vga: return vga_->readPort(port, false);  // input status answers apart
+    case PortDevice::InputStatus: return vgaStatusRead(port);
+    case PortDevice::Speaker: return speaker_->in(port);
+    case PortDevice::EmptyBus: break;
+    }
+    return 0xFF;
+}
+
+inline void Machine::out(uint16_t port, uint8_t value) {
+    switch (ports_[port]) {
+    case PortDevice::Vga:
+    case PortDevice::InputStatus: vga_->writePort(port, value); return;
+    case PortDevice::Speaker: speaker_->out(port, value); return;
+    case PortDevice::EmptyBus: return;
+    }
+}
 
 }  // namespace pc

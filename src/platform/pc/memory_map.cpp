@@ -1,6 +1,7 @@
 #include "platform/pc/memory_map.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/pc/fonts.h"
 #include "platform/pc/rom_layout.h"
@@ -10,11 +11,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t VGA_WINDOW = 0xA0000;      // graphics window, 64 KB
-constexpr uint32_t VGA_WINDOW_END = 0xB0000;
-constexpr uint32_t TEXT_BUFFER = 0xB8000;     // colour text screen, 80 x 25 cells
-constexpr uint32_t TEXT_BUFFER_END = TEXT_BUFFER + 80 * 25 * 2;
-constexpr uint32_t ROM_START = 0xC0000;
 constexpr char SIGNATURE[] = "TORV2";
 
 // Equipment list bits (interrupt 11h): a floppy drive (bit 0), 80x25 colour (bits 4-5 = 10b).
@@ -84,20 +80,12 @@ void MemoryMap::buildRom() {
     setVector(0x6D, config_.biosSegment, 0x0200);
 }
 
-uint8_t MemoryMap::peek(uint32_t linear) {
-    linear &= 0xFFFFF;
-    if (linear >= VGA_WINDOW && linear < VGA_WINDOW_END)
-        return vga_.readWindow(static_cast<uint16_t>(linear - VGA_WINDOW));
-    if (linear >= TEXT_BUFFER && linear < TEXT_BUFFER_END) return vga_.textBuffer()[linear - TEXT_BUFFER];
+uint8_t MemoryMap::peekAbove(uint32_t linear) {
+    if (linear >= TEXT_BUFFER && linear < TEXT_BUFFER_END) return std::as_const(vga_).textBuffer()[linear - TEXT_BUFFER];
     return state_.bytes[linear];
 }
 
-void MemoryMap::poke(uint32_t linear, uint8_t value) {
-    linear &= 0xFFFFF;
-    if (linear >= VGA_WINDOW && linear < VGA_WINDOW_END) {
-        vga_.writeWindow(static_cast<uint16_t>(linear - VGA_WINDOW), value);
-        return;
-    }
+void MemoryMap::pokeAbove(uint32_t linear, uint8_t value) {
     if (linear >= TEXT_BUFFER && linear < TEXT_BUFFER_END) {
         vga_.textBuffer()[linear - TEXT_BUFFER] = value;
         return;

@@ -102,10 +102,6 @@ void Vga::deriveWritePath() {
     updatePlain();
 }
 
-void Vga::updatePlain() {
-    write_.plain = ((gc_.graphics_mode & 0x03) | gc_.data_rotate | gc_.enable_set_reset) == 0 && gc_.bit_mask == 0xFF;
-}
-
 void Vga::deriveFunction() {
     write_.function_keep = write_.function == 1 ? 0 : 0xFFFFFFFF;
     write_.function_set = write_.function == 2 ? 0xFFFFFFFF : 0;

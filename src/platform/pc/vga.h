@@ -52,6 +52,10 @@ public:
     // Defined below: the machine's memory and port dispatch inlines the common cases.
     uint8_t readWindow(uint16_t offset);
     void writeWindow(uint16_t offset, uint8_t value);
+    // A word at offset and offset + 1 (offset below FFFFh): the two byte accesses in
+    // address order, as the card sees a 16-bit access.
+    uint16_t readWindowWord(uint16_t offset);
+    void writeWindowWord(uint16_t offset, uint16_t value);
 
     // Ports 3C0h-3CFh and 3D4h/3D5h, 3DAh (input status 1; bit 3 = inRetrace).
     uint8_t readPort(uint16_t port, bool inRetrace);
@@ -203,7 +207,10 @@ private:
     void markWrittenRange(uint32_t addr, uint32_t count);
     void writeExact(uint32_t& cell, uint8_t value);
     uint8_t readCompare() const;
-    void updatePlain();
+    void updatePlain() {
+        write_.plain =
+            ((gc_.graphics_mode & 0x03) | gc_.data_rotate | gc_.enable_set_reset) == 0 && gc_.bit_mask == 0xFF;
+    }
     void deriveFunction();
     static uint8_t rotateRight(uint8_t v, int n) {
         return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
@@ -292,6 +299,25 @@ inline void Vga::writeWindow(uint16_t offset, uint8_t value) {
         writeExact(cell, value);
 }
 
+inline uint16_t Vga::readWindowWord(uint16_t offset) {
+    const uint8_t low = readWindow(offset);
+    return static_cast<uint16_t>(low | readWindow(static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+inline void Vga::writeWindowWord(uint16_t offset, uint16_t value) {
+    if (!addressingOn_) return;
+    const uint32_t first = planeAddress(offset), second = planeAddress(static_cast<uint16_t>(offset + 1));
+    markWritten(first);
+    markWritten(second);
+    if (write_.plain) {
+        memory_[first] = (memory_[first] & ~write_.plane_mask) | ((value & 0xFFu) * 0x01010101u & write_.plane_mask);
+        memory_[second] = (memory_[second] & ~write_.plane_mask) | ((value >> 8) * 0x01010101u & write_.plane_mask);
+    } else {
+        writeExact(memory_[first], static_cast<uint8_t>(value));
+        writeExact(memory_[second], static_cast<uint8_t>(value >> 8));
+    }
+}
+
 inline void Vga::writePort(uint16_t port, uint8_t value) {
     // The index ports, the map mask and the graphics controller's data carry nearly all
     // the traffic of the drawing routines.
@@ -313,10 +339,23 @@ inline void Vga::writePort(uint16_t port, uint8_t value) {
             write_.read_shift = 8 * (value & 0x03);
             return;
         }
-        if (gc_.index == 0x00) {
+        // Enable set/reset and the bit mask: the pixel routine's other two, around every pixel.
+        switch (gc_.index) {
+        case 0x00:
             gc_.set_reset = value & 0x0F;
             write_.set_reset = planeBytes(value);
             return;
+        case 0x01:
+            gc_.enable_set_reset = value & 0x0F;
+            write_.enable_set_reset = planeBytes(value);
+            updatePlain();
+            return;
+        case 0x08:
+            gc_.bit_mask = value;
+            write_.bit_mask = value * 0x01010101u;
+            updatePlain();
+            return;
+        default: break;
         }
         writeGraphics(value);
         return;
