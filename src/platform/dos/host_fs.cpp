@@ -5,6 +5,7 @@
 #include "platform/dos/devices.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #ifndef __EMSCRIPTEN__
 #include <linux/openat2.h>  // the page has no openat2: the component-by-component walk serves
 #endif
@@ -363,6 +364,15 @@ struct Location {
     Components real;  // the entry's host names from the root, links resolved
 };
 
+// The data of every file on the file system that holds fd on the disk: one flush for a batch.
+int flushFileSystem(int fd) {
+#ifdef __EMSCRIPTEN__
+    return ::fsync(fd);  // the page's file systems live in memory
+#else
+    return ::syncfs(fd);
+#endif
+}
+
 class FolderFs : public DriveFs {
 public:
     FolderFs(Fd root, fs::path rootPath, bool readOnly)
@@ -577,7 +587,7 @@ public:
         for (; ready < files.size() && e == 0; ++ready)
             e = mine[ready]->prepare(files[ready].mode, files[ready].hasTimes ? files[ready].times : nullptr);
         if (e != 0) files[--ready].result = e;
-        if (ready > 0 && ::syncfs(mine[0]->fd()) != 0) {
+        if (ready > 0 && flushFileSystem(mine[0]->fd()) != 0) {
             files[0].result = errno;
             return;
         }
@@ -789,5 +799,26 @@ Fd openReadOnly(const fs::path& file) {
 }
 
 }  // namespace hostfs
+
+// The bytes of a device read as a file (NUL, CON): an unnamed file in memory.
+Fd memoryFile(std::string_view data) {
+#ifdef __EMSCRIPTEN__
+    // The page's memory file system has no memfd_create: a file of it, unlinked at once.
+    char name[] = "/tmp/dos-device-XXXXXX";
+    Fd file(::mkstemp(name));
+    if (file) ::unlink(name);
+#else
+    Fd file(::memfd_create("dos-device", MFD_CLOEXEC));
+#endif
+    if (!file) return file;
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fd();
+        done += static_cast<size_t>(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) return Fd();
+    return file;
+}
 
 }  // namespace dos

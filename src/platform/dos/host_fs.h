@@ -182,4 +182,8 @@ namespace hostfs {
 Fd openReadOnly(const std::filesystem::path& file);
 }  // namespace hostfs
 
+// The bytes given as an unnamed file of their own, read from its start (a device read as a
+// file); invalid when it cannot be made.
+Fd memoryFile(std::string_view data);
+
 }  // namespace dos

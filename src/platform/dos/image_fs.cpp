@@ -790,33 +790,6 @@ int ImageNewFile::commit(const std::string& name, mode_t mode, const struct time
 
 }  // namespace
 
-bool parseImageSpec(const std::string& text, ImageSpec& spec) {
-    spec = ImageSpec{};
-    std::string path = text;
-    bool suffixed = false;
-    auto isFile = [](const std::string& p) {
-        std::error_code ec;
-        return fs::is_regular_file(p, ec);
-    };
-    if (!isFile(path)) {
-        if (path.size() > 3 && path.compare(path.size() - 3, 3, ":ro") == 0) {
-            path.resize(path.size() - 3);
-            spec.readOnly = true;
-            suffixed = true;
-        }
-        size_t colon = path.rfind(':');
-        if (!isFile(path) && colon != std::string::npos && colon + 2 == path.size() && path[colon + 1] >= '1' &&
-            path[colon + 1] <= '4') {
-            spec.partition = path[colon + 1] - '0';
-            path.resize(colon);
-            suffixed = true;
-        }
-    }
-    spec.file = path;
-    std::error_code ec;
-    auto status = fs::status(path, ec);
-    return fs::is_regular_file(status) || (suffixed && !fs::is_directory(status));
-}
 
 std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocation& out) {
     out = VolumeLocation{};

@@ -140,7 +140,5 @@ int runPrintSpooler(const std::filesystem::path& spooler, const std::filesystem:
                     std::string& output);
 // Runs lp without a shell with data as its standard input (what goes to PRN); as above.
 int runPrintSpoolerOnData(const std::filesystem::path& spooler, std::string_view data, std::string& output);
-// The bytes as an anonymous file in memory (no name on any disk), positioned at its start.
-Fd memoryFile(std::string_view data);
 
 }  // namespace dos

@@ -89,17 +89,4 @@ int runPrintSpoolerOnData(const fs::path& spooler, std::string_view data, std::s
     return spawnSpooler(spooler, {"lp"}, input.get(), output);
 }
 
-Fd memoryFile(std::string_view data) {
-    Fd file(::memfd_create("dos-device", MFD_CLOEXEC));
-    if (!file) return file;
-    for (size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fd();
-        done += static_cast<size_t>(n);
-    }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0) return Fd();
-    return file;
-}
-
 }  // namespace dos
