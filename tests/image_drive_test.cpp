@@ -451,6 +451,34 @@ TEST(diskOption, a_driver_disk_image_is_read_in_place) {
     EXPECT_TRUE(fs::is_empty(tmp)) << "nothing is extracted";
 }
 
+TEST(diskOption, a_large_sparse_image_is_read_where_it_lies) {
+    // A 3 GB image, almost all of it holes: nothing of it is copied anywhere, so TMPDIR stays
+    // empty and no more disk is taken than the image itself takes.
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const fs::path dir = freshDir("-sparse");
+    const fs::path file = dir / "big.img";
+    sparseFile(file, uint64_t{3} << 30);
+    ASSERT_EQ(tool({"mkfs.fat", "-F", "32", file.string()}).status, 0);
+    auto allocated = [](const fs::path& f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+    };
+    const uint64_t before = allocated(file);
+    ASSERT_LT(before, uint64_t{64} << 20) << "the image should be sparse";
+    const fs::path tmp = freshDir("-tmp");
+    testing_support::RunOptions options;
+    options.disk = file;
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const auto r = runProgram("key esc\n", options);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "nothing is extracted";
+    EXPECT_EQ(allocated(file), before);
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"big.img"}) << "no copy beside the image";
+}
+
 TEST(diskOption, a_damaged_image_stops_before_anything_runs) {
     const fs::path dir = freshDir("-image");
     std::ofstream(dir / "bad.img", std::ios::binary) << std::string(4096, '\x5A');

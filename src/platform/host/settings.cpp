@@ -38,7 +38,7 @@ std::string filePath(std::string_view value, const fs::path& file) {
         if (home && *home == '/') return tidy(fs::path(home) / v.substr(v.size() > 1 ? 2 : 1));
     }
     fs::path p(v);
-    if (p.is_absolute()) return v;
+    if (p.is_absolute()) return tidy(p);
     std::error_code ec;
     fs::path base = fs::absolute(file, ec).parent_path();
     return tidy(base / p);
