@@ -245,7 +245,8 @@ TEST(settingsFile, the_command_line_wins_and_print_config_reads_back_equal) {
     EXPECT_NE(defaults.out.find("\n# disk = "), std::string::npos) << defaults.out;
     EXPECT_NE(defaults.out.find("\n# drive.C = " + d + "/home/.local/share/torv2util/c\n"), std::string::npos)
         << defaults.out;
-    EXPECT_NE(defaults.out.find("\nscale = 2\nfullscreen = no\n# screenshots = " + d + "\n"), std::string::npos)
+    EXPECT_NE(defaults.out.find("\nscale = 2\nfullscreen = no\n# screenshots = " + d + "/home/.local/share/torv2util\n"),
+              std::string::npos)
         << defaults.out;
     write(dir / "defaults.conf", defaults.out);
     EXPECT_EQ(run(dir, {"--config", "defaults.conf", "--print-config"}).out, defaults.out);

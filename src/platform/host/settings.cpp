@@ -78,6 +78,14 @@ fs::path defaultSettingsFile() {
     return {};
 }
 
+fs::path defaultScreenshotFolder() {
+    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && pictures[0] == '/') return pictures;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return fs::path(data) / "torv2util";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return fs::path(home) / ".local" / "share" / "torv2util";
+    return {};
+}
+
 bool readSettings(std::string_view text, const fs::path& file, Options& options, std::string& error) {
     bool inSection = false;
     bool seenDisk = false, seenScale = false, seenFullscreen = false, seenScreenshots = false;
@@ -178,7 +186,8 @@ bool formatSettings(const Options& options, const std::string& sampleDisk, const
     out += "scale = " + (options.scaleFit ? std::string("fit") : std::to_string(options.scale)) + "\n";
     out += std::string("fullscreen = ") + (options.fullscreen ? "yes" : "no") + "\n";
     if (options.screenshots.empty()) {
-        out += "# screenshots = " + absolutePath(".") + "\n";
+        const fs::path folder = defaultScreenshotFolder();
+        out += "# screenshots = " + (folder.empty() ? std::string("(none: no home folder)") : folder.string()) + "\n";
     } else {
         if (!path(options.screenshots, p)) return false;
         out += "screenshots = " + p + "\n";

@@ -24,6 +24,11 @@ namespace host {
 // ignored), else ~/.config/torv2util/torv2util.conf; empty when there is no home either.
 std::filesystem::path defaultSettingsFile();
 
+// Where the window's screenshots go when nothing names a folder: $XDG_PICTURES_DIR, else the
+// data folder ($XDG_DATA_HOME/torv2util, else ~/.local/share/torv2util); only absolute
+// settings of these count. Empty when there is no home folder either.
+std::filesystem::path defaultScreenshotFolder();
+
 // Reads the text of the settings file `file` into options. On a bad line returns false with
 // "FILE:LINE: problem".
 bool readSettings(std::string_view text, const std::filesystem::path& file, Options& options, std::string& error);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/host/settings.h"
 #include "platform/host/signals.h"
 
 namespace host::window {
@@ -18,11 +19,6 @@ namespace {
 constexpr uint32_t KEYBOARD_FLAGS = 0x417;  // BIOS data 0040:0017h
 constexpr uint8_t NUM_LOCK_FLAG = 0x20;
 constexpr int MAX_SCREENSHOTS_A_SECOND = 999;
-
-fs::path homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::path(".");
-}
 
 }  // namespace
 
@@ -36,10 +32,8 @@ std::string screenshotName(const std::tm& local, int number) {
 }
 
 fs::path defaultScreenshotDir() {
-    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && *pictures) return pictures;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const fs::path base = data && *data ? fs::path(data) : homeFolder() / ".local" / "share";
-    return base / "torv2util";
+    const fs::path folder = host::defaultScreenshotFolder();
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 // ------------------------------------------------------------- TitleNotice
