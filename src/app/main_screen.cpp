@@ -9,7 +9,6 @@
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
-#include "ui/key_input.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
 #include "ui/screen.h"

@@ -6,7 +6,6 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
-#include "ui/key_input.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"

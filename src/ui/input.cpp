@@ -1,7 +1,8 @@
-// The mouse half of the modal loops.
+// The two halves of the modal loops: the mouse, then the key check.
 #include "ui/input.h"
 
 #include "card/card.h"
+#include "ui/keys.h"
 #include "ui/session.h"
 
 MouseState pollStep(bool withNumLock) {
@@ -17,4 +18,16 @@ void waitButtonRelease() {
         InRegisters.x.bx = 0;
         interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
     } while (OutRegisters.x.ax & 1);
+}
+
+// The code after a first read of first: the scan code that follows an extended key's 0.
+static uint16_t readPastExtended(uint16_t first) { return first == 0 ? readKey() : first; }
+
+uint16_t readKeyCode() { return readPastExtended(readKey()); }
+
+uint16_t readKeyCodeSpaceIgnored() {
+    const uint16_t first = readKey();
+    // Space is replaced before the 0 test: the scan code 32 after a 0 stays Alt-D.
+    if (first == KEY_SPACE) return KEY_SPACE_IGNORED;
+    return readPastExtended(first);
 }
