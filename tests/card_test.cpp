@@ -3,63 +3,56 @@
 
 #include "app/app.h"
 #include "card/card.h"
-#include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "support/machine_fixture.h"
 #include "ui/session.h"
 
-namespace {
-
-struct CardMachine {
-    explicit CardMachine(int memoryKb = 512) : machine(config(memoryKb)) {
-        pc::setCurrentMachine(&machine);
-        machine.vga().setMode(0x12);
+// In graphics mode, with a mouse; a card of another size is made with cardOf(kb).
+class CardMachine : public MachineFixture {
+protected:
+    void machineMade() override {
+        machine().vga().setMode(0x12);
         MousePresent = 1;
     }
-    ~CardMachine() { pc::setCurrentMachine(nullptr); }
-    static pc::MachineConfig config(int memoryKb) {
-        pc::MachineConfig c;
-        c.videoMemoryKb = memoryKb;
-        return c;
+    void cardOf(int memoryKb) {
+        config.videoMemoryKb = memoryKb;
+        makeMachine();
     }
-    pc::Machine machine;
 };
 
-}  // namespace
-
-TEST(readVideoMemorySize, reads_the_memory_configuration) {
-    CardMachine big(512);
+TEST_ON(readVideoMemorySize, CardMachine, reads_the_memory_configuration) {
+    cardOf(512);
     readVideoMemorySize();
     EXPECT_EQ(VideoMemoryCode, 1);
-    EXPECT_FALSE(big.machine.vga().extensionsUnlocked());
-    CardMachine small(256);
+    EXPECT_FALSE(machine().vga().extensionsUnlocked());
+    cardOf(256);
     readVideoMemorySize();
     EXPECT_EQ(VideoMemoryCode, 0);
 }
 
-TEST(writePointerPosition, encodes_low_bits_in_the_index_byte) {
-    CardMachine m;
+TEST_ON(writePointerPosition, CardMachine, encodes_low_bits_in_the_index_byte) {
     struct Case {
         int x, y;
     } cases[] = {{623, 444}, {10, 9}, {0, 0}, {320, 240}};
     for (const auto& c : cases) {
-        m.machine.mouse().moveTo(c.x, c.y);
+        machine().mouse().moveTo(c.x, c.y);
         updatePointerPosition();
-        auto p = m.machine.vga().pointer();
+        auto p = machine().vga().pointer();
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
     }
-    EXPECT_FALSE(m.machine.vga().extensionsUnlocked());
+    EXPECT_FALSE(machine().vga().extensionsUnlocked());
 }
 
-TEST(initHardwarePointer, places_the_pattern_by_memory_size) {
+TEST_ON(initHardwarePointer, CardMachine, places_the_pattern_by_memory_size) {
     for (int kb : {256, 512}) {
-        CardMachine m(kb);
-        m.machine.mouse().moveTo(100, 50);
-        m.machine.vga().setDac(0x3F, 10, 20, 30);
-        m.machine.vga().setDac(0x00, 1, 2, 3);
+        cardOf(kb);
+        machine().mouse().moveTo(100, 50);
+        machine().vga().setDac(0x3F, 10, 20, 30);
+        machine().vga().setDac(0x00, 1, 2, 3);
         initHardwarePointer();
         uint32_t base = kb == 512 ? 0x1F000 : 0xF000;
-        const auto& vga = m.machine.vga();
+        const auto& vga = machine().vga();
         EXPECT_EQ(vga.planeByte(0, base + 0), 0xC0) << kb;   // outline row 0
         EXPECT_EQ(vga.planeByte(0, base + 9), 0x81) << kb;   // outline row 9, left half
         EXPECT_EQ(vga.planeByte(1, base + 9), 0xE0) << kb;   // right half
@@ -85,25 +78,23 @@ TEST(initHardwarePointer, places_the_pattern_by_memory_size) {
     }
 }
 
-TEST(setPointerVisible, shows_and_hides) {
-    CardMachine m;
+TEST_ON(setPointerVisible, CardMachine, shows_and_hides) {
     initHardwarePointer();
     setPointerVisible(0);
-    EXPECT_FALSE(m.machine.vga().pointer().shown);
+    EXPECT_FALSE(machine().vga().pointer().shown);
     setPointerColour(0, 63, 63, 63);  // a colour set-up shows the pointer again
-    EXPECT_TRUE(m.machine.vga().pointer().shown);
+    EXPECT_TRUE(machine().vga().pointer().shown);
 }
 
-TEST(setMouseLimits, keeps_the_pointer_inside_the_main_panel) {
-    CardMachine m;
+TEST_ON(setMouseLimits, CardMachine, keeps_the_pointer_inside_the_main_panel) {
     setMouseLimits();
     struct Case {
         int x, y, wantX, wantY;
     } cases[] = {{0, 0, 10, 9}, {639, 479, 623, 444}, {10, 9, 10, 9}, {623, 444, 623, 444}, {300, 200, 300, 200}};
     for (const auto& c : cases) {
-        m.machine.mouse().moveTo(c.x, c.y);
+        machine().mouse().moveTo(c.x, c.y);
         updatePointerPosition();
-        auto p = m.machine.vga().pointer();
+        auto p = machine().vga().pointer();
         EXPECT_EQ(p.x, c.wantX) << c.x << "," << c.y;
         EXPECT_EQ(p.y, c.wantY) << c.x << "," << c.y;
     }

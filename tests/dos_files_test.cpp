@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-class DosFiles : public DosMachine {
+class dosFiles : public DosMachine {
 protected:
     struct Line {
         std::string text;
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(DosFiles, lines_are_read_with_fgets_limits_and_raw_positions) {
+TEST_F(dosFiles, lines_are_read_with_fgets_limits_and_raw_positions) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -73,7 +73,7 @@ TEST_F(DosFiles, lines_are_read_with_fgets_limits_and_raw_positions) {
     EXPECT_EQ(dos().openFileCount(), 0);
 }
 
-TEST_F(DosFiles, seek_to_a_told_position_reads_the_same_line_again) {
+TEST_F(dosFiles, seek_to_a_told_position_reads_the_same_line_again) {
     // Lines of varying length, with a CR LF pair straddling the 64 KB read buffer.
     std::string bytes(65535, 'x');
     bytes += "\r\n";
@@ -102,7 +102,7 @@ TEST_F(DosFiles, seek_to_a_told_position_reads_the_same_line_again) {
     dos().close(h);
 }
 
-TEST_F(DosFiles, the_handle_table_is_bounded_and_open_refuses_directories_and_missing_files) {
+TEST_F(dosFiles, the_handle_table_is_bounded_and_open_refuses_directories_and_missing_files) {
     write("a/F.TXT", "x\r\n");
     fs::create_directories(root / "a/DIR");
     EXPECT_EQ(dos().openText("DIR"), -1);
@@ -123,7 +123,7 @@ TEST_F(DosFiles, the_handle_table_is_bounded_and_open_refuses_directories_and_mi
     EXPECT_EQ(dos().readLine(handles[0], buffer, sizeof buffer), 0);  // closed
 }
 
-TEST_F(DosFiles, find_lists_entries_by_attribute_mask_in_a_fixed_order) {
+TEST_F(dosFiles, find_lists_entries_by_attribute_mask_in_a_fixed_order) {
     write("a/SUB/b.txt", "12345");
     write("a/SUB/A.TXT", "1");
     write("a/SUB/.hidden", "h");
@@ -149,7 +149,7 @@ TEST_F(DosFiles, find_lists_entries_by_attribute_mask_in_a_fixed_order) {
     EXPECT_NE(dos().findFirst("C:\\*.*", 0xFF, &record), 0);  // an empty root
 }
 
-TEST_F(DosFiles, two_searches_keep_their_own_place) {
+TEST_F(dosFiles, two_searches_keep_their_own_place) {
     write("a/ONE/X1", "");
     write("a/ONE/X2", "");
     write("a/TWO/Y1", "");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/pc/machine.h"
+#include "support/machine_fixture.h"
 #include "support/run.h"
 
 // While it lives, the calling thread is refused what the host's permission bits refuse, also
@@ -46,11 +46,10 @@ private:
     bool changed_ = false;
 };
 
-class DosMachine : public ::testing::Test {
+class DosMachine : public MachineFixture {
 protected:
     void SetUp() override {
-        machine.setStandardOutputSink([this](std::string_view text) { out += text; });
-        machine.setTraceSink([this](const std::string& line) { trace.push_back(line); });
+        MachineFixture::SetUp();
         root = testing_support::freshDir("");
         std::filesystem::create_directories(root / "a");
         std::filesystem::create_directories(root / "c");
@@ -59,7 +58,7 @@ protected:
         dos().selectDrive(0);
     }
 
-    dos::Dos& dos() { return machine.dos(); }
+    dos::Dos& dos() { return machine().dos(); }
 
     // Writes a fixture file (folders made as needed) under the test's folder.
     void write(const std::string& relative, const std::string& bytes) {
@@ -82,8 +81,5 @@ protected:
         return out;
     }
 
-    pc::Machine machine{pc::MachineConfig{}};
     std::filesystem::path root;
-    std::string out;
-    std::vector<std::string> trace;
 };

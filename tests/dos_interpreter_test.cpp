@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-class DosInterpreter : public DosMachine {
+class dosInterpreter : public DosMachine {
 protected:
     void SetUp() override {
         DosMachine::SetUp();
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(DosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) {
+TEST_F(dosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) {
     struct Case {
         std::string line;
         int status;                 // 0 success, 1 failure
@@ -76,7 +76,7 @@ TEST_F(DosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) 
                                                  "WORD/T1.WPD", "WORD/T2.BAK", "WORD/T2.WPD", "WORD/X.VRS"}));
 }
 
-TEST_F(DosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing) {
+TEST_F(dosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing) {
     fs::create_directories(root / "c/RO");
     ::chmod((root / "c/RO").c_str(), 0555);
     fs::create_directories(root / "d");
@@ -94,7 +94,7 @@ TEST_F(DosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing)
     EXPECT_TRUE(tree("d").empty());
 }
 
-TEST_F(DosInterpreter, copy_never_replaces_a_host_file_through_its_alias) {
+TEST_F(dosInterpreter, copy_never_replaces_a_host_file_through_its_alias) {
     // Both long names show as DRIVER~1.DRV on their drives; the one on C: is another file.
     write("a/driverfile_long.drv", "disk driver");
     write("c/driver_config_important.drv", "the user's configuration");
@@ -126,7 +126,7 @@ TEST_F(DosInterpreter, copy_never_replaces_a_host_file_through_its_alias) {
     EXPECT_EQ(tree("c"), (std::set<std::string>{"FILE.TXT", "WORD", "driver_config_important.drv", "notes.txt"}));
 }
 
-TEST_F(DosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_them) {
+TEST_F(dosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_them) {
     write("a/SECRET.TXT", "secret");
     write("a/LOCKED/INSIDE.TXT", "inside");
     PermissionsEnforced enforced;
@@ -162,7 +162,7 @@ TEST_F(DosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_t
     EXPECT_FALSE(exists("c/SECRET.TXT"));
 }
 
-TEST_F(DosInterpreter, shell_characters_are_ordinary_characters_of_a_command) {
+TEST_F(dosInterpreter, shell_characters_are_ordinary_characters_of_a_command) {
     int status = 0;
     EXPECT_EQ(command("echo a|b>c&d;e<f", &status), "a|b>c&d;e<f\n");
     EXPECT_EQ(status, 0);
@@ -175,7 +175,7 @@ TEST_F(DosInterpreter, shell_characters_are_ordinary_characters_of_a_command) {
     EXPECT_FALSE(fs::exists("x") || fs::exists("y") || fs::exists("z"));
 }
 
-TEST_F(DosInterpreter, directory_commands_work_like_dos) {
+TEST_F(dosInterpreter, directory_commands_work_like_dos) {
     int status = 0;
     std::string listing = command("DIR", &status);
     EXPECT_EQ(status, 0);
@@ -224,9 +224,9 @@ struct Typist : pc::Host {
     }
 };
 
-TEST_F(DosInterpreter, the_interactive_shell_runs_until_exit) {
-    Typist typist(machine, "cd wx\bp\rcd\rcopy \\readme c:\\word\rc:\rexit\r");
-    machine.setHost(&typist);
+TEST_F(dosInterpreter, the_interactive_shell_runs_until_exit) {
+    Typist typist(machine(), "cd wx\bp\rcd\rcopy \\readme c:\\word\rc:\rexit\r");
+    machine().setHost(&typist);
     EXPECT_EQ(dos().spawn("C:\\COMMAND.COM", "command"), 0);
     EXPECT_EQ(trace.back(), "run C:\\COMMAND.COM");
     EXPECT_NE(out.find("A:\\>cd wx\b \bp\n"), std::string::npos) << out;
@@ -238,7 +238,7 @@ TEST_F(DosInterpreter, the_interactive_shell_runs_until_exit) {
     EXPECT_EQ(currentDirectory(), "");
     EXPECT_EQ(read("c/WORD/README"), "readme\r\n");
     EXPECT_EQ(typist.next, typist.keys.size());
-    machine.setHost(nullptr);
+    machine().setHost(nullptr);
 
     EXPECT_EQ(dos().spawn("utility\\setmode.exe", "setmode.exe"), -1);
     EXPECT_EQ(trace.back(), "run utility\\setmode.exe");
@@ -246,21 +246,21 @@ TEST_F(DosInterpreter, the_interactive_shell_runs_until_exit) {
     EXPECT_EQ(trace.back(), "exec utility\\setmode.exe");
 }
 
-TEST(dosSpawn, the_shell_needs_drive_c) {
-    pc::Machine machine {pc::MachineConfig{}};
-    std::vector<std::string> trace;
-    machine.setTraceSink([&](const std::string& line) { trace.push_back(line); });
+// A machine with drive A alone.
+using dosSpawn = MachineFixture;
+
+TEST_F(dosSpawn, the_shell_needs_drive_c) {
     fs::path disk = testing_support::freshDir("disk");
-    ASSERT_EQ(machine.dos().mount('A', disk), "");
-    EXPECT_EQ(machine.dos().spawn("c:\\command.com", "command"), -1);
+    ASSERT_EQ(machine().dos().mount('A', disk), "");
+    EXPECT_EQ(machine().dos().spawn("c:\\command.com", "command"), -1);
     EXPECT_EQ(trace, (std::vector<std::string>{"run c:\\command.com"}));
 }
 
 // PRINT hands the file to the host's spooler, found on PATH, with an argument vector.
-class DosPrint : public DosInterpreter {
+class dosPrint : public dosInterpreter {
 protected:
     void SetUp() override {
-        DosInterpreter::SetUp();
+        dosInterpreter::SetUp();
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
         bin = root / "bin";
@@ -278,7 +278,7 @@ protected:
     fs::path bin, log;
 };
 
-TEST_F(DosPrint, the_whole_rest_of_the_line_is_one_file_name) {
+TEST_F(dosPrint, the_whole_rest_of_the_line_is_one_file_name) {
     write("a/WP/a|b&c>d;e.txt", "print me\r\n");
     int status = -1;
     std::string printed = command("PRINT   wp\\a|b&c>d;e.txt  ", &status);
@@ -290,7 +290,7 @@ TEST_F(DosPrint, the_whole_rest_of_the_line_is_one_file_name) {
     EXPECT_EQ(tree("a/WP"), (std::set<std::string>{"T1.WPD", "T2.WPD", "X.VRS", "a|b&c>d;e.txt"}));
 }
 
-TEST_F(DosPrint, a_missing_file_or_spooler_is_reported) {
+TEST_F(dosPrint, a_missing_file_or_spooler_is_reported) {
     struct Case {
         std::string line;
         std::string message;

@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-class DosPaths : public DosMachine {
+class dosPaths : public DosMachine {
 protected:
     void SetUp() override {
         DosMachine::SetUp();
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(DosPaths, paths_map_inside_their_drive_or_not_at_all) {
+TEST_F(dosPaths, paths_map_inside_their_drive_or_not_at_all) {
     struct Case {
         int currentDrive;        // 0 = A
         const char* aDirectory;  // A:'s current directory (below its root) set first
@@ -78,7 +78,7 @@ TEST_F(DosPaths, paths_map_inside_their_drive_or_not_at_all) {
     EXPECT_EQ(dos().openFileCount(), 0);
 }
 
-TEST_F(DosPaths, an_alias_opens_the_same_file_as_the_host_name) {
+TEST_F(dosPaths, an_alias_opens_the_same_file_as_the_host_name) {
     int byAlias = dos().openText("LONGNA~1.TXT");
     int byName = dos().openText("longname1.txt");
     ASSERT_GE(byAlias, 0);
@@ -92,7 +92,7 @@ TEST_F(DosPaths, an_alias_opens_the_same_file_as_the_host_name) {
     dos().close(byName);
 }
 
-TEST_F(DosPaths, change_directory_applies_to_the_drive_named_in_the_path) {
+TEST_F(dosPaths, change_directory_applies_to_the_drive_named_in_the_path) {
     EXPECT_EQ(currentDirectory(), "");
     EXPECT_EQ(dos().changeDirectory("C:\\WORD"), 0);
     EXPECT_EQ(dos().currentDrive(), 0);  // the current drive stays A:
@@ -120,7 +120,7 @@ TEST_F(DosPaths, change_directory_applies_to_the_drive_named_in_the_path) {
     EXPECT_NE(dos().getCurrentDirectory(2, buffer), 0);  // B: is not mounted
 }
 
-TEST_F(DosPaths, selecting_an_unmounted_drive_keeps_the_current_drive) {
+TEST_F(dosPaths, selecting_an_unmounted_drive_keeps_the_current_drive) {
     dos().selectDrive(2);
     EXPECT_EQ(dos().currentDrive(), 2);
     dos().selectDrive(1);
@@ -131,7 +131,7 @@ TEST_F(DosPaths, selecting_an_unmounted_drive_keeps_the_current_drive) {
     EXPECT_FALSE(dos().mounted('B'));
 }
 
-TEST_F(DosPaths, directory_names_are_shown_in_8_3_form) {
+TEST_F(dosPaths, directory_names_are_shown_in_8_3_form) {
     fs::create_directories(root / "a/word processors/v5");
     ASSERT_EQ(dos().changeDirectory("\\word processors\\v5"), 0);
     EXPECT_EQ(currentDirectory(), "WORDPR~1\\V5");
@@ -154,7 +154,7 @@ TEST(dosNames, aliases_are_assigned_in_sorted_host_name_order) {
     for (const auto& c : cases) EXPECT_EQ(dos::assignDosNames(c.hostNames), c.dosNames);
 }
 
-TEST_F(DosPaths, a_path_for_a_new_file_never_names_a_hidden_link) {
+TEST_F(dosPaths, a_path_for_a_new_file_never_names_a_hidden_link) {
     // A link that leads out is hidden from DOS; its name must not become a "new" file's path.
     EXPECT_TRUE(dos().hostPath("OUT", false).empty());
     EXPECT_TRUE(dos().hostPath("LEAK.TXT", false).empty());

@@ -54,7 +54,7 @@ struct Keyboard : pc::Host {
 
 }  // namespace
 
-class DosShell : public DosMachine {
+class dosShell : public DosMachine {
 protected:
     void SetUp() override {
         DosMachine::SetUp();
@@ -74,12 +74,12 @@ protected:
     // then EXIT; returns what the screen was given.
     std::string session(std::vector<std::vector<Key>> groups) {
         groups.push_back(typed("exit\r"));
-        Keyboard keyboard(machine, std::move(groups));
-        machine.setHost(&keyboard);
+        Keyboard keyboard(machine(), std::move(groups));
+        machine().setHost(&keyboard);
         out.clear();
         EXPECT_EQ(dos().spawn("C:\\COMMAND.COM", "command"), 0);
         EXPECT_EQ(keyboard.next, keyboard.groups.size()) << out;
-        machine.setHost(nullptr);
+        machine().setHost(nullptr);
         return out;
     }
     std::string session(const std::vector<std::string>& lines) {
@@ -99,7 +99,7 @@ protected:
     std::string savedPath;
 };
 
-TEST_F(DosShell, device_names_are_devices_in_every_form_and_never_files) {
+TEST_F(dosShell, device_names_are_devices_in_every_form_and_never_files) {
     std::set<std::string> before = tree();
     struct Case {
         std::string line;
@@ -142,7 +142,7 @@ TEST_F(DosShell, device_names_are_devices_in_every_form_and_never_files) {
     EXPECT_EQ(read("c/EMPTY.TXT"), "");
 }
 
-TEST_F(DosShell, serial_devices_answer_with_dos_device_errors) {
+TEST_F(dosShell, serial_devices_answer_with_dos_device_errors) {
     struct Case {
         std::vector<std::vector<Key>> keys;
         std::vector<std::string> shown;
@@ -169,7 +169,7 @@ TEST_F(DosShell, serial_devices_answer_with_dos_device_errors) {
     EXPECT_FALSE(exists("c/COM1"));
 }
 
-TEST_F(DosShell, the_host_file_layer_refuses_device_names) {
+TEST_F(dosShell, the_host_file_layer_refuses_device_names) {
     std::string error;
     auto files = dos::openFolderDrive(root / "c", false, error);
     ASSERT_TRUE(files) << error;
@@ -188,7 +188,7 @@ TEST_F(DosShell, the_host_file_layer_refuses_device_names) {
                                                     "c/WORD"}).size());
 }
 
-TEST_F(DosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
+TEST_F(dosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
     std::string shown = session({typed("copy con c:\\word\\notes.txt\r"), typed("first line\r"),
                                  {Key{'x', 0}, CTRL_Z, ENTER}});
     EXPECT_TRUE(has(shown, "first line\nx^Z\n        1 file(s) copied\n")) << shown;
@@ -204,7 +204,7 @@ TEST_F(DosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
     EXPECT_FALSE(exists("c/BROKEN.TXT"));
 }
 
-TEST_F(DosShell, the_program_reads_nul_as_empty_and_cannot_enter_a_device) {
+TEST_F(dosShell, the_program_reads_nul_as_empty_and_cannot_enter_a_device) {
     int handle = dos().openText("C:\\WORD\\NUL.TXT");
     ASSERT_GE(handle, 0);
     char line[100];
@@ -220,20 +220,20 @@ TEST_F(DosShell, the_program_reads_nul_as_empty_and_cannot_enter_a_device) {
     EXPECT_NE(dos().findNext(&record), 0);
 
     // CON reads what is typed.
-    Keyboard keyboard(machine, {typed("typed line\r"), {CTRL_Z, ENTER}});
-    machine.setHost(&keyboard);
+    Keyboard keyboard(machine(), {typed("typed line\r"), {CTRL_Z, ENTER}});
+    machine().setHost(&keyboard);
     handle = dos().openText("con");
-    machine.setHost(nullptr);
+    machine().setHost(nullptr);
     ASSERT_GE(handle, 0);
     ASSERT_EQ(dos().readLine(handle, line, sizeof line), 1);
     EXPECT_STREQ(line, "typed line\n");
     dos().close(handle);
 }
 
-class DosShellDir : public DosShell {
+class dosShellDir : public dosShell {
 protected:
     void SetUp() override {
-        DosShell::SetUp();
+        dosShell::SetUp();
         write("c/B.TXT", "12345");
         write("c/A.DAT", "1234567890");
         write("c/C.TXT", "1");
@@ -261,7 +261,7 @@ protected:
     }
 };
 
-TEST_F(DosShellDir, dir_switches_select_order_and_shape_the_listing) {
+TEST_F(dosShellDir, dir_switches_select_order_and_shape_the_listing) {
     dos().selectDrive(2);
     struct Case {
         std::string line;
@@ -305,7 +305,7 @@ TEST_F(DosShellDir, dir_switches_select_order_and_shape_the_listing) {
     EXPECT_TRUE(has(command("dir"), "A        DAT        10 "));
 }
 
-TEST_F(DosShellDir, dir_p_pauses_after_each_screenful) {
+TEST_F(dosShellDir, dir_p_pauses_after_each_screenful) {
     for (int i = 0; i < 40; ++i) write("c/MANY/F" + std::to_string(i) + ".TXT", "x");
     std::string shown = session({typed("dir c:\\many /p\r"), typed(" "), typed(" ")});
     size_t first = shown.find("Press any key to continue . . .");
@@ -323,7 +323,7 @@ TEST_F(DosShellDir, dir_p_pauses_after_each_screenful) {
     EXPECT_FALSE(has(shown, "file(s)")) << shown;
 }
 
-TEST_F(DosShell, set_ren_type_date_time_and_vol) {
+TEST_F(dosShell, set_ren_type_date_time_and_vol) {
     write("c/ONE.TXT", "1\r\n");
     write("c/TWO.TXT", "2\r\n");
     EXPECT_EQ(command("set"), "COMSPEC=C:\\COMMAND.COM\n");
@@ -363,7 +363,7 @@ TEST_F(DosShell, set_ren_type_date_time_and_vol) {
     EXPECT_TRUE(has(shown, "time 1:02p\nThe clock of this PC follows")) << shown;
 }
 
-TEST_F(DosShell, redirection_and_pipes_work_as_in_dos_and_stay_on_their_drives) {
+TEST_F(dosShell, redirection_and_pipes_work_as_in_dos_and_stay_on_their_drives) {
     std::string text;
     for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
     write("a/LONG.TXT", text);
@@ -406,7 +406,7 @@ TEST_F(DosShell, redirection_and_pipes_work_as_in_dos_and_stay_on_their_drives) 
     EXPECT_EQ(tree().count("ro/LIST.TXT") + tree().count("c/NODIR"), 0u);
 }
 
-TEST_F(DosShell, the_prompt_keeps_a_template_and_a_history) {
+TEST_F(dosShell, the_prompt_keeps_a_template_and_a_history) {
     std::string shown = session({typed("echo first\r"), {F3, ENTER}, {F1, F1, F1, F1, F1, Key{'X', 0}, ENTER},
                                  typed("echo second\r"), {UP, UP, ENTER}, {UP, UP, DOWN, ENTER},
                                  {Key{'z', 0}, Key{'z', 0}, ESC, Key{'v', 0}, Key{'e', 0}, Key{'r', 0}, ENTER}});
@@ -418,7 +418,7 @@ TEST_F(DosShell, the_prompt_keeps_a_template_and_a_history) {
     EXPECT_TRUE(has(shown, "A:\\>zz\\\nver\n\nDOS command interpreter")) << shown;
 }
 
-TEST_F(DosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
+TEST_F(dosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
     std::string text;
     for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
     write("a/LONG.TXT", text);
@@ -441,7 +441,7 @@ TEST_F(DosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
     EXPECT_FALSE(exists("c/F0.TXT"));
 }
 
-TEST_F(DosShell, help_lists_every_command_and_slash_question_shows_its_usage) {
+TEST_F(dosShell, help_lists_every_command_and_slash_question_shows_its_usage) {
     std::string help = command("help");
     for (const char* name : {"CD", "CLS", "COPY", "DATE", "DEL", "DIR", "ECHO", "EXIT", "EXPAND", "HELP", "MD", "MORE",
                              "PRINT", "RD", "REN", "SET", "TIME", "TYPE", "VER", "VOL"})

@@ -34,7 +34,7 @@ std::string sampleBytes() {
     return s;
 }
 
-class Expand : public DosMachine {
+class expand : public DosMachine {
 protected:
     // Every host name below the test's folder, relative to it.
     std::set<std::string> tree() {
@@ -63,7 +63,7 @@ TEST(restoredName, follows_both_underscore_forms) {
         EXPECT_EQ(dos::restoredName(c.compressed, c.missing), c.original) << c.compressed << " " << c.missing;
 }
 
-TEST_F(Expand, decompresses_byte_for_byte_under_the_restored_or_given_name) {
+TEST_F(expand, decompresses_byte_for_byte_under_the_restored_or_given_name) {
     const std::string bytes = sampleBytes();
     write("a/README._", szdd(bytes, 'E'));
     write("a/UPDATE._DR", szdd("update notes\r\n", 'V'));
@@ -99,7 +99,7 @@ TEST_F(Expand, decompresses_byte_for_byte_under_the_restored_or_given_name) {
                                              "a/EMPTY", "c", "c/SCREEN.VID", "c/NAMED.TXT", "c/OLD.TXT"}));
 }
 
-TEST_F(Expand, refuses_with_a_message_and_writes_nothing) {
+TEST_F(expand, refuses_with_a_message_and_writes_nothing) {
     const std::string whole = szdd(sampleBytes(), 'E');
     write("a/README._", whole.substr(0, whole.size() / 2));     // cut short
     write("a/LONG._", szdd("twelve bytes", 'G', 4000));          // announces more than it holds
@@ -145,7 +145,7 @@ TEST_F(Expand, refuses_with_a_message_and_writes_nothing) {
     EXPECT_EQ(read("ro/README._"), whole);
 }
 
-TEST_F(Expand, never_replaces_a_host_file_through_its_alias_or_reads_an_unreadable_one) {
+TEST_F(expand, never_replaces_a_host_file_through_its_alias_or_reads_an_unreadable_one) {
     // C:'s long name shows as DRIVER~1.DRV, as does the restored name of A:'s DRIVER~1.DR_.
     write("c/driver_config_important.drv", "the user's configuration");
     write("c/notes.txt", "old notes");

@@ -1,6 +1,8 @@
 // The ROM fonts, frame composition, screenshots and dumps.
 #include <gtest/gtest.h>
 
+#include "support/test_on.h"
+
 #include <png.h>
 
 #include <bitset>
@@ -162,7 +164,7 @@ protected:
     pc::Frame frame;
 };
 
-TEST_F(FrameTest, graphics_frame_shows_the_planes_through_the_dac) {
+TEST_ON(frame, FrameTest, graphics_frame_shows_the_planes_through_the_dac) {
     vga.putPixel(0, 0, 1);
     vga.putPixel(639, 479, 6);
     vga.putPixel(320, 200, 15);
@@ -178,7 +180,7 @@ TEST_F(FrameTest, graphics_frame_shows_the_planes_through_the_dac) {
 
 // Every pixel of a screen with no two neighbours alike, in sixteen distinct colours, against
 // the planes read pixel by pixel: on both the vector and the portable path.
-TEST_F(FrameTest, graphics_frame_matches_every_pixel_on_both_paths) {
+TEST_ON(frame, FrameTest, graphics_frame_matches_every_pixel_on_both_paths) {
     for (uint32_t a = 0; a < 80 * 480; ++a)
         for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, a, static_cast<uint8_t>(0x55 ^ (a * 37 + p * 11)));
     for (int i = 0; i < 16; ++i)
@@ -202,7 +204,7 @@ TEST_F(FrameTest, graphics_frame_matches_every_pixel_on_both_paths) {
     pc::setVectorComposition(true);
 }
 
-TEST_F(FrameTest, pointer_shows_its_two_colours_over_the_picture) {
+TEST_ON(frame, FrameTest, pointer_shows_its_two_colours_over_the_picture) {
     for (int y = 0; y < 480; ++y) vga.fillSpan(0, 639, y, 1);
     loadPointer(100, 50);
     pc::composeFrame(vga, frame);
@@ -223,14 +225,14 @@ TEST_F(FrameTest, pointer_shows_its_two_colours_over_the_picture) {
     EXPECT_EQ(at(100, 50), picture) << "hidden";
 }
 
-TEST_F(FrameTest, pointer_at_the_screen_edge_is_cut_off) {
+TEST_ON(frame, FrameTest, pointer_at_the_screen_edge_is_cut_off) {
     loadPointer(638, 479);
     pc::composeFrame(vga, frame);
     EXPECT_EQ(at(638, 479), 0x00FF55u);
     EXPECT_EQ(at(639, 479), 0x00FF55u);
 }
 
-TEST_F(FrameTest, screen_off_is_black) {
+TEST_ON(frame, FrameTest, screen_off_is_black) {
     for (int y = 0; y < 480; ++y) vga.fillSpan(0, 639, y, 15);
     loadPointer(10, 10);
     vga.setScreenEnabled(false);
@@ -238,7 +240,7 @@ TEST_F(FrameTest, screen_off_is_black) {
     for (uint32_t p : frame.pixels) ASSERT_EQ(p, 0u);
 }
 
-TEST_F(FrameTest, text_frame_uses_the_font_the_attribute_colours_and_the_cursor) {
+TEST_ON(frame, FrameTest, text_frame_uses_the_font_the_attribute_colours_and_the_cursor) {
     vga.setMode(0x03);
     auto& text = vga.textBuffer();
     text[0] = 219;  // full block, light grey on black
@@ -261,7 +263,7 @@ TEST_F(FrameTest, text_frame_uses_the_font_the_attribute_colours_and_the_cursor)
 
 // ---- files
 
-TEST_F(FrameTest, graphics_dump_is_a_pgm_of_palette_indices_without_the_pointer) {
+TEST_ON(frame, FrameTest, graphics_dump_is_a_pgm_of_palette_indices_without_the_pointer) {
     vga.putPixel(0, 0, 7);
     vga.putPixel(639, 0, 12);
     vga.putPixel(5, 479, 15);
@@ -279,7 +281,7 @@ TEST_F(FrameTest, graphics_dump_is_a_pgm_of_palette_indices_without_the_pointer)
     EXPECT_EQ(pixels[1], 0);
 }
 
-TEST_F(FrameTest, text_dump_is_utf8_lines_without_trailing_blanks) {
+TEST_ON(frame, FrameTest, text_dump_is_utf8_lines_without_trailing_blanks) {
     vga.setMode(0x03);
     auto& text = vga.textBuffer();
     const uint8_t line0[] = {'C', ':', '\\', '>', ' ', 0, 'x', 196, 14, ' ', ' '};
@@ -293,7 +295,7 @@ TEST_F(FrameTest, text_dump_is_utf8_lines_without_trailing_blanks) {
     EXPECT_EQ(readAll(file), expected);
 }
 
-TEST_F(FrameTest, png_holds_the_frame) {
+TEST_ON(frame, FrameTest, png_holds_the_frame) {
     vga.putPixel(3, 2, 4);
     loadPointer(600, 400);
     pc::composeFrame(vga, frame);
@@ -318,7 +320,7 @@ TEST_F(FrameTest, png_holds_the_frame) {
     EXPECT_EQ(pixel(0, 0), 0u);
 }
 
-TEST_F(FrameTest, unwritable_paths_are_reported) {
+TEST_ON(frame, FrameTest, unwritable_paths_are_reported) {
     const std::string path = (outputDir("missing") / "no-such-folder" / "x").string();
     pc::composeFrame(vga, frame);
     EXPECT_NE(pc::writePng(path + ".png", frame), "");

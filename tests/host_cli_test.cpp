@@ -394,7 +394,7 @@ TEST(terminationSignal, ends_a_headless_run_on_disk_images_and_leaves_nothing_be
 
 // The handlers note the first signal and stay; once a front end without a watchdog asks, each
 // handler resets itself as it runs, so the second signal of that kind takes its default action.
-TEST(TerminationSignals, stay_until_asked_to_let_a_second_signal_end_the_run) {
+TEST(terminationSignals, stay_until_asked_to_let_a_second_signal_end_the_run) {
     auto handler = [](int n) {
         struct sigaction now = {};
         sigaction(n, nullptr, &now);

@@ -76,7 +76,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-class ImageDrive : public DosMachine {};
+class imageDrive : public DosMachine {};
 
 }  // namespace
 
@@ -110,7 +110,7 @@ TEST(parseImageSpec, takes_partition_and_read_only_suffixes) {
     }
 }
 
-TEST_F(ImageDrive, shell_commands_write_every_kind_of_image_and_the_tools_read_it_back) {
+TEST_F(imageDrive, shell_commands_write_every_kind_of_image_and_the_tools_read_it_back) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const std::string binary = std::string("MZ\0\x01\xFF\r\n\x1A tail", 12);
     write("c/SRC/DRIVER.BIN", binary);
@@ -158,7 +158,7 @@ TEST_F(ImageDrive, shell_commands_write_every_kind_of_image_and_the_tools_read_i
     }
 }
 
-TEST_F(ImageDrive, names_attributes_and_dates_come_from_the_volume) {
+TEST_F(imageDrive, names_attributes_and_dates_come_from_the_volume) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = floppy(freshDir("-img"));
     const fs::path staging = freshDir("-staging");
@@ -193,7 +193,7 @@ TEST_F(ImageDrive, names_attributes_and_dates_come_from_the_volume) {
     EXPECT_EQ(record.size, 3u);
 }
 
-TEST_F(ImageDrive, a_full_volume_says_so_and_leaves_the_image_as_it_was) {
+TEST_F(imageDrive, a_full_volume_says_so_and_leaves_the_image_as_it_was) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = floppy(freshDir("-img"));
     const fs::path staging = freshDir("-staging");
@@ -222,7 +222,7 @@ TEST_F(ImageDrive, a_full_volume_says_so_and_leaves_the_image_as_it_was) {
     EXPECT_EQ(fileIn(image, "/SMALL.TXT"), "s");
 }
 
-TEST_F(ImageDrive, read_only_images_refuse_every_write) {
+TEST_F(imageDrive, read_only_images_refuse_every_write) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = floppy(freshDir("-img"));
     const fs::path staging = freshDir("-staging");
@@ -251,7 +251,7 @@ TEST_F(ImageDrive, read_only_images_refuse_every_write) {
     EXPECT_EQ(read("c/NOTES.X"), "ok");
 }
 
-TEST_F(ImageDrive, a_mounted_image_is_locked_against_a_second_mount_and_other_programs) {
+TEST_F(imageDrive, a_mounted_image_is_locked_against_a_second_mount_and_other_programs) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = fat16Disk(freshDir("-img"));
     ASSERT_EQ(dos().mountImage('D', specOf(image)), "");

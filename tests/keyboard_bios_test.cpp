@@ -1,7 +1,7 @@
 // The keyboard BIOS and DOS's reads of it: no key is lost between two polls.
 #include <gtest/gtest.h>
 
-#include "platform/pc/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -19,10 +19,12 @@ bool biosKeyWaiting(pc::Machine& machine) {
     return !r.zero;
 }
 
+using keyboardBios = MachineFixture;
+
 }  // namespace
 
-TEST(keyboardBios, keys_tapped_between_polls_all_arrive_in_order) {
-    pc::Machine machine{pc::MachineConfig{}};
+TEST_F(keyboardBios, keys_tapped_between_polls_all_arrive_in_order) {
+    pc::Machine& machine = this->machine();
     // 'a', F1 (extended: 0, then 3Bh), a grey-keypad arrow (E0h, then 48h), Enter.
     machine.pushKey('a', 0x1E);
     machine.pushKey(0x00, 0x3B);
@@ -39,15 +41,15 @@ TEST(keyboardBios, keys_tapped_between_polls_all_arrive_in_order) {
     EXPECT_EQ(dosCall(machine, 0x0B), 0x00);
 }
 
-TEST(keyboardBios, the_buffer_keeps_fifteen_keys) {
-    pc::Machine machine{pc::MachineConfig{}};
+TEST_F(keyboardBios, the_buffer_keeps_fifteen_keys) {
+    pc::Machine& machine = this->machine();
     for (int i = 0; i < 20; ++i) machine.pushKey(static_cast<uint8_t>('a' + i), 0x1E);
     EXPECT_EQ(machine.keysQueued(), 15u);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(machine.readKeyBios() & 0xFF, 'a' + i);
 }
 
-TEST(keyboardBios, shift_flags_read_the_bios_data_byte) {
-    pc::Machine machine{pc::MachineConfig{}};
+TEST_F(keyboardBios, shift_flags_read_the_bios_data_byte) {
+    pc::Machine& machine = this->machine();
     EXPECT_EQ(machine.peek(0x417), 0x20);  // NumLock on at start
     for (uint8_t flags : {0x00, 0x23, 0xFF}) {
         machine.poke(0x417, flags);

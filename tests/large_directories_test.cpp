@@ -118,9 +118,9 @@ TEST(dosNames, aliases_of_thousands_of_names_sharing_a_prefix_are_the_smallest_f
     EXPECT_EQ(dos::assignDosNames(hosts), names) << "the same names every time";
 }
 
-class LargeDirectories : public DosMachine {};
+class largeDirectories : public DosMachine {};
 
-TEST_F(LargeDirectories, find_next_ends_after_every_entry_past_65535) {
+TEST_F(largeDirectories, find_next_ends_after_every_entry_past_65535) {
     makeEmptyFiles(root / "c" / "BIG", 65600);
     FindRecord record{};
     int found = 0;
@@ -140,7 +140,7 @@ TEST_F(LargeDirectories, find_next_ends_after_every_entry_past_65535) {
     EXPECT_EQ(found, 1);
 }
 
-TEST_F(LargeDirectories, copy_of_many_files_copies_each_once_into_the_names_there) {
+TEST_F(largeDirectories, copy_of_many_files_copies_each_once_into_the_names_there) {
     constexpr int FILES = 1200;
     makeEmptyFiles(root / "a" / "SRC", FILES);
     write("a/SRC/" + fileName(7), "seven");

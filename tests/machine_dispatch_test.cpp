@@ -1,10 +1,13 @@
 // The machine's port and interrupt tables: what answers where nothing is attached.
 #include <gtest/gtest.h>
 
-#include "platform/pc/machine.h"
+#include "support/machine_fixture.h"
 
-TEST(machinePorts, a_port_without_a_device_reads_ffh_and_ignores_writes) {
-    pc::Machine machine{pc::MachineConfig{}};
+using machinePorts = MachineFixture;
+using machineInterrupts = MachineFixture;
+
+TEST_F(machinePorts, a_port_without_a_device_reads_ffh_and_ignores_writes) {
+    pc::Machine& machine = this->machine();
     // Either side of the VGA's and the timer's ranges, and the timer's write-only control word.
     for (uint16_t port : {0x0000, 0x0041, 0x0043, 0x0060, 0x0062, 0x03AF, 0x03E0, 0xFFFF}) {
         machine.out(static_cast<uint16_t>(port), 0x5A);
@@ -15,8 +18,8 @@ TEST(machinePorts, a_port_without_a_device_reads_ffh_and_ignores_writes) {
     EXPECT_EQ(machine.in(0x61), 0x4C);
 }
 
-TEST(machineInterrupts, an_interrupt_without_a_handler_only_clears_the_carry) {
-    pc::Machine machine{pc::MachineConfig{}};  // no expanded-memory manager
+TEST_F(machineInterrupts, an_interrupt_without_a_handler_only_clears_the_carry) {
+    pc::Machine& machine = this->machine();  // no expanded-memory manager
     for (uint8_t number : {0x00, 0x13, 0x2F, 0x67, 0xFF}) {
         pc::Registers r;
         r.ax = 0x4201;
@@ -45,17 +48,16 @@ TEST(machineInterrupts, an_interrupt_without_a_handler_only_clears_the_carry) {
     }
 }
 
-TEST(machineInterrupts, the_expanded_memory_vector_leads_to_its_device_name) {
+TEST_F(machineInterrupts, the_expanded_memory_vector_leads_to_its_device_name) {
     struct Case {
         bool installed;
         uint16_t segment;
         uint8_t ah;  // function 42h's status
     } cases[] = {{false, 0x0000, 0x42}, {true, 0xD000, 0x00}};
     for (const auto& c : cases) {
-        pc::MachineConfig config;
         config.emsPresent = c.installed;
         config.emsPages = 64;
-        pc::Machine machine{config};
+        pc::Machine& machine = makeMachine();
         pc::Registers vector;
         vector.ax = 0x3567;
         machine.interrupt(0x21, vector);

@@ -8,6 +8,7 @@
 
 #include "support/run.h"
 #include "ui_glyphs.h"
+#include "ui_machine.h"
 
 using testing_support::pixelDifferences;
 using testing_support::toneLines;
@@ -167,7 +168,7 @@ TEST(drawMainScreen, draws_the_three_picture_buttons_and_the_lit_lamp) {
     EXPECT_EQ(glyphs::compareText(noteRows, 40, 554, "\x0E", 0, 1, 16, 13), "");
 }
 
-TEST(drawLowerPanel, draws_the_four_buttons_and_the_status_panel) {
+TEST_ON(drawLowerPanel, ToolkitMachine, draws_the_four_buttons_and_the_status_panel) {
     const Dump& d = mainScreen();
     ASSERT_TRUE(d.valid());
     struct Case {
@@ -235,7 +236,7 @@ void expectStatus(const Dump& d, const std::vector<std::string>& values, const s
     }
 }
 
-TEST(drawLowerPanel, shows_the_system_status_the_machine_reports) {
+TEST_ON(drawLowerPanel, ToolkitMachine, shows_the_system_status_the_machine_reports) {
     struct Case {
         std::vector<std::string> settings;
         std::vector<std::string> values;  // "*": not looked at

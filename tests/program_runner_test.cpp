@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/host/program_runner.h"
-#include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "support/machine_fixture.h"
 #include "support/program.h"
 
 namespace {
@@ -30,7 +30,7 @@ void quitWithNine() {
 
 }  // namespace
 
-TEST(runProgram, gives_the_status_of_main_or_of_quit_when_the_host_asks_to_leave) {
+TEST_ON(runProgram, MachineFixture, gives_the_status_of_main_or_of_quit_when_the_host_asks_to_leave) {
     struct Case {
         const char* what;
         host::Program program;
@@ -41,24 +41,18 @@ TEST(runProgram, gives_the_status_of_main_or_of_quit_when_the_host_asks_to_leave
         {"host asks to leave", {askToLeave, quitWithNine}, 9, 1},
     };
     for (const auto& c : cases) {
-        pc::Machine machine{pc::MachineConfig{}};
         ClosingHost host;
         QuitCalls = 0;
-        EXPECT_EQ(host::runProgram(c.program, machine, host), c.status) << c.what;
+        EXPECT_EQ(host::runProgram(c.program, makeMachine(), host), c.status) << c.what;
         EXPECT_EQ(QuitCalls, c.quitCalls) << c.what;
-        pc::setCurrentMachine(nullptr);
     }
 }
 
-TEST(runProgram, closing_the_window_leaves_through_the_programs_exit) {
-    pc::Machine machine{pc::MachineConfig{}};
-    std::string out;
-    machine.setStandardOutputSink([&](std::string_view text) { out += text; });
+TEST_ON(runProgram, MachineFixture, closing_the_window_leaves_through_the_programs_exit) {
     ClosingHost host;
-    EXPECT_EQ(host::runProgram(testing_support::program(), machine, host), 0);
+    EXPECT_EQ(host::runProgram(testing_support::program(), machine(), host), 0);
     EXPECT_EQ(host.idles, 1);
     // exitProgram: the colour text mode and the exit line, as after Esc.
-    EXPECT_EQ(machine.vga().mode(), 0x03);
+    EXPECT_EQ(machine().vga().mode(), 0x03);
     EXPECT_EQ(out, "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
-    pc::setCurrentMachine(nullptr);
 }

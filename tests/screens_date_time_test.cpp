@@ -21,9 +21,7 @@ using testing_support::runProgram;
 constexpr int BACKGROUND = 5;
 constexpr int BOX_WHITE = 15;
 
-class DrawTextOpaqueTest : public ToolkitMachine {};
-
-TEST_F(DrawTextOpaqueTest, paints_set_bits_in_the_colour_and_clear_bits_white) {
+TEST_ON(drawTextOpaque, ToolkitMachine, paints_set_bits_in_the_colour_and_clear_bits_white) {
     struct Case {
         const char* what;
         std::string text;
@@ -50,7 +48,7 @@ TEST_F(DrawTextOpaqueTest, paints_set_bits_in_the_colour_and_clear_bits_white) {
     }
 }
 
-TEST_F(DrawTextOpaqueTest, new_text_leaves_no_pixel_of_the_old) {
+TEST_ON(drawTextOpaque, ToolkitMachine, new_text_leaves_no_pixel_of_the_old) {
     fill(BACKGROUND, 0, 0, 639, 479);
     drawTextOpaque(100, 40, "Wed Jul 31 23:59:59 1999", 0, 2, 16);
     drawTextOpaque(100, 40, "Thu Aug 01 00:00:00 2000\n", 0, 2, 16);

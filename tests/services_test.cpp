@@ -1,27 +1,11 @@
 // The machine services the program calls, on a machine in-process.
 #include <gtest/gtest.h>
 
-#include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "support/machine_fixture.h"
 #include "ui/session.h"
 
-namespace {
-
-struct ServicesMachine {
-    explicit ServicesMachine(bool mouse = true) : machine(config(mouse)) { pc::setCurrentMachine(&machine); }
-    ~ServicesMachine() { pc::setCurrentMachine(nullptr); }
-    static pc::MachineConfig config(bool mouse) {
-        pc::MachineConfig c;
-        c.mouse = mouse;
-        return c;
-    }
-    pc::Machine machine;
-};
-
-}  // namespace
-
-TEST(peekByte, bytes_above_127_read_as_positive_values) {
-    ServicesMachine m;
+TEST_ON(peekByte, MachineFixture, bytes_above_127_read_as_positive_values) {
     EXPECT_EQ(peekByte(0xC000, 0x0001), 0xAA);  // the video ROM's header
     uint16_t whole = peekByte(0xC000, 0x0001);
     EXPECT_GT(whole, 127);
@@ -29,24 +13,22 @@ TEST(peekByte, bytes_above_127_read_as_positive_values) {
     EXPECT_EQ(peekByte(0x0000, 0x0500), 0xF0);
 }
 
-TEST(clearNumLock, clears_only_bit_5_and_writes_nothing_when_off) {
-    ServicesMachine m;
+TEST_ON(clearNumLock, MachineFixture, clears_only_bit_5_and_writes_nothing_when_off) {
     struct Case {
         uint8_t before, after;
     } cases[] = {{0x20, 0x00}, {0x7F, 0x5F}, {0x00, 0x00}, {0xDF, 0xDF}};
     for (const auto& c : cases) {
-        m.machine.poke(0x417, c.before);
+        machine().poke(0x417, c.before);
         clearNumLock();
-        EXPECT_EQ(m.machine.peek(0x417), c.after) << int(c.before);
+        EXPECT_EQ(machine().peek(0x417), c.after) << int(c.before);
     }
 }
 
-TEST(readMousePress, counts_presses_since_the_previous_report) {
-    ServicesMachine m;
+TEST_ON(readMousePress, MachineFixture, counts_presses_since_the_previous_report) {
     MousePresent = 1;
-    m.machine.mouse().moveTo(100, 200);
-    m.machine.mouse().press();
-    m.machine.mouse().release();
+    machine().mouse().moveTo(100, 200);
+    machine().mouse().press();
+    machine().mouse().release();
     MouseState first = readMousePress();
     MouseState second = readMousePress();
     EXPECT_EQ(first.presses, 1);
@@ -54,22 +36,22 @@ TEST(readMousePress, counts_presses_since_the_previous_report) {
     EXPECT_EQ(first.y, 200);
     EXPECT_EQ(second.presses, 0);
     EXPECT_EQ(second.buttons & 1, 0);
-    m.machine.mouse().press();
+    machine().mouse().press();
     EXPECT_EQ(readMousePress().buttons & 1, 1);
 }
 
-TEST(readMousePress, without_a_mouse_reports_nothing) {
-    ServicesMachine m(false);
+TEST_ON(readMousePress, MachineFixture, without_a_mouse_reports_nothing) {
+    config.mouse = false;
+    makeMachine();
     InRegisters.x.ax = 0x0000;
     EXPECT_EQ(interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord), 0);
-    m.machine.mouse().press();
+    machine().mouse().press();
     MouseState s = readMousePress();
     EXPECT_EQ(s.buttons, 0);
     EXPECT_EQ(s.presses, 0);
 }
 
-TEST(loadFontPointers, points_at_the_three_rom_fonts) {
-    ServicesMachine m;
+TEST_ON(loadFontPointers, MachineFixture, points_at_the_three_rom_fonts) {
     loadFontPointers();
     EXPECT_EQ(FontSegment, 0xC000);
     // The glyph of 'A' in each table is not blank, and code 0 of the 8-high table is.
@@ -84,10 +66,7 @@ TEST(loadFontPointers, points_at_the_three_rom_fonts) {
     EXPECT_EQ(peekByte(FontSegment, static_cast<uint16_t>(Font8Offset - 1)), 0);
 }
 
-TEST(playTone, the_speaker_follows_port_61h_and_the_timer) {
-    ServicesMachine m;
-    std::vector<std::string> trace;
-    m.machine.setTraceSink([&](const std::string& line) { trace.push_back(line); });
+TEST_ON(playTone, MachineFixture, the_speaker_follows_port_61h_and_the_timer) {
     outPortByte(0x43, 0xB6);
     outPortByte(0x42, 1193 & 0xFF);
     outPortByte(0x42, 1193 >> 8);
@@ -98,7 +77,7 @@ TEST(playTone, the_speaker_follows_port_61h_and_the_timer) {
     EXPECT_EQ(inPortByte(0x61), before);
 }
 
-TEST(dosDirectConsoleOutput, one_bel_sounds_one_tone) {
+TEST_ON(dosDirectConsoleOutput, MachineFixture, one_bel_sounds_one_tone) {
     struct Case {
         const char* what;
         int16_t mode;
@@ -110,13 +89,11 @@ TEST(dosDirectConsoleOutput, one_bel_sounds_one_tone) {
         {"graphics mode, addressing off", GRAPHICS_MODE, false, ""},
     };
     for (const auto& c : cases) {
-        ServicesMachine m;
+        makeMachine();
         setVideoMode(c.mode);
-        m.machine.vga().setAddressingEnabled(c.addressing);
-        std::vector<std::string> trace;
-        std::string out;
-        m.machine.setTraceSink([&](const std::string& line) { trace.push_back(line); });
-        m.machine.setStandardOutputSink([&](std::string_view text) { out += text; });
+        machine().vga().setAddressingEnabled(c.addressing);
+        trace.clear();  // the mode set's own line
+        out.clear();
         InRegisters.h.ah = 0x06;
         InRegisters.h.dl = 0x07;
         interruptCall(0x21, &InRegisters, &OutRegisters, &SegmentRecord);

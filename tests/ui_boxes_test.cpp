@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(BoxesTest, bevel_box_spans_w_plus_one_columns_with_a_grey_face_and_redraws_alike) {
+TEST_ON(drawBevelBox, BoxesTest, bevel_box_spans_w_plus_one_columns_with_a_grey_face_and_redraws_alike) {
     fill(2, 0, 0, 639, 479);
     const auto before = screen();
     drawBevelBox(15, 14, 20, 20);
@@ -47,7 +47,7 @@ TEST_F(BoxesTest, bevel_box_spans_w_plus_one_columns_with_a_grey_face_and_redraw
     EXPECT_EQ(screen(), once);
 }
 
-TEST_F(BoxesTest, menu_button_repaint_looks_as_drawn_and_lamp_follows_the_beep_switch) {
+TEST_ON(repaintMenuButton, BoxesTest, menu_button_repaint_looks_as_drawn_and_lamp_follows_the_beep_switch) {
     for (int16_t beep : {0, 1}) {
         BeepEnabled = beep;
         fill(2, 0, 0, 639, 479);
@@ -66,7 +66,7 @@ TEST_F(BoxesTest, menu_button_repaint_looks_as_drawn_and_lamp_follows_the_beep_s
     }
 }
 
-TEST_F(BoxesTest, pull_down_frame_returns_its_bottom_edge_and_draws_the_separators) {
+TEST_ON(drawPullDownFrame, BoxesTest, pull_down_frame_returns_its_bottom_edge_and_draws_the_separators) {
     struct Case {
         int16_t count, plus, minus, bottom;
     } cases[] = {{7, 2, 0, 169}, {13, 8, 0, 259}};
@@ -84,7 +84,7 @@ TEST_F(BoxesTest, pull_down_frame_returns_its_bottom_edge_and_draws_the_separato
     }
 }
 
-TEST_F(BoxesTest, work_area_fills_keep_what_they_must) {
+TEST_ON(clearWorkArea, BoxesTest, work_area_fills_keep_what_they_must) {
     fill(5, 0, 0, 639, 479);
     fill(3, 311, 440, 311, 443);
     fill(15, 311, 440, 311, 443);
@@ -101,7 +101,7 @@ TEST_F(BoxesTest, work_area_fills_keep_what_they_must) {
     EXPECT_TRUE(filled(311, 440, 311, 443, 3)) << "the divider's end in the rim is taken away";
 }
 
-TEST_F(BoxesTest, message_box_and_stop_sign) {
+TEST_ON(openMessageBox, BoxesTest, message_box_and_stop_sign) {
     fill(2, 0, 0, 639, 479);
     const auto before = screen();
     openMessageBox();
@@ -115,9 +115,7 @@ TEST_F(BoxesTest, message_box_and_stop_sign) {
     EXPECT_EQ(changedOutside(before, 34, 220, 596, 270), 0);
 }
 
-class LowerPanelTest : public ToolkitMachine {};
-
-TEST_F(LowerPanelTest, gathers_the_status_once_and_shows_the_held_texts_on_every_drawing) {
+TEST_ON(drawLowerPanel, ToolkitMachine, gathers_the_status_once_and_shows_the_held_texts_on_every_drawing) {
     StatusComputed = 0;
     drawLowerPanel();
     EXPECT_EQ(StatusComputed, 1);

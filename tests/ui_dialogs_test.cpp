@@ -36,7 +36,7 @@ class EnterTextTest : public ToolkitMachine {
 protected:
     void SetUp() override {
         ToolkitMachine::SetUp();
-        machine.setHost(&host);
+        machine().setHost(&host);
         BeepEnabled = 1;
         reset();
     }
@@ -49,13 +49,13 @@ protected:
         host.steps.clear();
     }
     void TearDown() override {
-        machine.setHost(nullptr);
+        machine().setHost(nullptr);
         ToolkitMachine::TearDown();
     }
     void keys(const std::string& text) {
-        for (char c : text) machine.pushKey(static_cast<uint8_t>(c), 0);
+        for (char c : text) machine().pushKey(static_cast<uint8_t>(c), 0);
     }
-    void key(Key k) { machine.pushKey(k.character, k.scan); }
+    void key(Key k) { machine().pushKey(k.character, k.scan); }
     EntryResult run() { return enterText(244, 56, 66, 1, 1, 0, buffer); }
     // The cursor of position p: grey underline (x, 257)-(x + 7, 258).
     bool cursorAt(int p) { return filled(56 + 8 * (p - 1), 257, 63 + 8 * (p - 1), 258, 7); }
@@ -74,7 +74,7 @@ protected:
     char buffer[66];
 };
 
-TEST_F(EnterTextTest, enter_and_esc_give_their_results_and_end_the_text_with_a_nul) {
+TEST_ON(enterText, EnterTextTest, enter_and_esc_give_their_results_and_end_the_text_with_a_nul) {
     using namespace std::string_literals;
     struct Case {
         const char* what;
@@ -109,7 +109,7 @@ TEST_F(EnterTextTest, enter_and_esc_give_their_results_and_end_the_text_with_a_n
     }
 }
 
-TEST_F(EnterTextTest, echoes_in_white_with_the_cursor_after_the_last_character) {
+TEST_ON(enterText, EnterTextTest, echoes_in_white_with_the_cursor_after_the_last_character) {
     host.steps.push_back([&] {
         EXPECT_TRUE(cursorAt(1));
         keys("Ab");
@@ -132,7 +132,7 @@ TEST_F(EnterTextTest, echoes_in_white_with_the_cursor_after_the_last_character) 
     EXPECT_STREQ(buffer, "A");
 }
 
-TEST_F(EnterTextTest, backspace_at_the_start_is_refused_with_the_beep) {
+TEST_ON(enterText, EnterTextTest, backspace_at_the_start_is_refused_with_the_beep) {
     host.steps.push_back([&] { key(BACKSPACE); });
     host.steps.push_back([&] {
         EXPECT_EQ(tones(), (std::vector<std::string>{"tone 1000", "tone 800"}));
@@ -144,7 +144,7 @@ TEST_F(EnterTextTest, backspace_at_the_start_is_refused_with_the_beep) {
     EXPECT_STREQ(buffer, "x");
 }
 
-TEST_F(EnterTextTest, sixty_five_characters_fit_and_a_sixty_sixth_is_refused) {
+TEST_ON(enterText, EnterTextTest, sixty_five_characters_fit_and_a_sixty_sixth_is_refused) {
     const std::string full(65, 'w');
     // The BIOS key buffer takes 15 keys at a time.
     for (size_t from = 0; from < full.size(); from += 15)
@@ -167,7 +167,7 @@ TEST_F(EnterTextTest, sixty_five_characters_fit_and_a_sixty_sixth_is_refused) {
     EXPECT_EQ(greyPixelsInField(), 0);
 }
 
-TEST_F(EnterTextTest, refused_keys_are_silent_with_the_beep_switched_off) {
+TEST_ON(enterText, EnterTextTest, refused_keys_are_silent_with_the_beep_switched_off) {
     BeepEnabled = 0;
     host.steps.push_back([&] {
         key(BACKSPACE);
@@ -177,9 +177,7 @@ TEST_F(EnterTextTest, refused_keys_are_silent_with_the_beep_switched_off) {
     EXPECT_TRUE(tones().empty());
 }
 
-class WarningBeepTest : public ToolkitMachine {};
-
-TEST_F(WarningBeepTest, sounds_two_tones_when_on_and_nothing_when_off) {
+TEST_ON(warningBeep, ToolkitMachine, sounds_two_tones_when_on_and_nothing_when_off) {
     outPortByte(0x61, 0x2C);
     BeepEnabled = 1;
     warningBeep();

@@ -1,12 +1,12 @@
 // The mouse half of the modal loops, on a machine in-process.
 #include <gtest/gtest.h>
 
-#include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "support/machine_fixture.h"
 #include "ui/input.h"
 #include "ui/session.h"
 
-TEST(pollStep, moves_the_pointer_only_with_a_mouse_and_clears_numlock_only_when_asked) {
+TEST_ON(pollStep, MachineFixture, moves_the_pointer_only_with_a_mouse_and_clears_numlock_only_when_asked) {
     struct Case {
         int16_t mousePresent;
         bool withNumLock;
@@ -19,8 +19,7 @@ TEST(pollStep, moves_the_pointer_only_with_a_mouse_and_clears_numlock_only_when_
         {0, false, false, 0x60},
     };
     for (const auto& c : cases) {
-        pc::Machine machine{pc::MachineConfig{}};
-        pc::setCurrentMachine(&machine);
+        pc::Machine& machine = makeMachine();
         machine.vga().setMode(0x12);
         const auto before = machine.vga().pointer();
         machine.poke(0x417, 0x60);
@@ -41,16 +40,13 @@ TEST(pollStep, moves_the_pointer_only_with_a_mouse_and_clears_numlock_only_when_
         EXPECT_EQ(state.presses, 1);
         EXPECT_EQ(state.x, before.x + 200);
         EXPECT_EQ(state.y, before.y + 100);
-        pc::setCurrentMachine(nullptr);
     }
     MousePresent = 0;
 }
 
-TEST(waitButtonRelease, returns_when_the_left_button_is_up) {
-    pc::Machine machine{pc::MachineConfig{}};
-    pc::setCurrentMachine(&machine);
-    machine.mouse().press();
-    machine.mouse().release();
+TEST_ON(waitButtonRelease, MachineFixture, returns_when_the_left_button_is_up) {
+    machine().mouse().press();
+    machine().mouse().release();
     waitButtonRelease();
     // It asked the release report (function 06h), which hands the count over once.
     EXPECT_EQ(OutRegisters.x.ax & 1, 0);
@@ -61,5 +57,4 @@ TEST(waitButtonRelease, returns_when_the_left_button_is_up) {
     EXPECT_EQ(OutRegisters.x.bx, 0);
     // The press count is left for the loop that asks for it.
     EXPECT_EQ(readMousePress().presses, 1);
-    pc::setCurrentMachine(nullptr);
 }

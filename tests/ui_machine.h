@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/machine.h"
 #include "platform/services.h"
+#include "support/machine_fixture.h"
 #include "ui_glyphs.h"
 
-class ToolkitMachine : public ::testing::Test {
+class ToolkitMachine : public MachineFixture {
 protected:
-    void SetUp() override {
-        pc::setCurrentMachine(&machine);
-        machine.setTraceSink([this](const std::string& line) { trace.push_back(line); });
+    void machineMade() override {
         setVideoMode(GRAPHICS_MODE);
         loadFontPointers();
     }
-    void TearDown() override { pc::setCurrentMachine(nullptr); }
 
-    int pixel(int x, int y) { return machine.vga().pixel(x, y); }
+    int pixel(int x, int y) { return machine().vga().pixel(x, y); }
     glyphs::PixelAt pixels() {
         return [this](int x, int y) { return pixel(x, y); };
     }
@@ -42,7 +39,4 @@ protected:
             if (line.rfind("tone ", 0) == 0) t.push_back(line);
         return t;
     }
-
-    pc::Machine machine{pc::MachineConfig{}};
-    std::vector<std::string> trace;
 };

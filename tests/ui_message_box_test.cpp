@@ -83,7 +83,7 @@ TEST(showMessage, closes_only_on_esc_or_the_close_box) {
     }
 }
 
-TEST(enterText, echoes_into_the_file_name_prompt_and_esc_leaves_the_main_screen_as_it_was) {
+TEST(promptFileName, echoes_into_the_file_name_prompt_and_esc_leaves_the_main_screen_as_it_was) {
     RunResult r = runProgram(std::string("dump before.pgm\n") + OPEN_FILE_PROMPT + "dump empty.pgm\ntype ab\n" +
                              "dump typed.pgm\nkey backspace\ndump deleted.pgm\nkey esc\ndump closed.pgm\n");
     ASSERT_EQ(r.status, STILL_RUNNING) << r.err;
@@ -113,7 +113,7 @@ TEST(enterText, echoes_into_the_file_name_prompt_and_esc_leaves_the_main_screen_
     EXPECT_EQ(pixelDifferences(before, closed), 0);
 }
 
-TEST(enterText, full_field_keeps_the_cursor_under_the_last_character_and_refuses_more_with_a_beep) {
+TEST(promptFileName, full_field_keeps_the_cursor_under_the_last_character_and_refuses_more_with_a_beep) {
     const std::string full(65, 'w');
     RunResult r = runProgram(std::string(OPEN_FILE_PROMPT) + "type " + full + "\ndump full.pgm\nkey z\n" +
                              "dump refused.pgm\nkey up\nkey esc\n");

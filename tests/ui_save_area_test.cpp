@@ -15,7 +15,7 @@ protected:
     static int pattern(int x, int y) { return (x * 7 + y * 3 + x / 5) % 16; }
     void paintPattern() {
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) machine.vga().putPixel(x, y, static_cast<uint8_t>(pattern(x, y)));
+            for (int x = 0; x < 640; ++x) machine().vga().putPixel(x, y, static_cast<uint8_t>(pattern(x, y)));
     }
     // Pixels of the rectangle that differ from the pattern shifted by (dx, dy).
     int differences(int x1, int y1, int x2, int y2, int dx = 0, int dy = 0) {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(SaveAreaTest, restores_the_whole_copied_span_and_nothing_beyond) {
+TEST_ON(saveArea, SaveAreaTest, restores_the_whole_copied_span_and_nothing_beyond) {
     // x not a multiple of 8: the span starts at the byte boundary left of x and covers
     // ((width / 8 + 1) / 2 + 1) words per row.
     struct Case {
@@ -68,7 +68,7 @@ TEST_F(SaveAreaTest, restores_the_whole_copied_span_and_nothing_beyond) {
     }
 }
 
-TEST_F(SaveAreaTest, second_save_replaces_the_first) {
+TEST_ON(saveArea, SaveAreaTest, second_save_replaces_the_first) {
     paintPattern();
     saveArea(40, 100, 60, 30, SaveAreaOffset);
     saveArea(200, 300, 60, 30, SaveAreaOffset);
@@ -78,22 +78,22 @@ TEST_F(SaveAreaTest, second_save_replaces_the_first) {
     EXPECT_EQ(differences(40, 100, 119, 129, 160, 200), 0);  // 5 words a row
 }
 
-TEST_F(SaveAreaTest, leaves_the_visible_screen_alone_while_saving_and_all_planes_writable_afterwards) {
+TEST_ON(saveArea, SaveAreaTest, leaves_the_visible_screen_alone_while_saving_and_all_planes_writable_afterwards) {
     paintPattern();
     saveArea(34, 220, 572, 54, SaveAreaOffset);
     EXPECT_EQ(differences(0, 0, 639, 479), 0);
-    EXPECT_EQ(machine.vga().sequencer(0x02), 0x0F);
+    EXPECT_EQ(machine().vga().sequencer(0x02), 0x0F);
     for (int colour : {15, 0, 10, 5}) {
         fill(colour, 100, 100, 140, 120);
         EXPECT_TRUE(filled(100, 100, 140, 120, colour)) << colour;
     }
     restoreArea(34, 220, 572, 54, SaveAreaOffset);
-    EXPECT_EQ(machine.vga().sequencer(0x02), 0x0F);
+    EXPECT_EQ(machine().vga().sequencer(0x02), 0x0F);
     fill(13, 100, 100, 140, 120);
     EXPECT_TRUE(filled(100, 100, 140, 120, 13));
 }
 
-TEST_F(SaveAreaTest, message_box_closes_without_a_trace) {
+TEST_ON(saveArea, SaveAreaTest, message_box_closes_without_a_trace) {
     paintPattern();
     openMessageBox();
     EXPECT_TRUE(filled(37, 223, 593, 267, 15));
@@ -102,7 +102,7 @@ TEST_F(SaveAreaTest, message_box_closes_without_a_trace) {
     EXPECT_EQ(differences(0, 0, 639, 479), 0);
 }
 
-TEST_F(SaveAreaTest, work_area_save_covers_rows_64_to_339) {
+TEST_ON(saveArea, SaveAreaTest, work_area_save_covers_rows_64_to_339) {
     paintPattern();
     saveWorkArea();
     fill(2, 16, 64, 617, 438);

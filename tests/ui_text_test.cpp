@@ -11,9 +11,7 @@ namespace {
 
 constexpr int BACKGROUND = 5;
 
-class DrawTextTest : public ToolkitMachine {};
-
-TEST_F(DrawTextTest, draws_glyph_bits_for_every_height_and_scale) {
+TEST_ON(drawText, ToolkitMachine, draws_glyph_bits_for_every_height_and_scale) {
     struct Case {
         const char* what;
         std::string text;
@@ -56,13 +54,13 @@ TEST_F(DrawTextTest, draws_glyph_bits_for_every_height_and_scale) {
     }
 }
 
-TEST_F(DrawTextTest, empty_string_draws_nothing) {
+TEST_ON(drawText, ToolkitMachine, empty_string_draws_nothing) {
     fill(BACKGROUND, 0, 0, 639, 479);
     drawText(100, 40, "", 14, 1, 16);
     EXPECT_TRUE(filled(0, 0, 639, 479, BACKGROUND));
 }
 
-TEST_F(DrawTextTest, only_set_bits_change_and_the_second_colour_wins) {
+TEST_ON(drawText, ToolkitMachine, only_set_bits_change_and_the_second_colour_wins) {
     // A picture of two colours under the text: the clear bits keep it.
     fill(1, 0, 0, 639, 479);
     fill(12, 44, 100, 60, 115);
@@ -79,11 +77,11 @@ TEST_F(DrawTextTest, only_set_bits_change_and_the_second_colour_wins) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(DrawTextTest, leaves_the_graphics_controller_as_the_graphics_layer_expects) {
+TEST_ON(drawText, ToolkitMachine, leaves_the_graphics_controller_as_the_graphics_layer_expects) {
     fill(BACKGROUND, 0, 0, 639, 479);
     drawText(200, 300, "Mix", 9, 1, 14);
-    EXPECT_EQ(machine.vga().graphicsController(0x01), 0x00);  // set/reset disabled
-    EXPECT_EQ(machine.vga().graphicsController(0x08), 0xFF);  // bit mask open
+    EXPECT_EQ(machine().vga().graphicsController(0x01), 0x00);  // set/reset disabled
+    EXPECT_EQ(machine().vga().graphicsController(0x08), 0xFF);  // bit mask open
     // The graphics layer draws every colour through all four planes afterwards.
     fill(15, 300, 200, 323, 213);
     EXPECT_TRUE(filled(300, 200, 323, 213, 15));
@@ -91,7 +89,7 @@ TEST_F(DrawTextTest, leaves_the_graphics_controller_as_the_graphics_layer_expect
     EXPECT_TRUE(filled(300, 200, 323, 213, 0));
 }
 
-TEST_F(DrawTextTest, plot_pixel_sets_one_pixel_in_all_planes_and_keeps_its_neighbours) {
+TEST_ON(drawText, ToolkitMachine, plot_pixel_sets_one_pixel_in_all_planes_and_keeps_its_neighbours) {
     fill(BACKGROUND, 0, 0, 639, 479);
     struct Case {
         int x, y, colour;

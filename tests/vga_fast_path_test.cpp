@@ -211,9 +211,9 @@ TEST(videoBiosScroll, row_moves_match_a_byte_by_byte_copy_of_every_plane) {
 
 // ---- the dirty record
 
-class VgaDirtyTest : public ::testing::Test {
+class takeDirty : public ::testing::Test {
 protected:
-    VgaDirtyTest() : vga(pc::VgaConfig{}) {
+    takeDirty() : vga(pc::VgaConfig{}) {
         vga.setMode(0x12);
         vga.takeDirty();
     }
@@ -224,7 +224,7 @@ protected:
     pc::Vga vga;
 };
 
-TEST_F(VgaDirtyTest, a_mode_set_is_everything_and_a_taken_record_starts_empty) {
+TEST_F(takeDirty, a_mode_set_is_everything_and_a_taken_record_starts_empty) {
     vga.setMode(0x12);
     EXPECT_TRUE(vga.takeDirty().mode);
     EXPECT_FALSE(vga.takeDirty().any());
@@ -234,7 +234,7 @@ TEST_F(VgaDirtyTest, a_mode_set_is_everything_and_a_taken_record_starts_empty) {
     EXPECT_FALSE(vga.takeDirty().any()) << "the screen was off already";
 }
 
-TEST_F(VgaDirtyTest, written_rows_are_the_rows_of_the_bytes_written) {
+TEST_F(takeDirty, written_rows_are_the_rows_of_the_bytes_written) {
     struct Case {
         const char* how;
         int y;
@@ -258,7 +258,7 @@ TEST_F(VgaDirtyTest, written_rows_are_the_rows_of_the_bytes_written) {
     EXPECT_FALSE(vga.takeDirty().any());
 }
 
-TEST_F(VgaDirtyTest, palette_pointer_and_text_changes_are_flagged) {
+TEST_F(takeDirty, palette_pointer_and_text_changes_are_flagged) {
     vga.setDac(3, 1, 2, 3);
     EXPECT_TRUE(vga.takeDirty().palette);
     vga.setDac(3, 1, 2, 3);

@@ -2,6 +2,8 @@
 // as a program drives them.
 #include <gtest/gtest.h>
 
+#include "support/test_on.h"
+
 #include <cstdint>
 
 #include "platform/pc/vga.h"
@@ -10,9 +12,9 @@ namespace {
 
 constexpr uint16_t SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5, GC_INDEX = 0x3CE, GC_DATA = 0x3CF;
 
-class VgaTest : public ::testing::Test {
+class VgaFixture : public ::testing::Test {
 protected:
-    explicit VgaTest(int memoryKb = 512) : vga(config(memoryKb)) { vga.setMode(0x12); }
+    explicit VgaFixture(int memoryKb = 512) : vga(config(memoryKb)) { vga.setMode(0x12); }
     static pc::VgaConfig config(int memoryKb) {
         pc::VgaConfig c;
         c.videoMemoryKb = memoryKb;
@@ -52,12 +54,12 @@ protected:
     pc::Vga vga;
 };
 
-class SmallVgaTest : public VgaTest {
+class vgaWith256Kb : public VgaFixture {
 protected:
-    SmallVgaTest() : VgaTest(256) {}
+    vgaWith256Kb() : VgaFixture(256) {}
 };
 
-TEST_F(VgaTest, plot_pixel_sequence_sets_one_pixel_in_all_planes_and_keeps_its_neighbours) {
+TEST_ON(vga, VgaFixture, plot_pixel_sequence_sets_one_pixel_in_all_planes_and_keeps_its_neighbours) {
     struct Case {
         int x, y;
         uint8_t background, colour;
@@ -79,7 +81,7 @@ TEST_F(VgaTest, plot_pixel_sequence_sets_one_pixel_in_all_planes_and_keeps_its_n
     }
 }
 
-TEST_F(VgaTest, a_read_loads_all_four_latches_which_a_masked_write_puts_back) {
+TEST_ON(vga, VgaFixture, a_read_loads_all_four_latches_which_a_masked_write_puts_back) {
     const uint8_t source[4] = {0x12, 0x34, 0x56, 0x78};
     for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, 100, source[p]);
     gc(0x04, 0x02);  // read map select: plane 2
@@ -94,7 +96,7 @@ TEST_F(VgaTest, a_read_loads_all_four_latches_which_a_masked_write_puts_back) {
     for (int p = 0; p < 4; ++p) EXPECT_EQ(vga.planeByte(p, 300), source[p]) << p;
 }
 
-TEST_F(VgaTest, word_copies_through_read_map_select_and_map_mask_move_one_plane_each) {
+TEST_ON(vga, VgaFixture, word_copies_through_read_map_select_and_map_mask_move_one_plane_each) {
     // The off-screen save's inner step: select the plane to read, then the plane to write.
     for (int p = 0; p < 4; ++p)
         for (uint32_t a = 0; a < 4; ++a) vga.setPlaneByte(p, 1000 + a, static_cast<uint8_t>(p * 16 + a + 1));
@@ -114,7 +116,7 @@ TEST_F(VgaTest, word_copies_through_read_map_select_and_map_mask_move_one_plane_
             EXPECT_EQ(vga.planeByte(p, 0x9600 + a), p * 16 + a + 1) << "plane " << p << " byte " << a;
 }
 
-TEST_F(VgaTest, write_mode_0_rotates_combines_with_the_latches_and_honours_the_masks) {
+TEST_ON(vga, VgaFixture, write_mode_0_rotates_combines_with_the_latches_and_honours_the_masks) {
     struct Case {
         uint8_t rotate, enableSetReset, setReset, bitMask, mapMask, value;
         uint8_t expected[4];  // planes 0-3 after the write; the latches hold F0h, 0Fh, AAh, 00h
@@ -144,7 +146,7 @@ TEST_F(VgaTest, write_mode_0_rotates_combines_with_the_latches_and_honours_the_m
     }
 }
 
-TEST_F(VgaTest, writes_are_ignored_while_video_addressing_is_off) {
+TEST_ON(vga, VgaFixture, writes_are_ignored_while_video_addressing_is_off) {
     vga.setAddressingEnabled(false);
     vga.writeWindow(10, 0xFF);
     vga.putPixel(5, 5, 15);
@@ -153,7 +155,7 @@ TEST_F(VgaTest, writes_are_ignored_while_video_addressing_is_off) {
     EXPECT_EQ(vga.pixel(5, 5), 0);
 }
 
-TEST_F(VgaTest, extended_registers_answer_only_while_unlocked) {
+TEST_ON(vga, VgaFixture, extended_registers_answer_only_while_unlocked) {
     EXPECT_FALSE(vga.extensionsUnlocked());
     seq(0x12, 0x01);
     seq(0x13, 0x05);
@@ -184,7 +186,7 @@ TEST_F(VgaTest, extended_registers_answer_only_while_unlocked) {
     EXPECT_EQ(readSeq(0x02), 0x03);
 }
 
-TEST(Vga, memory_configuration_follows_the_memory_fitted_unless_given) {
+TEST_ON(vga, VgaFixture, memory_configuration_follows_the_memory_fitted_unless_given) {
     struct Case {
         int memoryKb;
         int sr0f;
@@ -211,7 +213,7 @@ TEST(Vga, memory_configuration_follows_the_memory_fitted_unless_given) {
     }
 }
 
-TEST_F(VgaTest, pointer_position_words_carry_the_fine_bits_in_the_index_byte) {
+TEST_ON(vga, VgaFixture, pointer_position_words_carry_the_fine_bits_in_the_index_byte) {
     struct Case {
         int x, y;
         uint8_t xIndex, xData, yIndex, yData;
@@ -237,9 +239,9 @@ TEST_F(VgaTest, pointer_position_words_carry_the_fine_bits_in_the_index_byte) {
     EXPECT_EQ(vga.pointer().x, 0) << "position written while locked";
 }
 
-class PointerPatternTest : public VgaTest {
+class pointerPattern : public VgaFixture {
 protected:
-    explicit PointerPatternTest(int memoryKb = 512) : VgaTest(memoryKb) {}
+    explicit pointerPattern(int memoryKb = 512) : VgaFixture(memoryKb) {}
     // The program's way: the window offset, then one plane at a time at F000h + n. Row 0 of
     // the outline (C0h 00h) and row 3 of the silhouette (F8h 80h) of the arrow.
     void loadPattern(uint8_t offsetRegister) {
@@ -272,37 +274,37 @@ protected:
     }
 };
 
-class SmallPointerPatternTest : public PointerPatternTest {
+class pointerPatternWith256Kb : public pointerPattern {
 protected:
-    SmallPointerPatternTest() : PointerPatternTest(256) {}
+    pointerPatternWith256Kb() : pointerPattern(256) {}
 };
 
-TEST_F(PointerPatternTest, a_512k_card_takes_the_pattern_through_offset_register_10h) {
+TEST_F(pointerPattern, a_512k_card_takes_the_pattern_through_offset_register_10h) {
     loadPattern(0x10);
     expectArrowBits(true);
     EXPECT_EQ(vga.planeByte(0, 0x1F000), 0xC0);
     EXPECT_EQ(vga.planeByte(0, 0xF000), 0x00) << "the save area's plane bytes stay untouched";
 }
 
-TEST_F(PointerPatternTest, a_512k_card_does_not_see_a_pattern_written_at_offset_0) {
+TEST_F(pointerPattern, a_512k_card_does_not_see_a_pattern_written_at_offset_0) {
     loadPattern(0x00);
     expectArrowBits(false);
 }
 
-TEST_F(SmallPointerPatternTest, a_256k_card_takes_the_pattern_at_f000h_with_offset_register_0) {
+TEST_F(pointerPatternWith256Kb, a_256k_card_takes_the_pattern_at_f000h_with_offset_register_0) {
     loadPattern(0x00);
     expectArrowBits(true);
     EXPECT_EQ(vga.planeByte(0, 0xF000), 0xC0);
 }
 
-TEST_F(SmallVgaTest, window_offsets_wrap_at_the_plane_size) {
+TEST_F(vgaWith256Kb, window_offsets_wrap_at_the_plane_size) {
     unlock();
     gc(0x09, 0x10);  // 64 KB up: back at the start of a 64 KB plane
     vga.writeWindow(0x0123, 0x77);
     EXPECT_EQ(vga.planeByte(0, 0x0123), 0x77);
 }
 
-TEST_F(VgaTest, dac_writes_reach_the_pointer_colours_while_sequencer_12h_bit_1_is_set) {
+TEST_ON(vga, VgaFixture, dac_writes_reach_the_pointer_colours_while_sequencer_12h_bit_1_is_set) {
     unlock();
     seq(0x12, 0x03);
     const struct {
@@ -329,13 +331,13 @@ TEST_F(VgaTest, dac_writes_reach_the_pointer_colours_while_sequencer_12h_bit_1_i
     EXPECT_TRUE(vga.pointer().shown);
 }
 
-TEST_F(VgaTest, dac_reads_return_each_register_in_turn) {
+TEST_ON(vga, VgaFixture, dac_reads_return_each_register_in_turn) {
     vga.writePort(0x3C7, 0x01);
     const uint8_t expected[] = {0, 0, 42, 0, 42, 0};  // colours 1 and 2 of the standard set
     for (uint8_t e : expected) EXPECT_EQ(vga.readPort(0x3C9, false), e);
 }
 
-TEST_F(VgaTest, mode_set_restores_defaults_clears_memory_and_hides_the_pointer) {
+TEST_ON(vga, VgaFixture, mode_set_restores_defaults_clears_memory_and_hides_the_pointer) {
     unlock();
     seq(0x12, 0x01);
     seq(0x02, 0x03);
@@ -365,7 +367,7 @@ TEST_F(VgaTest, mode_set_restores_defaults_clears_memory_and_hides_the_pointer) 
     EXPECT_TRUE(vga.addressingEnabled());
 }
 
-TEST_F(VgaTest, text_mode_set_blanks_the_text_screen_and_homes_the_cursor) {
+TEST_ON(vga, VgaFixture, text_mode_set_blanks_the_text_screen_and_homes_the_cursor) {
     vga.textBuffer()[0] = 'A';
     vga.textBuffer()[1] = 0x1F;
     vga.cursorRow = 5;
@@ -379,7 +381,7 @@ TEST_F(VgaTest, text_mode_set_blanks_the_text_screen_and_homes_the_cursor) {
     EXPECT_FALSE(vga.pointer().shown) << "the pointer shows only in mode 12h";
 }
 
-TEST_F(VgaTest, input_status_reports_the_retrace_in_bits_3_and_0) {
+TEST_ON(vga, VgaFixture, input_status_reports_the_retrace_in_bits_3_and_0) {
     for (uint16_t port : {uint16_t{0x3DA}, uint16_t{0x3BA}}) {
         EXPECT_EQ(vga.readPort(port, true) & 0x09, 0x09);
         EXPECT_EQ(vga.readPort(port, false) & 0x09, 0x00);

@@ -12,9 +12,9 @@ namespace {
 
 using pc::VideoBios;
 
-class VideoBiosTest : public ::testing::Test {
+class videoBios : public ::testing::Test {
 protected:
-    VideoBiosTest()
+    videoBios()
         : vga(pc::VgaConfig{}),
           bios(vga, pc::VideoBiosConfig{0x08, 0x02}, [this](int mode) { modes.push_back(mode); },
                [this] { ++bells; }) {
@@ -65,7 +65,7 @@ protected:
 
 // ---- interrupt 10h
 
-TEST_F(VideoBiosTest, mode_set_reports_the_mode_and_ignores_modes_it_lacks) {
+TEST_F(videoBios, mode_set_reports_the_mode_and_ignores_modes_it_lacks) {
     setMode(0x03);
     setMode(0x13);
     setMode(0x12);
@@ -73,7 +73,7 @@ TEST_F(VideoBiosTest, mode_set_reports_the_mode_and_ignores_modes_it_lacks) {
     EXPECT_EQ(vga.mode(), 0x12);
 }
 
-TEST_F(VideoBiosTest, font_information_points_into_the_video_rom) {
+TEST_F(videoBios, font_information_points_into_the_video_rom) {
     struct Case {
         uint8_t selector;
         uint16_t offset, height;
@@ -89,7 +89,7 @@ TEST_F(VideoBiosTest, font_information_points_into_the_video_rom) {
     EXPECT_EQ(call(0x1130, 0x0600).dl(), 24);
 }
 
-TEST_F(VideoBiosTest, alternate_select_switches_refresh_and_addressing) {
+TEST_F(videoBios, alternate_select_switches_refresh_and_addressing) {
     struct Case {
         uint16_t ax, bx;
         bool screenOn, addressingOn;
@@ -107,7 +107,7 @@ TEST_F(VideoBiosTest, alternate_select_switches_refresh_and_addressing) {
     }
 }
 
-TEST_F(VideoBiosTest, display_combination_dac_register_and_unknown_functions) {
+TEST_F(videoBios, display_combination_dac_register_and_unknown_functions) {
     pc::Registers r = call(0x1A00);
     EXPECT_EQ(r.al(), 0x1A);
     EXPECT_EQ(r.bl(), 0x08);
@@ -123,7 +123,7 @@ TEST_F(VideoBiosTest, display_combination_dac_register_and_unknown_functions) {
     EXPECT_EQ(r.dx, 0x9ABC);
 }
 
-TEST_F(VideoBiosTest, scroll_up_and_down_move_16_pixel_rows_inside_the_window) {
+TEST_F(videoBios, scroll_up_and_down_move_16_pixel_rows_inside_the_window) {
     // Text rows 5..26, columns 3..76 as the file viewer scrolls them; every text row gets
     // its own colour, and one marker pixel sits in the last line of row 6.
     for (int row = 0; row < 30; ++row) fill(row % 15 + 1, 0, row * 16, 639, row * 16 + 15);
@@ -148,7 +148,7 @@ TEST_F(VideoBiosTest, scroll_up_and_down_move_16_pixel_rows_inside_the_window) {
     EXPECT_TRUE(filled(0, 0, 639, 479, 12));
 }
 
-TEST_F(VideoBiosTest, text_mode_scroll_moves_characters_with_their_attributes) {
+TEST_F(videoBios, text_mode_scroll_moves_characters_with_their_attributes) {
     setMode(0x03);
     bios.setTextPosition(3, 1);
     bios.consoleWrite("abc");
@@ -162,7 +162,7 @@ TEST_F(VideoBiosTest, text_mode_scroll_moves_characters_with_their_attributes) {
 
 // ---- graphics layer
 
-TEST_F(VideoBiosTest, rectangles_include_both_corners_in_any_corner_order) {
+TEST_F(videoBios, rectangles_include_both_corners_in_any_corner_order) {
     struct Case {
         int control, x1, y1, x2, y2;
     } cases[] = {
@@ -186,7 +186,7 @@ TEST_F(VideoBiosTest, rectangles_include_both_corners_in_any_corner_order) {
     }
 }
 
-TEST_F(VideoBiosTest, lines_draw_both_end_points_and_end_at_the_new_position) {
+TEST_F(videoBios, lines_draw_both_end_points_and_end_at_the_new_position) {
     struct Case {
         int x1, y1, x2, y2, pixels;
     } cases[] = {
@@ -206,7 +206,7 @@ TEST_F(VideoBiosTest, lines_draw_both_end_points_and_end_at_the_new_position) {
     }
 }
 
-TEST_F(VideoBiosTest, drawing_is_clipped_to_the_screen) {
+TEST_F(videoBios, drawing_is_clipped_to_the_screen) {
     fill(0, 0, 0, 639, 479);
     bios.setColor(3);
     bios.rectangle(VideoBios::GRAPH_FILL, 630, 470, 700, 500);
@@ -217,7 +217,7 @@ TEST_F(VideoBiosTest, drawing_is_clipped_to_the_screen) {
     EXPECT_EQ(count(0, 0, 639, 479, 3), 100 + 6);
 }
 
-TEST_F(VideoBiosTest, ellipses_are_inscribed_in_their_box_and_symmetric) {
+TEST_F(videoBios, ellipses_are_inscribed_in_their_box_and_symmetric) {
     struct Case {
         int control, x1, y1, x2, y2;
     } cases[] = {
@@ -251,7 +251,7 @@ TEST_F(VideoBiosTest, ellipses_are_inscribed_in_their_box_and_symmetric) {
     }
 }
 
-TEST_F(VideoBiosTest, ellipse_border_is_closed) {
+TEST_F(videoBios, ellipse_border_is_closed) {
     // A flood fill from the centre stays inside a closed border.
     fill(0, 0, 0, 639, 479);
     bios.setColor(4);
@@ -263,7 +263,7 @@ TEST_F(VideoBiosTest, ellipse_border_is_closed) {
     EXPECT_EQ(vga.pixel(200, 120), 2);
 }
 
-TEST_F(VideoBiosTest, flood_fill_stops_at_the_boundary_colour) {
+TEST_F(videoBios, flood_fill_stops_at_the_boundary_colour) {
     struct Case {
         int seedX, seedY, fillColour, boundary, inside;  // inside: colour of the box's inside before
         bool fills;
@@ -294,7 +294,7 @@ TEST_F(VideoBiosTest, flood_fill_stops_at_the_boundary_colour) {
     }
 }
 
-TEST_F(VideoBiosTest, flood_fill_through_a_gap_reaches_the_whole_connected_area) {
+TEST_F(videoBios, flood_fill_through_a_gap_reaches_the_whole_connected_area) {
     fill(0, 0, 0, 639, 479);
     bios.setColor(4);
     bios.rectangle(VideoBios::GRAPH_BORDER, 50, 50, 90, 80);
@@ -305,7 +305,7 @@ TEST_F(VideoBiosTest, flood_fill_through_a_gap_reaches_the_whole_connected_area)
     EXPECT_EQ(count(0, 0, 639, 479, 6), 640 * 480 - (2 * 41 + 2 * 29 - 1));
 }
 
-TEST_F(VideoBiosTest, graphics_layer_leaves_the_programs_registers_alone) {
+TEST_F(videoBios, graphics_layer_leaves_the_programs_registers_alone) {
     auto out = [this](uint16_t port, uint8_t index, uint8_t value) {
         vga.writePort(port, index);
         vga.writePort(static_cast<uint16_t>(port + 1), value);
@@ -331,7 +331,7 @@ TEST_F(VideoBiosTest, graphics_layer_leaves_the_programs_registers_alone) {
     EXPECT_EQ(vga.graphicsController(0x08), 0x80);
 }
 
-TEST_F(VideoBiosTest, nothing_is_drawn_while_addressing_is_off) {
+TEST_F(videoBios, nothing_is_drawn_while_addressing_is_off) {
     call(0x1201, 0x0032);
     bios.setColor(15);
     bios.rectangle(VideoBios::GRAPH_FILL, 0, 0, 639, 479);
@@ -345,7 +345,7 @@ TEST_F(VideoBiosTest, nothing_is_drawn_while_addressing_is_off) {
 
 // ---- console output
 
-TEST_F(VideoBiosTest, graphics_console_draws_opaque_glyphs_in_the_80_by_30_grid) {
+TEST_F(videoBios, graphics_console_draws_opaque_glyphs_in_the_80_by_30_grid) {
     fill(9, 0, 0, 639, 479);
     bios.setTextPosition(27, 4);
     bios.consoleWrite("Ab");
@@ -368,7 +368,7 @@ TEST_F(VideoBiosTest, graphics_console_draws_opaque_glyphs_in_the_80_by_30_grid)
     EXPECT_EQ(bios.textColumn(), 1);
 }
 
-TEST_F(VideoBiosTest, graphics_console_scrolls_past_the_last_row) {
+TEST_F(videoBios, graphics_console_scrolls_past_the_last_row) {
     bios.setTextPosition(30, 1);
     bios.consoleWrite('Q');
     bios.consoleWrite('\n');
@@ -383,7 +383,7 @@ TEST_F(VideoBiosTest, graphics_console_scrolls_past_the_last_row) {
     EXPECT_TRUE(showsGlyph(27, 0, 'Q'));
 }
 
-TEST_F(VideoBiosTest, text_console_writes_with_attribute_07h_and_keeps_the_cursor) {
+TEST_F(videoBios, text_console_writes_with_attribute_07h_and_keeps_the_cursor) {
     setMode(0x03);
     bios.setTextPosition(2, 1);
     bios.consoleWrite("a\tb\nc");

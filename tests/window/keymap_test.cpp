@@ -135,7 +135,7 @@ TEST(mapText, gives_code_page_437_characters_with_their_scan_codes) {
     }
 }
 
-TEST(KeyboardTranslator, delivers_each_key_once_whether_it_comes_as_a_key_or_as_text) {
+TEST(keyboardTranslator, delivers_each_key_once_whether_it_comes_as_a_key_or_as_text) {
     KeyboardTranslator keyboard;
     // A typing key: the key press gives nothing, its text gives the character.
     EXPECT_FALSE(keyboard.keyDown(key(SDLK_a), NUM_OFF));

@@ -155,7 +155,7 @@ bool parseXwd(const std::string& d, Shot& shot) {
 constexpr const char* POINTER_OUTLINE[] = {"XX", "X.X", "X..X", "X...X", "X....X", "X.....X"};
 constexpr const char* POINTER_SILHOUETTE[] = {"XX", "XXX", "XXXX", "XXXXX", "XXXXXX", "XXXXXXX"};
 
-class WindowRun : public ::testing::Test {
+class windowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd"})
@@ -277,7 +277,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_main_loop) {
+TEST_F(windowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_main_loop) {
     startProgram();
     // The work area shows where the pointer is about to go.
     EXPECT_EQ(last_.picture(300, 200), PANEL);
@@ -308,7 +308,7 @@ TEST_F(WindowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_ma
     EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
 }
 
-TEST_F(WindowRun, hangup_interrupt_quit_and_terminate_leave_by_the_programs_exit) {
+TEST_F(windowRun, hangup_interrupt_quit_and_terminate_leave_by_the_programs_exit) {
     for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(number);
         startProgram();
@@ -320,7 +320,7 @@ TEST_F(WindowRun, hangup_interrupt_quit_and_terminate_leave_by_the_programs_exit
     }
 }
 
-TEST_F(WindowRun, a_signal_ends_a_long_type_in_the_dos_shell) {
+TEST_F(windowRun, a_signal_ends_a_long_type_in_the_dos_shell) {
     {
         std::ofstream big(dir_ / "c" / "BIG.TXT", std::ios::binary);
         const std::string line(70, 'x');
@@ -338,7 +338,7 @@ TEST_F(WindowRun, a_signal_ends_a_long_type_in_the_dos_shell) {
     EXPECT_EQ(program_.status(), 128 + SIGTERM);
 }
 
-TEST_F(WindowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
+TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     startProgram({"--machine", "mouse=no"});
     key("F12");
     key("F12");
@@ -389,7 +389,7 @@ TEST_F(WindowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     EXPECT_EQ(readAll(dir_ / "out.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
 }
 
-TEST_F(WindowRun, a_screenshot_that_cannot_be_written_says_so) {
+TEST_F(windowRun, a_screenshot_that_cannot_be_written_says_so) {
     { std::ofstream blocker(dir_ / "pictures"); }  // a file where the folder should be
     startProgram({"--machine", "mouse=no"});
     key("F12");
@@ -402,7 +402,7 @@ TEST_F(WindowRun, a_screenshot_that_cannot_be_written_says_so) {
     EXPECT_EQ(program_.status(), 0);
 }
 
-TEST_F(WindowRun, alt_enter_covers_the_display_without_a_window_manager_and_comes_back) {
+TEST_F(windowRun, alt_enter_covers_the_display_without_a_window_manager_and_comes_back) {
     startProgram();
     EXPECT_EQ(geometry(), "1280x960");
     key("alt+Return");
@@ -421,7 +421,7 @@ TEST_F(WindowRun, alt_enter_covers_the_display_without_a_window_manager_and_come
     EXPECT_EQ(program_.status(), 0);
 }
 
-TEST_F(WindowRun, a_scale_too_big_for_the_desktop_says_so_and_takes_the_largest_that_fits) {
+TEST_F(windowRun, a_scale_too_big_for_the_desktop_says_so_and_takes_the_largest_that_fits) {
     startProgram({"--scale", "3"});
     EXPECT_EQ(geometry(), "1280x960");
     EXPECT_EQ(readAll(dir_ / "err.txt"), "torv2util: --scale 3 does not fit the desktop; using --scale 2\n");
@@ -429,7 +429,7 @@ TEST_F(WindowRun, a_scale_too_big_for_the_desktop_says_so_and_takes_the_largest_
     ASSERT_TRUE(programEnds());
 }
 
-TEST_F(WindowRun, without_a_display_one_line_says_so) {
+TEST_F(windowRun, without_a_display_one_line_says_so) {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     Child program({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK},
                   {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("LSAN_OPTIONS=") + (lsan ? lsan : "")}, dir_,
@@ -444,7 +444,7 @@ TEST_F(WindowRun, without_a_display_one_line_says_so) {
 
 // xdotool's click sends press and release together: the loops that test "button down now"
 // must still see each one.
-TEST_F(WindowRun, instantaneous_clicks_act_on_menus_pickers_the_viewer_and_message_boxes) {
+TEST_F(windowRun, instantaneous_clicks_act_on_menus_pickers_the_viewer_and_message_boxes) {
     startProgram();
     EXPECT_TRUE(quickClickChanges(60, 50)) << "VIEW did not open";
     EXPECT_TRUE(quickClickChanges(100, 73)) << "the menu's README item did not act";
@@ -465,7 +465,7 @@ TEST_F(WindowRun, instantaneous_clicks_act_on_menus_pickers_the_viewer_and_messa
     EXPECT_EQ(readAll(dir_ / "err.txt"), "");
 }
 
-TEST_F(WindowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {
+TEST_F(windowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {
     // SDL's disk driver writes what the speaker plays: 16-bit mono samples at 44100 a second.
     startProgram({"--machine", "mouse=no"}, "SDL_AUDIODRIVER=disk");
     key("F3");  // off: silent
