@@ -74,9 +74,11 @@ protected:
         return dos().getCurrentDirectory(drive, buffer) == 0 ? std::string(buffer) : std::string("<error>");
     }
     // Runs one command line and returns what it printed.
+    // One command line, then the program waits (what it wrote lands on disk images then).
     std::string command(const std::string& line, int* status = nullptr) {
         out.clear();
         int s = dos().runCommandLine(line);
+        dos().settle();
         if (status) *status = s;
         return out;
     }

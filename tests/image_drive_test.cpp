@@ -222,6 +222,32 @@ TEST_F(imageDrive, a_full_volume_says_so_and_leaves_the_image_as_it_was) {
     EXPECT_EQ(fileIn(image, "/SMALL.TXT"), "s");
 }
 
+TEST_F(imageDrive, the_lines_a_program_runs_before_it_waits_land_together_or_not_at_all) {
+    // A copy procedure runs several "copy" lines and then waits for the user: the image takes
+    // all of them when the program waits, or none when one of them failed.
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = fat16Disk(freshDir("-img"));
+    ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
+    write("c/ONE.DRV", "one");
+    write("c/TWO.DRV", "two");
+    const std::string before = checksum(image.file);
+    EXPECT_EQ(dos().runCommandLine("copy c:\\one.drv d:\\"), 0);
+    EXPECT_EQ(dos().runCommandLine("copy c:\\two.drv d:\\"), 0);
+    EXPECT_EQ(checksum(image.file), before) << "nothing lands while the program is still at work";
+    dos().settle();
+    EXPECT_EQ(fileIn(image, "/ONE.DRV"), "one");
+    EXPECT_EQ(fileIn(image, "/TWO.DRV"), "two");
+
+    const std::string done = checksum(image.file);
+    write("c/THREE.DRV", "three");
+    EXPECT_EQ(dos().runCommandLine("copy c:\\three.drv d:\\"), 0);
+    EXPECT_NE(dos().runCommandLine("copy c:\\missing.drv d:\\"), 0);
+    dos().settle();
+    EXPECT_EQ(checksum(image.file), done) << "a failed line takes the lines before it back";
+    EXPECT_EQ(fileIn(image, "/THREE.DRV"), "<missing>");
+    EXPECT_EQ(fsckProblems(image), "");
+}
+
 TEST_F(imageDrive, read_only_images_refuse_every_write) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = floppy(freshDir("-img"));

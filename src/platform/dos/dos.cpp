@@ -75,6 +75,11 @@ struct Dos::Impl {
     DriveTable drives;
     FileTable files;
     CommandInterpreter interpreter;
+    // The program's own command lines (a copy procedure's several "copy" commands) land on the
+    // disk images together: what they wrote is made final when the program next waits for
+    // input, ends or hands over, and is dropped whole when one of them failed. Lines running now.
+    bool commitPending = false;
+    int linesRunning = 0;
     // Every directory searched so far, so that a record names its directory by number.
     std::vector<SearchDirectory> searchDirectories;
     std::map<std::string, uint32_t> searchDirectoryIndex;
@@ -324,18 +329,25 @@ int Dos::runCommandLine(const std::string& line) {
     machine_.noteProgress();
     impl_->releaseListings();
     machine_.trace("command " + line);
+    ++impl_->linesRunning;
     int status = impl_->interpreter.run(line);
+    --impl_->linesRunning;
     impl_->releaseListings();  // a command leaves nothing of its searches open
-    // What the command wrote onto a disk image lands there now, whole.
-    std::string problem = impl_->drives.endCommand();
-    if (!problem.empty()) {
-        machine_.standardOutput(problem + "\n");
-        status = 1;
-    }
+    // What the command wrote onto a disk image lands there with the lines around it (settle).
+    if (status != 0) impl_->drives.abandonCommand();
+    impl_->commitPending = true;
     return status;
 }
 
+void Dos::settle() {
+    if (!impl_->commitPending || impl_->linesRunning > 0) return;
+    impl_->commitPending = false;
+    std::string problem = impl_->drives.endCommand();
+    if (!problem.empty()) machine_.standardOutput(problem + "\n");
+}
+
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
+    settle();
     impl_->releaseListings();
     machine_.trace("run " + path);
     if (!equalsIgnoreCase(path, "c:\\command.com") || !impl_->drives.mounted(2)) return -1;
@@ -351,6 +363,7 @@ int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
 }
 
 int Dos::exec(const std::string& path, const std::string& /*argumentZero*/) {
+    settle();
     machine_.trace("exec " + path);
     return -1;
 }

@@ -73,6 +73,11 @@ std::string DriveTable::endCommand() {
     return first;
 }
 
+void DriveTable::abandonCommand() {
+    for (auto& d : drives_)
+        if (d) d->files->abandonCommand();
+}
+
 bool DriveTable::mounted(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].has_value(); }
 
 Drive* DriveTable::drive(int index) { return mounted(index) ? &*drives_[index] : nullptr; }

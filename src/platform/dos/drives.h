@@ -93,6 +93,9 @@ public:
     // The end of a DOS command on every drive (a disk image's changes become final); "" or
     // the first problem.
     std::string endCommand();
+    // A command has failed: what the drives gather of it (and of the commands since the last
+    // endCommand) is dropped there.
+    void abandonCommand();
 
 private:
     std::array<std::optional<Drive>, 26> drives_;

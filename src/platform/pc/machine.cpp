@@ -225,6 +225,9 @@ void Machine::trace(const std::string& line) {
 void Machine::idle() {
     ++idleCount_;
     noteProgress();
+    // The program waits: the command lines it ran since it last waited are done (a copy
+    // procedure's commands land on a disk image together).
+    if (dos_) dos_->settle();
     if (host_)
         host_->idle();
     else
@@ -232,6 +235,7 @@ void Machine::idle() {
 }
 
 void Machine::terminate(int status) {
+    if (dos_) dos_->settle();
     trace("exit " + std::to_string(status));
     throw ProgramEnded{status};
 }
