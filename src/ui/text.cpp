@@ -76,7 +76,8 @@ void drawGlyph(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale
     }
 }
 
-void plotPixel(int16_t x, int16_t y, int16_t colour) {
+// Flattened: its ten register writes are what a pixel of text costs, and the calls were most of it.
+__attribute__((flatten)) void plotPixel(int16_t x, int16_t y, int16_t colour) {
     // Callers keep text on the screen; a pixel off it is dropped rather than wrapped.
     if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
     disableInterrupts();
