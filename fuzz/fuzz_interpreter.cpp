@@ -15,13 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 using fuzz_support::fail;
 
-// Answers every key the interpreter waits for with Y.
+// Answers the keys the interpreter waits for in turn with Y, Enter, Enter, Ctrl-Z, Enter and
+// Ctrl-C: a yes to DEL's question, an empty line to DATE's and TIME's, the end of COPY CON's
+// text, a break for MORE; whatever waits past that many answers waits for good.
 class YesHost : public pc::Host {
 public:
     explicit YesHost(pc::Machine& machine) : machine_(machine) {}
     void idle() override {
-        if (++waits_ > 64) fail("the interpreter keeps waiting for keys");
-        machine_.pushKey('Y', 0x15);
+        static constexpr uint8_t ANSWERS[][2] = {{'Y', 0x15}, {13, 0x1C}, {13, 0x1C}, {0x1A, 0x2C}, {13, 0x1C}, {3, 0x2E}};
+        if (++waits_ > 256) fail("the interpreter keeps waiting for keys");
+        const auto& key = ANSWERS[(waits_ - 1) % (sizeof ANSWERS / sizeof ANSWERS[0])];
+        machine_.pushKey(key[0], key[1]);
     }
     void reset() { waits_ = 0; }
 

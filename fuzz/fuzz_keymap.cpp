@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto c = host::cp437FromUnicode(code)) {
             // Greek beta is typed as the sharp s that shares its glyph.
             if (pc::cp437ToUnicode(*c) != code && code != U'\u03B2') fail("cp437FromUnicode does not invert the code page table");
-            if (*c < 0x20 || *c == 0x7F) fail("cp437FromUnicode gave a control character");
+            // The glyphs of the control codes (☺ for 01h) map back to them; typed text leaves
+            // them out.
+            for (const auto& k : host::window::mapText(std::string(reinterpret_cast<const char*>(r), 4)))
+                if (k.character < 0x20 || k.character == 0x7F) fail("typed text gave a control character");
         }
         const uint8_t scan = host::scanOfCharacter(r[4]);
         if (scan != 0 && r[4] >= 0x80) fail("a scan code for a character beyond ASCII");

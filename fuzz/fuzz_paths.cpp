@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (const auto& f : fuzz_support::openFiles()) {
                     if (before.count(f)) continue;
                     fs::path target = f.substr(f.find('=') + 1);
+                    // A device read as a file (NUL, CON) is an unnamed file in memory.
+                    if (target.string().rfind("/memfd:", 0) == 0) continue;
                     if (!world.insideADrive(target)) fail("opened outside the drive: " + target.string());
                 }
                 char text[100];

@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -35,7 +37,9 @@ namespace dos {
 namespace {
 
 constexpr size_t SECTOR = 512;
-constexpr size_t TOOL_OUTPUT_LIMIT = 4 * 1024 * 1024;
+// A listing longer than this is no volume's: a directory whose cluster chain runs in a circle
+// makes mdir list it forever. The tool is stopped there and the answer taken as a failure.
+constexpr size_t TOOL_OUTPUT_LIMIT = 64 * 1024 * 1024;
 constexpr size_t MESSAGE_DETAIL_LIMIT = 100;
 // The working copy's name in the image's folder: ".NAME.work-XXXXXX".
 constexpr std::string_view WORK_INFIX = ".work-";
@@ -98,7 +102,10 @@ Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
 // descriptor 4; standard output into outputFile when given. MTOOLS_SKIP_CHECK lets images with
 // odd geometry through, MTOOLSRC=/dev/null keeps a user's drive definitions out, LC_ALL=C keeps
 // the listings' format fixed.
-ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int outputFile = -1) {
+// A file the tool writes into outputFile stops at outputLimit bytes (a file whose cluster chain
+// runs in a circle would never end): past it the tool is stopped and the run failed.
+ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int outputFile = -1,
+                   uint64_t outputLimit = UINT64_MAX) {
     ToolResult result;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
@@ -139,15 +146,37 @@ ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int
         return result;
     }
     char block[16384];
+    bool stopped = false;
     for (;;) {
+        if (outputFile >= 0 && outputLimit != UINT64_MAX) {
+            // Wait for output a while at a time, and look at the file's size in between.
+            struct pollfd p {readEnd.get(), POLLIN, 0};
+            int ready = ::poll(&p, 1, 50);
+            if (ready < 0 && errno != EINTR) break;
+            struct stat st {};
+            if (::fstat(outputFile, &st) == 0 && static_cast<uint64_t>(st.st_size) > outputLimit) {
+                stopped = true;
+                break;
+            }
+            if (ready <= 0) continue;
+        }
         ssize_t n = ::read(readEnd.get(), block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (result.output.size() < TOOL_OUTPUT_LIMIT) result.output.append(block, static_cast<size_t>(n));
+        if (result.output.size() + static_cast<size_t>(n) > TOOL_OUTPUT_LIMIT) {
+            stopped = true;
+            break;
+        }
+        result.output.append(block, static_cast<size_t>(n));
     }
+    if (stopped) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return result;
+    if (stopped) {
+        result.output = args[0] + ": the volume's directories or files run in a circle";
+        return result;
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -444,7 +473,9 @@ public:
         }
         Fd file = anonymousFile();
         if (!file) return Fd();
-        ToolResult r = tool({"mtype"}, toolPath(path), -1, file.get());
+        // A file is as long as its directory entry says; a chain of clusters that goes on past
+        // that (in a circle, on a damaged volume) is stopped there.
+        ToolResult r = tool({"mtype"}, toolPath(path), -1, file.get(), e->entry.size + 65536);
         if (r.status != 0) {
             errno = EIO;
             return Fd();
@@ -711,10 +742,11 @@ private:
         return "/dev/fd/3" + (offset_ ? "@@" + std::to_string(offset_) : std::string());
     }
 
-    ToolResult tool(std::vector<std::string> args, const std::string& target, int extra = -1, int output = -1) {
+    ToolResult tool(std::vector<std::string> args, const std::string& target, int extra = -1, int output = -1,
+                    uint64_t outputLimit = UINT64_MAX) {
         args.insert(args.begin() + 1, {"-i", imageArgument()});
         args.push_back(target);
-        return runTool(std::move(args), currentImage(), extra, output);
+        return runTool(std::move(args), currentImage(), extra, output, outputLimit);
     }
 
     // A change made on the working copy: the tool and its options, a source (mcopy's), the
