@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             press.scancode = static_cast<SDL_Scancode>(r[5] % SDL_NUM_SCANCODES);
             press.mod = static_cast<uint16_t>(r[6] | (r[0] & 0xF0) << 4);
             for (const auto& k : {mapKeyPress(press, numLock), translator.keyDown(press, numLock)})
-                if (k && k->character == 0 && k->scan == 0) fail("a keystroke with neither character nor scan code");
+                // Ctrl-Break alone is the empty key 0000h.
+                if (k && k->character == 0 && k->scan == 0 &&
+                    !((press.key == SDLK_PAUSE || press.key == SDLK_CANCEL) && (press.mod & KMOD_CTRL)))
+                    fail("a keystroke with neither character nor scan code");
         }
         char32_t code = static_cast<char32_t>(r[1] | r[2] << 8 | (r[3] & 0x1F) << 16);
         if (auto c = host::cp437FromUnicode(code)) {
