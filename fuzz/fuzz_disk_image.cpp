@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The whole mount, read-only as --disk mounts it.
-    dos::ImageSpec spec;
-    spec.file = world.image;
-    spec.readOnly = true;
+    dos::ImageName wanted;
+    wanted.file = world.image;
+    wanted.readOnly = true;
     std::string problem;
-    if (auto drive = dos::openImageDrive(spec, problem)) {
+    if (auto drive = dos::openImageDrive(wanted, problem)) {
         walk(*drive, {}, 0);
     } else {
         if (problem.empty()) fail("a refused image without a message");

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "ui/session.h"
+#include "fuzz_program.h"
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -39,16 +40,7 @@ struct World {
     pc::Machine machine{pc::MachineConfig{}};
     EscHost host{machine};
 
-    World() {
-        if (!machine.dos().mount('A', disk).empty()) fail("mount");
-        machine.dos().selectDrive(0);
-        pc::setCurrentMachine(&machine);
-        machine.setHost(&host);
-        BeepEnabled = 0;
-        startUp();
-        drawMainScreen();
-        setMouseLimits();
-    }
+    World() { fuzz_support::startProgramOn(machine, host, disk); }
 };
 
 bool inMainPanel(int x, int y) { return x >= 10 && x <= 623 && y >= 9 && y <= 444; }

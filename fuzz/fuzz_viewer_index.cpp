@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "fuzz_program.h"
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -52,16 +53,7 @@ struct World {
     pc::Machine machine{pc::MachineConfig{}};
     KeyHost host{machine};
 
-    World() {
-        if (!machine.dos().mount('A', disk).empty()) fail("mount");
-        machine.dos().selectDrive(0);
-        pc::setCurrentMachine(&machine);
-        machine.setHost(&host);
-        BeepEnabled = 0;
-        startUp();
-        drawMainScreen();
-        setMouseLimits();
-    }
+    World() { fuzz_support::startProgramOn(machine, host, disk); }
 };
 
 // The lines the viewer's reader gives (99 characters at most, CR LF as one, Ctrl-Z ends).

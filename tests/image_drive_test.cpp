@@ -31,7 +31,7 @@ Image fat32SecondPartition(const fs::path& dir) {
     Image i = fat32Disk(dir);
     i.offset = 83968 * 512;
     i.volumeBytes = (131072 - 83968) * 512;
-    i.spec = i.file.string() + ":2";
+    i.driveArgument = i.file.string() + ":2";
     return i;
 }
 const Kind KINDS[] = {
@@ -42,11 +42,11 @@ const Kind KINDS[] = {
     {"vhd", fixedVhd},
 };
 
-dos::ImageSpec specOf(const Image& i, bool readOnly = false) {
-    dos::ImageSpec spec;
-    EXPECT_TRUE(dos::parseImageSpec(i.spec, spec)) << i.spec;
-    spec.readOnly = readOnly;
-    return spec;
+dos::ImageName driveNameOf(const Image& i, bool readOnly = false) {
+    dos::ImageName wanted;
+    EXPECT_TRUE(dos::parseImageName(i.driveArgument, wanted)) << i.driveArgument;
+    wanted.readOnly = readOnly;
+    return wanted;
 }
 
 // The names a DIR listing shows ("NAME     EXT" columns made into NAME.EXT).
@@ -80,7 +80,7 @@ class imageDrive : public DosMachine {};
 
 }  // namespace
 
-TEST(parseImageSpec, takes_partition_and_read_only_suffixes) {
+TEST(parseImageName, takes_partition_and_read_only_suffixes) {
     const fs::path dir = freshDir("");
     std::ofstream(dir / "d.img") << "x";
     fs::create_directories(dir / "folder");
@@ -101,12 +101,12 @@ TEST(parseImageSpec, takes_partition_and_read_only_suffixes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        dos::ImageSpec spec;
-        EXPECT_EQ(dos::parseImageSpec(c.text, spec), c.image);
+        dos::ImageName wanted;
+        EXPECT_EQ(dos::parseImageName(c.text, wanted), c.image);
         if (!c.image) continue;
-        EXPECT_EQ(spec.file.string(), c.file);
-        EXPECT_EQ(spec.partition, c.partition);
-        EXPECT_EQ(spec.readOnly, c.readOnly);
+        EXPECT_EQ(wanted.file.string(), c.file);
+        EXPECT_EQ(wanted.partition, c.partition);
+        EXPECT_EQ(wanted.readOnly, c.readOnly);
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(imageDrive, shell_commands_write_every_kind_of_image_and_the_tools_read_i
     for (const Kind& kind : KINDS) {
         SCOPED_TRACE(kind.name);
         const Image image = kind.make(freshDir(std::string("-") + kind.name));
-        ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
+        ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
         int status = 0;
         EXPECT_EQ(command("md d:\\apps", &status), "");
         EXPECT_EQ(status, 0);
@@ -168,7 +168,7 @@ TEST_F(imageDrive, names_attributes_and_dates_come_from_the_volume) {
     ASSERT_TRUE(putFile(image, staging / "f", "/SECRET.TXT"));
     ASSERT_EQ(tool({"mattrib", "-i", image.at(), "+r", "::/LOCKED.TXT"}).status, 0);
     ASSERT_EQ(tool({"mattrib", "-i", image.at(), "+h", "::/SECRET.TXT"}).status, 0);
-    ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
     const std::string listing = command("dir d:\\");
     EXPECT_EQ(dirNames(listing), (std::vector<std::string>{"LOCKED.TXT", "LONGNA~1.TEX"})) << listing;
     EXPECT_EQ(dirNames(listing), sorted(mdirNames(image, "/")));
@@ -201,7 +201,7 @@ TEST_F(imageDrive, a_full_volume_says_so_and_leaves_the_image_as_it_was) {
     std::ofstream(staging / "big", std::ios::binary) << std::string(1457664 - 3 * 512, 'x');
     ASSERT_TRUE(putFile(image, staging / "big", "/BIG.DAT"));
     const std::string before = checksum(image.file);
-    ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
     write("c/TOOBIG.BIN", std::string(8000, 'y'));
     // Each fits the free bytes alone; the second does not fit after the first (clusters).
     write("c/TWO/A.BIN", std::string(1000, 'a'));
@@ -227,7 +227,7 @@ TEST_F(imageDrive, the_lines_a_program_runs_before_it_waits_land_together_or_not
     // all of them when the program waits, or none when one of them failed.
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = fat16Disk(freshDir("-img"));
-    ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
     write("c/ONE.DRV", "one");
     write("c/TWO.DRV", "two");
     const std::string before = checksum(image.file);
@@ -258,7 +258,7 @@ TEST_F(imageDrive, read_only_images_refuse_every_write) {
     ASSERT_TRUE(putFile(image, staging / "n", "/NOTES._"));
     ASSERT_EQ(tool({"mmd", "-i", image.at(), "::/EMPTY"}).status, 0);
     const std::string before = checksum(image.file);
-    ASSERT_EQ(dos().mountImage('B', specOf(image, true)), "");
+    ASSERT_EQ(dos().mountImage('B', driveNameOf(image, true)), "");
     write("c/NEW.TXT", "new");
     const char* lines[] = {
         "copy c:\\new.txt b:\\", "copy c:\\new.txt b:\\readme", "copy b:\\readme b:\\copy.txt", "del b:\\readme",
@@ -280,10 +280,10 @@ TEST_F(imageDrive, read_only_images_refuse_every_write) {
 TEST_F(imageDrive, a_mounted_image_is_locked_against_a_second_mount_and_other_programs) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = fat16Disk(freshDir("-img"));
-    ASSERT_EQ(dos().mountImage('D', specOf(image)), "");
-    std::string second = dos().mountImage('E', specOf(image));
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
+    std::string second = dos().mountImage('E', driveNameOf(image));
     EXPECT_NE(second.find("is in use"), std::string::npos) << second;
-    EXPECT_NE(dos().mountImage('E', specOf(image, true)).find("is in use"), std::string::npos);
+    EXPECT_NE(dos().mountImage('E', driveNameOf(image, true)).find("is in use"), std::string::npos);
     // The lock follows the image through a command that writes.
     write("c/X.TXT", "x");
     ASSERT_EQ(dos().runCommandLine("copy c:\\x.txt d:\\"), 0);
@@ -322,22 +322,22 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
         const char* says;
     } cases[] = {
         {(dir / "noise.img").string(), "is not a FAT volume that can be read"},
-        {locked.spec, "is in use"},
-        {readOnly.spec, "may not be written (add :ro"},
+        {locked.driveArgument, "is in use"},
+        {readOnly.driveArgument, "may not be written (add :ro"},
         {extended.file.string() + ":1", "partition 1 is an extended partition"},
         {extended.file.string(), "extended partitions cannot be mounted"},
-        {dynamic.spec, "dynamic"},
+        {dynamic.driveArgument, "dynamic"},
         {plain.file.string() + ":2", "has no partition 2"},
-        {cut.spec, "partition 1 is cut short"},
+        {cut.driveArgument, "partition 1 is cut short"},
         {huge.string(), "larger than the largest FAT volume"},
     };
     int holder = ::open(locked.file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_SH), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drive);
-        dos::ImageSpec spec;
-        ASSERT_TRUE(dos::parseImageSpec(c.drive, spec));
-        const std::string before = fs::file_size(spec.file) < (1u << 30) ? checksum(spec.file) : "";
+        dos::ImageName wanted;
+        ASSERT_TRUE(dos::parseImageName(c.drive, wanted));
+        const std::string before = fs::file_size(wanted.file) < (1u << 30) ? checksum(wanted.file) : "";
         testing_support::RunOptions options;
         options.args = {"--drive", "D=" + c.drive};
         const auto r = runProgram("key esc\n", options);
@@ -348,13 +348,13 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         if (!before.empty()) {
-            EXPECT_EQ(checksum(spec.file), before);
+            EXPECT_EQ(checksum(wanted.file), before);
         }
     }
     ::close(holder);
     // Read-only, the unwritable image mounts.
     testing_support::RunOptions options;
-    options.args = {"--drive", "D=" + readOnly.spec + ":ro"};
+    options.args = {"--drive", "D=" + readOnly.driveArgument + ":ro"};
     EXPECT_EQ(runProgram("key esc\n", options).status, 0);
 }
 
@@ -384,7 +384,7 @@ TEST(imageOption, each_copy_procedure_writes_into_each_kind_of_image) {
         ASSERT_EQ(tool({"mmd", "-i", image.at(), "::/T"}).status, 0);
         testing_support::RunOptions options;
         options.disk = disk;
-        options.args = {"--drive", "C=" + image.spec};
+        options.args = {"--drive", "C=" + image.driveArgument};
         const auto r = runProgram(c.procedure.keys + "type C:\\T\nkey enter\nkey esc\n", options);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(beepCount(r), 0);
@@ -441,10 +441,10 @@ TEST(imageOption, kill_9_during_a_copy_leaves_the_image_before_or_after_it) {
         before += none;
         after += both;
         // Mounting it again takes the working copy a killed run left.
-        dos::ImageSpec spec;
-        dos::parseImageSpec(image.file.string(), spec);
+        dos::ImageName wanted;
+        dos::parseImageName(image.file.string(), wanted);
         std::string problem;
-        EXPECT_NE(dos::openImageDrive(spec, problem), nullptr) << problem;
+        EXPECT_NE(dos::openImageDrive(wanted, problem), nullptr) << problem;
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }

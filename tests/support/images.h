@@ -88,14 +88,14 @@ struct Image {
     fs::path file;
     uint64_t offset = 0;      // of the volume
     uint64_t volumeBytes = 0;
-    std::string spec;         // what --drive takes: FILE, FILE:N
+    std::string driveArgument;  // what --drive takes: FILE, FILE:N
     std::string at() const { return file.string() + (offset ? "@@" + std::to_string(offset) : std::string()); }
 };
 
 inline Image floppy(const fs::path& dir) {
     Image i{dir / "floppy.img", 0, 1474560, ""};
     EXPECT_EQ(tool({"mformat", "-C", "-f", "1440", "-i", i.file.string(), "::"}).status, 0);
-    i.spec = i.file.string();
+    i.driveArgument = i.file.string();
     return i;
 }
 
@@ -109,13 +109,13 @@ inline Image hardDisk(const fs::path& dir, const std::string& name, const std::s
     t = tool({"mkfs.fat", "-F", fatBits, "-s", std::string(fatBits) == "32" ? "1" : "4", "--offset", std::to_string(startSector), i.file.string(),
               std::to_string(sectors / 2)});
     EXPECT_EQ(t.status, 0) << t.output;
-    i.spec = i.file.string() + ":" + std::to_string(number);
+    i.driveArgument = i.file.string() + ":" + std::to_string(number);
     return i;
 }
 
 inline Image fat16Disk(const fs::path& dir) {
     Image i = hardDisk(dir, "fat16.img", "label: dos\\nstart=2048, type=6\\n", 2048, 129024, "16", 1);
-    i.spec = i.file.string();
+    i.driveArgument = i.file.string();
     return i;
 }
 
@@ -138,7 +138,7 @@ inline Image fixedVhd(const fs::path& dir) {
     footer[63] = 2;  // disk type: fixed
     std::ofstream(vhd, std::ios::binary | std::ios::app) << footer;
     i.file = vhd;
-    i.spec = vhd.string();
+    i.driveArgument = vhd.string();
     return i;
 }
 

@@ -185,7 +185,7 @@ std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
     return impl_->drives.mount(letter, hostRoot, readOnly);
 }
 
-std::string Dos::mountImage(char letter, const ImageSpec& image) {
+std::string Dos::mountImage(char letter, const ImageName& image) {
     std::string problem;
     std::shared_ptr<DriveFs> files = openImageDrive(image, problem);
     if (!files) return problem;

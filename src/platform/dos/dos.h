@@ -38,7 +38,7 @@ public:
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly = false);
     bool mounted(char letter) const;
     // Mounts the FAT volume of a disk image (image_fs.h); empty string on success, else the problem.
-    std::string mountImage(char letter, const ImageSpec& image);
+    std::string mountImage(char letter, const ImageName& image);
 
     // Drives counted 0 = A here.
     int currentDrive() const;

@@ -900,10 +900,10 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
                     : "it holds no FAT volume";
 }
 
-std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& error) {
-    const std::string named = "the disk image '" + spec.file.string() + "'";
+std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {
+    const std::string named = "the disk image '" + wanted.file.string() + "'";
     std::error_code ec;
-    fs::path image = fs::absolute(spec.file, ec);
+    fs::path image = fs::absolute(wanted.file, ec);
     auto status = fs::status(image, ec);
     if (ec || !fs::exists(status)) {
         error = named + " does not exist";
@@ -914,7 +914,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
         return nullptr;
     }
     // An image nobody may write stays unwritten here too, whoever runs the program.
-    if (!spec.readOnly && (fs::status(image, ec).permissions() & fs::perms::all & (fs::perms::owner_write |
+    if (!wanted.readOnly && (fs::status(image, ec).permissions() & fs::perms::all & (fs::perms::owner_write |
                                                                                   fs::perms::group_write |
                                                                                   fs::perms::others_write)) ==
                               fs::perms::none) {
@@ -925,7 +925,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
     // name leads to at that moment, checked again after locking.
     Fd fd;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        fd.reset(::open(image.c_str(), (spec.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
+        fd.reset(::open(image.c_str(), (wanted.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
         if (!fd) {
             if (errno == EACCES || errno == EROFS || errno == EPERM)
                 error = named + " may not be written (add :ro to mount it read-only)";
@@ -933,7 +933,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
                 error = named + " cannot be opened: " + std::error_code(errno, std::generic_category()).message();
             return nullptr;
         }
-        if (::flock(fd.get(), (spec.readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        if (::flock(fd.get(), (wanted.readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
             error = named + " is in use (by another program, or mounted twice)";
             return nullptr;
         }
@@ -947,20 +947,20 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& erro
         error = named + " keeps changing";
         return nullptr;
     }
-    if (!spec.readOnly && ::access(image.parent_path().c_str(), W_OK) != 0) {
+    if (!wanted.readOnly && ::access(image.parent_path().c_str(), W_OK) != 0) {
         error = named + " stands in a folder that may not be written (add :ro to mount it read-only)";
         return nullptr;
     }
     struct stat st {};
     ::fstat(fd.get(), &st);
     VolumeLocation where;
-    std::string problem = locateVolume(fd.get(), static_cast<uint64_t>(st.st_size), spec.partition, where);
+    std::string problem = locateVolume(fd.get(), static_cast<uint64_t>(st.st_size), wanted.partition, where);
     if (!problem.empty()) {
         error = named + " cannot be mounted: " + problem;
         return nullptr;
     }
-    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, spec.readOnly);
-    if (!spec.readOnly) drive->removeLeftovers();
+    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly);
+    if (!wanted.readOnly) drive->removeLeftovers();
     problem = drive->load();
     if (!problem.empty()) {
         error = named + " is not a FAT volume that can be read (" + problem + ")";

@@ -18,7 +18,7 @@
 
 namespace dos {
 
-struct ImageSpec {
+struct ImageName {
     std::filesystem::path file;
     int partition = 0;  // 1-4 for that MBR partition; 0 for the volume itself or the first FAT partition
     bool readOnly = false;
@@ -27,7 +27,7 @@ struct ImageSpec {
 // "FILE.img", "FILE.img:2", "FILE.img:ro", "FILE.img:2:ro": the image and what follows it. True
 // when what is left after the suffixes names a regular file (or anything that is not a directory
 // when the suffixes were given), so that a folder named "x:ro" stays a folder.
-bool parseImageSpec(const std::string& text, ImageSpec& spec);
+bool parseImageName(const std::string& text, ImageName& wanted);
 
 // The largest volume a FAT file system can describe: 2^32 sectors of 512 bytes.
 constexpr uint64_t LARGEST_FAT_VOLUME = uint64_t{1} << 41;
@@ -35,7 +35,7 @@ constexpr uint64_t LARGEST_FAT_VOLUME = uint64_t{1} << 41;
 // Opens the volume, locks the image and reads its directory tree. Nullptr with a one-line
 // message in error when it cannot be mounted (no FAT volume, an extended partition, a dynamic
 // VHD, an image in use, an image that may not be written unless mounted read-only).
-std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& error);
+std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error);
 
 // Where the volume of an image starts and how many bytes of the file belong to the disk (a VHD's
 // footer excluded). "" on success, else why the image cannot be mounted (without the image's name).

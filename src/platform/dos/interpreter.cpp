@@ -904,19 +904,28 @@ std::string CommandInterpreter::readInputLine() {
             }
             return line;
         }
-        if (c == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                machine_.standardOutputErase();
-            }
-        } else if (c == 27) {
-            console("\\\n");
-            line.clear();
-            recalled = history_.size();
+        if (editTypedLine(c, line)) {
+            if (c == 27) recalled = history_.size();
         } else if (c >= 32) {
             typeCharacter(static_cast<char>(c));
         }
     }
+}
+
+bool CommandInterpreter::editTypedLine(uint8_t c, std::string& line) {
+    if (c == 8) {
+        if (!line.empty()) {
+            line.pop_back();
+            machine_.standardOutputErase();
+        }
+        return true;
+    }
+    if (c == 27) {
+        console("\\\n");
+        line.clear();
+        return true;
+    }
+    return false;
 }
 
 bool CommandInterpreter::readStandardLine(std::string& line) {

@@ -56,6 +56,9 @@ private:
     uint16_t readKey();
     // The line typed at the prompt, with DOS's template keys and the history.
     std::string readInputLine();
+    // The editing keys every typed line knows: Backspace takes the last character back, Esc drops
+    // the line (shown as \ and a new line). True when c was one of them.
+    bool editTypedLine(uint8_t c, std::string& line);
     // A line of standard input: the redirected file or pipe, else the keyboard. False at the end.
     bool readStandardLine(std::string& line);
     // Between lines and files: a waiting Ctrl-C or Ctrl-Break ends the command (Interrupted).

@@ -146,14 +146,8 @@ std::optional<std::string> CommandInterpreter::readConsoleText() {
         } else if (c == 0x1A || ((c == 0 || c == 0xE0) && scanCode == SCAN_F6)) {
             console("^Z");
             ended = true;
-        } else if (c == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                machine_.standardOutputErase();
-            }
-        } else if (c == 27) {
-            console("\\\n");
-            line.clear();
+        } else if (editTypedLine(c, line)) {
+            continue;
         } else if (c >= 32 && c != 0xE0 && line.size() < 127) {
             line += static_cast<char>(c);
             console(std::string(1, static_cast<char>(c)));

@@ -380,8 +380,8 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
     TerminationSignals signals;
     if (options.disk.empty()) options.disk = sampleDisk;
     // A disk image as the driver disk is read in place, read-only.
-    dos::ImageSpec diskImage;
-    const bool diskIsImage = !isDirectory(options.disk) && dos::parseImageSpec(options.disk, diskImage);
+    dos::ImageName diskImage;
+    const bool diskIsImage = !isDirectory(options.disk) && dos::parseImageName(options.disk, diskImage);
     diskImage.readOnly = true;
     if (!diskIsImage && !isDirectory(options.disk)) {
         if (exists(options.disk))
@@ -392,8 +392,8 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
     for (const auto& d : options.drives) {
         if (d.letter == 'C') haveC = true;
         if (d.directory == "none" || isDirectory(d.directory)) continue;
-        dos::ImageSpec image;
-        if (!dos::parseImageSpec(d.directory, image)) {
+        dos::ImageName image;
+        if (!dos::parseImageName(d.directory, image)) {
             const std::string named = "the directory '" + d.directory + "' for drive " + d.letter + ":";
             return fail(from(d.origin) + named + (exists(d.directory) ? " is not a directory or a disk image" : " does not exist"));
         }
@@ -427,8 +427,8 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
     if (!problem.empty()) return fail(from(options.diskOrigin) + problem);
     for (const auto& d : options.drives) {
         if (d.directory == "none") continue;
-        dos::ImageSpec image;
-        if (isDirectory(d.directory) || !dos::parseImageSpec(d.directory, image))
+        dos::ImageName image;
+        if (isDirectory(d.directory) || !dos::parseImageName(d.directory, image))
             problem = machine.dos().mount(d.letter, d.directory, false);
         else
             problem = machine.dos().mountImage(d.letter, image);

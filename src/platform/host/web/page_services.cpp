@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace dos {
 
 // No mtools in a page: a disk image cannot be mounted there.
-std::shared_ptr<DriveFs> openImageDrive(const ImageSpec& spec, std::string& error) {
-    error = "the disk image '" + spec.file.string() +
+std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {
+    error = "the disk image '" + wanted.file.string() +
             "' cannot be read in the page: load a folder with the disk's files instead";
     return nullptr;
 }

@@ -11,8 +11,8 @@ namespace dos {
 
 namespace fs = std::filesystem;
 
-bool parseImageSpec(const std::string& text, ImageSpec& spec) {
-    spec = ImageSpec{};
+bool parseImageName(const std::string& text, ImageName& wanted) {
+    wanted = ImageName{};
     std::string path = text;
     bool suffixed = false;
     auto isFile = [](const std::string& p) {
@@ -22,18 +22,18 @@ bool parseImageSpec(const std::string& text, ImageSpec& spec) {
     if (!isFile(path)) {
         if (path.size() > 3 && path.compare(path.size() - 3, 3, ":ro") == 0) {
             path.resize(path.size() - 3);
-            spec.readOnly = true;
+            wanted.readOnly = true;
             suffixed = true;
         }
         size_t colon = path.rfind(':');
         if (!isFile(path) && colon != std::string::npos && colon + 2 == path.size() && path[colon + 1] >= '1' &&
             path[colon + 1] <= '4') {
-            spec.partition = path[colon + 1] - '0';
+            wanted.partition = path[colon + 1] - '0';
             path.resize(colon);
             suffixed = true;
         }
     }
-    spec.file = path;
+    wanted.file = path;
     std::error_code ec;
     auto status = fs::status(path, ec);
     return fs::is_regular_file(status) || (suffixed && !fs::is_directory(status));

@@ -1,0 +1,25 @@
+// The program's main screen up on a machine of the fuzz target's own, its disk as drive A:,
+// for targets that run one of the program's procedures on every input.
+#pragma once
+#include <filesystem>
+
+#include "app/app.h"
+#include "fuzz_support.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+#include "ui/session.h"
+
+namespace fuzz_support {
+
+inline void startProgramOn(pc::Machine& machine, pc::Host& host, const std::filesystem::path& disk) {
+    if (!machine.dos().mount('A', disk).empty()) fail("mount");
+    machine.dos().selectDrive(0);
+    pc::setCurrentMachine(&machine);
+    machine.setHost(&host);
+    BeepEnabled = 0;
+    startUp();
+    drawMainScreen();
+    setMouseLimits();
+}
+
+}  // namespace fuzz_support
