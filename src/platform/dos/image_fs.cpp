@@ -7,14 +7,9 @@
 #include "platform/dos/devices.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +22,12 @@
 #include <vector>
 
 #include "platform/dos/messages.h"
+#include "platform/dos/tool_runner.h"
 
-extern char** environ;
+// Reflinks and the search for holes where the system has them.
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -37,9 +36,6 @@ namespace dos {
 namespace {
 
 constexpr size_t SECTOR = 512;
-// A listing longer than this is no volume's: a directory whose cluster chain runs in a circle
-// makes mdir list it forever. The tool is stopped there and the answer taken as a failure.
-constexpr size_t TOOL_OUTPUT_LIMIT = 64 * 1024 * 1024;
 constexpr size_t MESSAGE_DETAIL_LIMIT = 100;
 // The working copy's name in the image's folder: ".NAME.work-XXXXXX".
 constexpr std::string_view WORK_INFIX = ".work-";
@@ -90,95 +86,10 @@ bool fatPartitionType(unsigned type) {
 
 bool extendedPartitionType(unsigned type) { return type == 0x05 || type == 0x0F || type == 0x85; }
 
-struct ToolResult {
-    int status = -1;     // the exit status, -1 when the tool could not be started or was killed
-    std::string output;  // standard output and error together (error only when output went to a file)
-};
-
-// A descriptor of ours numbered 10 or above, so that the child's dup2 onto 3 or 4 always copies.
-Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
-
-// Runs an mtools command with the image as descriptor 3 and, when given, another file as
-// descriptor 4; standard output into outputFile when given. MTOOLS_SKIP_CHECK lets images with
-// odd geometry through, MTOOLSRC=/dev/null keeps a user's drive definitions out, LC_ALL=C keeps
-// the listings' format fixed.
-// A file the tool writes into outputFile stops at outputLimit bytes (a file whose cluster chain
-// runs in a circle would never end): past it the tool is stopped and the run failed.
+// One mtools command through the runner the front end chose (child processes natively).
 ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int outputFile = -1,
                    uint64_t outputLimit = UINT64_MAX) {
-    ToolResult result;
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
-    Fd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
-    Fd imageCopy = highCopy(image);
-    Fd extraCopy = extra >= 0 ? highCopy(extra) : Fd();
-    Fd outputCopy = outputFile >= 0 ? highCopy(outputFile) : Fd();
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view v(*e);
-        if (v.rfind("MTOOLS", 0) == 0 || v.rfind("LC_", 0) == 0 || v.rfind("LANG", 0) == 0) continue;
-        env.emplace_back(v);
-    }
-    env.emplace_back("MTOOLS_SKIP_CHECK=1");
-    env.emplace_back("MTOOLSRC=/dev/null");
-    env.emplace_back("LC_ALL=C");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputCopy ? outputCopy.get() : writeEnd.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
-    if (imageCopy) posix_spawn_file_actions_adddup2(&actions, imageCopy.get(), 3);
-    if (extraCopy) posix_spawn_file_actions_adddup2(&actions, extraCopy.get(), 4);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    writeEnd.reset();
-    if (rc != 0) {
-        result.output = args[0] + " (mtools) cannot be started";
-        return result;
-    }
-    char block[16384];
-    bool stopped = false;
-    for (;;) {
-        if (outputFile >= 0 && outputLimit != UINT64_MAX) {
-            // Wait for output a while at a time, and look at the file's size in between.
-            struct pollfd p {readEnd.get(), POLLIN, 0};
-            int ready = ::poll(&p, 1, 50);
-            if (ready < 0 && errno != EINTR) break;
-            struct stat st {};
-            if (::fstat(outputFile, &st) == 0 && static_cast<uint64_t>(st.st_size) > outputLimit) {
-                stopped = true;
-                break;
-            }
-            if (ready <= 0) continue;
-        }
-        ssize_t n = ::read(readEnd.get(), block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (result.output.size() + static_cast<size_t>(n) > TOOL_OUTPUT_LIMIT) {
-            stopped = true;
-            break;
-        }
-        result.output.append(block, static_cast<size_t>(n));
-    }
-    if (stopped) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return result;
-    if (stopped) {
-        result.output = args[0] + ": the volume's directories or files run in a circle";
-        return result;
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return toolRunner().run(std::move(args), ToolFiles{image, extra, outputFile, outputLimit});
 }
 
 // The first non-empty line of a tool's output, in printable ASCII and of bounded length.
@@ -236,22 +147,44 @@ bool parseDateTime(const std::string& date, const std::string& time, int64_t& se
     return true;
 }
 
+// A reflink of the whole file, and the search for data and holes, where the system has them
+// (-1 with EINVAL where it has not: then everything is copied as data).
+int reflink(int from, int to) {
+#ifdef FICLONE
+    return ::ioctl(to, FICLONE, from);
+#else
+    (void)from, (void)to;
+    errno = EINVAL;
+    return -1;
+#endif
+}
+
+off_t seekData(int fd, off_t from, bool hole) {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    return ::lseek(fd, from, hole ? SEEK_HOLE : SEEK_DATA);
+#else
+    (void)fd, (void)from, (void)hole;
+    errno = EINVAL;
+    return -1;
+#endif
+}
+
 // Copies the image into the working copy: a reflink when the file system offers one, else the
 // data only (holes stay holes).
 int copyImage(int from, int to) {
-    if (::ioctl(to, FICLONE, from) == 0) return 0;
+    if (reflink(from, to) == 0) return 0;
     struct stat st {};
     if (::fstat(from, &st) != 0) return errno;
     if (::ftruncate(to, st.st_size) != 0) return errno;
     off_t end = st.st_size;
     off_t position = 0;
     while (position < end) {
-        off_t data = ::lseek(from, position, SEEK_DATA);
+        off_t data = seekData(from, position, false);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole is left
             data = position;             // no hole search here: copy everything
         }
-        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        off_t hole = seekData(from, data, true);
         if (hole < 0) hole = end;
         off_t in = data, out = data;
         // Where the file systems cannot copy between themselves, the bytes go through this.
