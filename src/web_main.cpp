@@ -1,8 +1,14 @@
-// torv2util in a web page: hands the program's entry points to the page's front end.
+// torv2util in a web page: hands the program's entry points to the page's front end, and the
+// image drives the page's way of running the image tools.
 // Built into the web page only (emscripten).
 #ifdef __EMSCRIPTEN__
 #include "app/app.h"
+#include "platform/dos/tool_runner.h"
 #include "platform/host/web/page_main.h"
+#include "platform/host/web/page_tools.h"
 
-int main() { return host::web::runPage(host::Program{programMain, exitProgram}); }
+int main() {
+    dos::useToolRunner(&host::web::pageToolRunner());
+    return host::web::runPage(host::Program{programMain, exitProgram});
+}
 #endif

@@ -13,6 +13,6 @@ fi
 # a Node.js that does not look there by itself finds through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S web -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
 page="$build/torv2util.html"
 echo "built $page ($(( $(stat -c %s "$page") / 1024 )) KB)"

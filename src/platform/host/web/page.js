@@ -126,6 +126,101 @@ Module.torv2Ended = function (status) {
   Module.torv2EndedWith = status;
 };
 
+// --------------------------------------------------------------- image tools
+
+// mtools (its own module, torv2Mtools) run for one command as a process is natively: a fresh
+// instance with its arguments, the files behind the program's descriptors image and extra as
+// /dev/fd/3 and /dev/fd/4, its exit status back. The files' bytes are shared, not copied; what
+// the tool changes lands in the program's files. Standard output goes to the data stream when
+// toData is set (mtype), else with standard error to the text stream; past limit bytes the
+// tool is stopped (-2).
+Module.torv2ToolOutput = [new Uint8Array(0), new Uint8Array(0)];
+Module.torv2ToolRuns = 0;
+
+function torv2Collector(limit) {
+  var chunks = [], current = new Uint8Array(65536), used = 0, total = 0;
+  return {
+    put: function (byte) {
+      if (used === current.length) { chunks.push(current); current = new Uint8Array(current.length * 2); used = 0; }
+      current[used++] = byte;
+      if (++total > limit) throw torv2ToolStop;
+    },
+    bytes: function () {
+      var out = new Uint8Array(total), at = 0;
+      chunks.forEach(function (c) { out.set(c, at); at += c.length; });
+      out.set(current.subarray(0, used), at);
+      return out;
+    }
+  };
+}
+var torv2ToolStop = { stopped: true };
+
+// The tool's file at path holds the program's node's bytes (the same array).
+function torv2ShareInto(tool, from, path) {
+  tool.FS.writeFile(path, new Uint8Array(0));
+  var node = tool.FS.lookupPath(path).node;
+  node.contents = from.contents;
+  node.usedBytes = from.usedBytes;
+  node.timestamp = from.timestamp;
+  return node;
+}
+
+// What the tool did to its copy goes back to the program's node.
+function torv2ShareBack(node, from) {
+  if (node.contents === from.contents && node.usedBytes === from.usedBytes && node.timestamp === from.timestamp) return;
+  from.contents = node.contents;
+  from.usedBytes = node.usedBytes;
+  from.timestamp = node.timestamp;
+}
+
+// The arguments as the program hands them over: each ended by a zero byte.
+Module.torv2SplitArgs = function (bytes) {
+  var list = [], start = 0;
+  for (var i = 0; i < bytes.length; i++) {
+    if (bytes[i] !== 0) continue;
+    list.push(UTF8ArrayToString(bytes.subarray(start, i), 0));
+    start = i + 1;
+  }
+  return list;
+};
+
+Module.torv2RunTool = function (args, imageFd, extraFd, toData, limit) {
+  var text = torv2Collector(limit), data = torv2Collector(limit);
+  var image = imageFd >= 0 ? FS.getStream(imageFd).node : null;
+  var extra = extraFd >= 0 ? FS.getStream(extraFd).node : null;
+  var exitCode = null, shared = [];
+  var tool = {
+    noInitialRun: true,
+    thisProgram: args[0],
+    stdin: function () { return null; },
+    stdout: function (c) { if (c !== null) (toData ? data : text).put(c); },
+    stderr: function (c) { if (c !== null) text.put(c); },
+    onExit: function (code) { exitCode = code; },
+    preRun: [function () {
+      tool.ENV.MTOOLS_SKIP_CHECK = "1";
+      tool.ENV.MTOOLSRC = "/dev/null";
+      tool.ENV.LC_ALL = "C";
+      try { tool.FS.mkdir("/dev/fd"); } catch (error) { /* there */ }
+      if (image) shared.push([torv2ShareInto(tool, image, "/dev/fd/3"), image]);
+      if (extra) shared.push([torv2ShareInto(tool, extra, "/dev/fd/4"), extra]);
+    }]
+  };
+  var status = -1;
+  Module.torv2ToolRuns++;
+  try {
+    torv2Mtools(tool);
+    var returned = tool.callMain(args.slice(1));
+    status = exitCode !== null ? exitCode : returned;
+  } catch (error) {
+    if (error === torv2ToolStop) status = -2;
+    else if (exitCode !== null) status = exitCode;
+    else console.warn("mtools " + args[0] + ": " + error);
+  }
+  shared.forEach(function (pair) { torv2ShareBack(pair[0], pair[1]); });
+  Module.torv2ToolOutput = [text.bytes(), data.bytes()];
+  return typeof status === "number" ? status : -1;
+};
+
 // ------------------------------------------------------------ loading drive A:
 
 Module.torv2DiskCount = 0;

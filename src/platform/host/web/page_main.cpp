@@ -8,8 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/dos/image_fs.h"
 
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
@@ -29,6 +32,10 @@ constexpr int PICTURE_W = 640, PICTURE_H = 480;
 
 // The event callbacks and the command line runner have no other way to the page.
 Page* thePage = nullptr;
+
+// The disk images mounted as C: and D: (set by the page's script through torv2_mount_image);
+// an image as A: is the page's disk. C: is the page's folder when no image stands in for it.
+std::map<char, std::string> imageDrives;
 
 EM_JS(void, torv2_js_ended, (int status), { Module.torv2Ended(status); });
 EM_JS(int, torv2_js_typing_in_page, (), {
@@ -136,6 +143,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
     if (thePage) thePage->restartOn(folder ? folder : SAMPLE_DISK);
 }
 
+// Called by the page's script with a disk image it has put into the page's file system: checks
+// that it mounts as drive letter (A: read in place, read-only; C: or D: writable) and, if so,
+// starts the program again with it. "" then; else why not, in the native program's words, and
+// nothing has changed. An empty path gives the drive back (C: its folder, D: nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* torv2_mount_image(int letter, const char* path) {
+    static std::string answer;
+    answer.clear();
+    if (!thePage || (letter != 'A' && letter != 'C' && letter != 'D')) return "no such drive";
+    const std::string image = path ? path : "";
+    if (image.empty()) {
+        if (letter == 'A') thePage->restartOn(SAMPLE_DISK);
+        imageDrives.erase(static_cast<char>(letter));
+        thePage->restartOn(thePage->disk());
+        return "";
+    }
+    dos::ImageName wanted;
+    if (!dos::parseImageName(image, wanted)) {
+        answer = "the disk image '" + image + "' does not exist";
+        return answer.c_str();
+    }
+    wanted.readOnly = wanted.readOnly || letter == 'A';
+    if (!dos::openImageDrive(wanted, answer)) return answer.c_str();
+    answer.clear();
+    if (letter == 'A') {
+        thePage->restartOn(image);
+    } else {
+        imageDrives[static_cast<char>(letter)] = image;
+        thePage->restartOn(thePage->disk());
+    }
+    return "";
+}
+
 int host::web::runPage(const host::Program& program) {
     Page page;
     thePage = &page;
@@ -147,7 +186,14 @@ int host::web::runPage(const host::Program& program) {
 
     const std::vector<std::string> settings = machineSettings();
     for (;;) {
-        std::vector<std::string> args = {"torv2util", "--disk", page.disk(), "--drive", std::string("C=") + DRIVE_C};
+        std::vector<std::string> args = {"torv2util", "--disk", page.disk()};
+        for (const char letter : {'C', 'D'}) {
+            auto image = imageDrives.find(letter);
+            if (image != imageDrives.end())
+                args.insert(args.end(), {"--drive", std::string(1, letter) + "=" + image->second});
+            else if (letter == 'C')
+                args.insert(args.end(), {"--drive", std::string("C=") + DRIVE_C});
+        }
         for (const std::string& s : settings) {
             args.push_back("--machine");
             args.push_back(s);
