@@ -6,6 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
+import { makeImages, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage } from "./page_images.mjs";
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
   if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
@@ -155,6 +156,73 @@ const tests = {
             `a file cut short leaves nothing on C: (${got.c.join(",")})`);
     } finally {
       await browser.torv2Close();
+    }
+  },
+
+  // Disk images in the page: a 1.44 MB floppy made with mformat as C: and a 64 MB MBR disk
+  // made with sfdisk and mkfs.fat as D:, a copy procedure into each, each downloaded under its
+  // own name and read back natively (mdir, mtype, fsck.fat -n); the mounted images kept across
+  // a reload; a damaged image and a file that is no image refused as the native program
+  // refuses them, leaving what was mounted as it was.
+  async disk_images_mounted_copied_into_and_downloaded() {
+    const images = makeImages();
+    const expected = fs.readFileSync(path.join(disk, "WORD50", "SCREEN.VID"));
+    const copyTo = (target) => nativeDumps(native, disk,
+      "dump main.pgm\nkey alt+c\nkey down down down down\nkey enter\ntype " + target + "\nkey enter\ndump done.pgm\n",
+      ["WORD"]);
+    const dumps = copyTo("C:\\WORD");
+    const browser = await launch();
+    try {
+      let page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      for (const [letter, file, label] of [["C", images.floppy, "the floppy"], ["D", images.hardDisk, "the 64 MB disk"]]) {
+        const answer = await mountInPage(page, letter, file);
+        check(answer === "", `${label} (${path.basename(file)}) mounts as ${letter}: (${JSON.stringify(answer)})`);
+        check((await waitForScreen(page, dumps["main.pgm"])).ok, `the program starts again with ${letter}: on the image`);
+        const before = await imageInPage(page, letter);
+        check(/no unsaved changes/.test(before.line), `the page names the image and has nothing unsaved (${before.line})`);
+        await keys(page, ["Alt+c", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"]);
+        await keys(page, [...`${letter}:\\WORD`, "Enter"]);
+        const done = await waitForScreen(page, dumps["done.pgm"]);
+        check(done.ok, `the copy into ${letter}:\\WORD succeeds as natively` + done.detail);
+        await new Promise((r) => setTimeout(r, 1200));
+        const after = await imageInPage(page, letter);
+        check(/changed since/.test(after.line), `the page says ${letter}: has unsaved changes (${after.line})`);
+        const saved = await downloadImage(page, letter);
+        check(saved.name === path.basename(file), `the download is named as the image was (${saved.name})`);
+        const read = readImage(saved.file, letter === "D" ? 2048 * 512 : 0);
+        check(read.listing.includes("SCREEN   VID"), `natively, mdir lists WORD\\SCREEN.VID on the downloaded image`);
+        check(read.file.equals(expected), "natively, mtype gives SCREEN.VID byte for byte");
+        check(read.fsck.status === 0, `natively, fsck.fat -n finds the file system clean (${read.fsck.output.trim().split("\n").pop()})`);
+        const clean = await imageInPage(page, letter);
+        check(/no unsaved changes/.test(clean.line), `after the download nothing is unsaved (${clean.line})`);
+      }
+
+      // Kept across a reload: both images, as they were.
+      await page.waitForFunction(() => !Module.torv2Syncing && !Module.torv2SyncAgain, { timeout: 20000 });
+      const beforeReload = await imageInPage(page, "D");
+      page = await openPage(browser, pagePath, page);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown again after a reload");
+      await page.waitForFunction(() => document.querySelectorAll("#images .image").length === 2, { timeout: 5000 })
+        .catch(() => {});
+      const kept = await imageInPage(page, "D");
+      check(kept.bytes && Buffer.from(kept.bytes).equals(Buffer.from(beforeReload.bytes)) && /64mb\.img/i.test(kept.line),
+            `the mounted images are still mounted after the reload (${kept.line})`);
+      const floppyKept = await imageInPage(page, "C");
+      check(/floppy\.img/.test(floppyKept.line), `and the floppy as C: (${floppyKept.line})`);
+
+      // Refused: the program's own words, and the images mounted stay mounted.
+      for (const [file, label] of [[images.damaged, "a damaged image"], [images.notAnImage, "a file that is no image"]]) {
+        const want = nativeRefusal(native, disk, file);
+        const answer = await mountInPage(page, "C", file);
+        const shown = answer.replace(/'[^']*\/([^'/]*)'/, "'$1'");
+        check(answer !== "" && shown === want, `${label} is refused with the native message (${shown} | ${want})`);
+        const still = await imageInPage(page, "C");
+        check(/floppy\.img/.test(still.line), `and C: is still the floppy (${still.line})`);
+      }
+    } finally {
+      await browser.torv2Close();
+      fs.rmSync(images.dir, { recursive: true, force: true });
     }
   },
 };

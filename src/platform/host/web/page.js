@@ -4,15 +4,21 @@
 
 var TORV2_C = "/c";
 var TORV2_DISKS = "/disks";
+// Disk images the user has mounted, each in a folder of its own (/images/C-4/GAME.IMG), with
+// /images/mounted.json saying which is which drive; kept in IndexedDB like drive C:.
+var TORV2_IMAGES = "/images";
+var TORV2_MOUNTED = TORV2_IMAGES + "/mounted.json";
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir(TORV2_C);
   FS.mkdir(TORV2_DISKS);
-  // Drive C: comes back from IndexedDB before the program starts; without IndexedDB (some
-  // private windows) it lives as long as the page.
+  FS.mkdir(TORV2_IMAGES);
+  // Drive C: and the mounted images come back from IndexedDB before the program starts;
+  // without IndexedDB (some private windows) they live as long as the page.
   try {
     FS.mount(IDBFS, {}, TORV2_C);
+    FS.mount(IDBFS, {}, TORV2_IMAGES);
     addRunDependency("torv2-drive-c");
     FS.syncfs(true, function (error) {
       if (error) torv2Status("Drive C: could not be read back from this browser's storage; it is empty.");
@@ -273,11 +279,166 @@ function torv2LoadFolder(input) {
   });
 }
 
-function torv2LoadImage(input) {
-  var file = input.files && input.files[0];
-  input.value = "";
+// ---------------------------------------------------------------- disk images
+
+// {A|C|D: {name: "GAME.IMG", path: "/images/C-4/GAME.IMG", saved: mtime at the last download
+// or at loading}} for the images mounted now.
+function torv2Mounted() {
+  try { return JSON.parse(new TextDecoder().decode(FS.readFile(TORV2_MOUNTED))); } catch (error) { return {}; }
+}
+
+function torv2SetMounted(mounted) {
+  FS.writeFile(TORV2_MOUNTED, JSON.stringify(mounted));
+}
+
+// For the program at its start: "C=/images/C-4/GAME.IMG" a line for each image kept.
+Module.torv2KeptImages = function () {
+  var mounted = torv2Mounted();
+  return Object.keys(mounted).sort().map(function (letter) { return letter + "=" + mounted[letter].path; }).join("\n");
+};
+
+// The program refused a kept image at its start (it was damaged meanwhile): forgotten.
+Module.torv2ImageDropped = function (letter, message) {
+  var mounted = torv2Mounted();
+  delete mounted[letter];
+  torv2SetMounted(mounted);
+  torv2Status(message);
+  torv2ShowImages();
+};
+
+function torv2ImageChanged(entry) {
+  try { return FS.stat(entry.path).mtime.getTime() !== entry.saved; } catch (error) { return false; }
+}
+
+function torv2Remove(path) {
+  try {
+    if (FS.isDir(FS.stat(path).mode)) {
+      FS.readdir(path).forEach(function (n) { if (n !== "." && n !== "..") torv2Remove(path + "/" + n); });
+      FS.rmdir(path);
+    } else {
+      FS.unlink(path);
+    }
+  } catch (error) { /* gone already */ }
+}
+
+// The program's answer to mounting path as letter ("" to give the drive back). Called straight,
+// not through ccall, which takes a call made while the program waits for an asynchronous one.
+function torv2AskMount(letter, path) {
+  var text = allocateUTF8(path);
+  try {
+    return UTF8ToString(Module._torv2_mount_image(letter.charCodeAt(0), text));
+  } finally {
+    _free(text);
+  }
+}
+
+// Puts the bytes into a folder of their own and has the program mount them as letter; the
+// image takes the place of the one before only when the program accepts it. The answer is
+// "" or the program's reason for refusing it, and then nothing has changed.
+Module.torv2MountImage = function (letter, name, bytes) {
+  var safe = name.replace(/[\/\\:\u0000]/g, "_") || "disk.img";
+  Module.torv2ImageCount = (Module.torv2ImageCount || 0) + 1;
+  var folder = TORV2_IMAGES + "/" + letter + "-" + Date.now().toString(36) + Module.torv2ImageCount;
+  FS.mkdir(folder);
+  var path = folder + "/" + safe;
+  FS.writeFile(path, bytes);
+  var answer = torv2AskMount(letter, path);
+  if (answer) {
+    torv2Remove(folder);
+    return answer;
+  }
+  var mounted = torv2Mounted();
+  if (mounted[letter]) torv2Remove(mounted[letter].path.replace(/\/[^\/]*$/, ""));
+  mounted[letter] = { name: name, path: path, saved: FS.stat(path).mtime.getTime() };
+  torv2SetMounted(mounted);
+  Module.torv2Persist();
+  torv2ShowImages();
+  return "";
+};
+
+Module.torv2EjectImage = function (letter) {
+  var mounted = torv2Mounted();
+  if (!mounted[letter]) return;
+  torv2AskMount(letter, "");
+  torv2Remove(mounted[letter].path.replace(/\/[^\/]*$/, ""));
+  delete mounted[letter];
+  torv2SetMounted(mounted);
+  Module.torv2Persist();
+  torv2ShowImages();
+};
+
+// The image as it stands now, under its own name; from then on it has no unsaved changes.
+Module.torv2ImageBlob = function (letter) {
+  var entry = torv2Mounted()[letter];
+  return entry ? new Blob([FS.readFile(entry.path)], { type: "application/octet-stream" }) : null;
+};
+
+Module.torv2DownloadImage = function (letter) {
+  var mounted = torv2Mounted(), entry = mounted[letter];
+  if (!entry) return;
+  torv2Offer(Module.torv2ImageBlob(letter), entry.name);
+  entry.saved = FS.stat(entry.path).mtime.getTime();
+  torv2SetMounted(mounted);
+  Module.torv2Persist();
+  torv2ShowImages();
+};
+
+function torv2Offer(blob, name) {
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  setTimeout(function () { URL.revokeObjectURL(link.href); link.remove(); }, 1000);
+}
+
+// The line under the buttons: each mounted image, whether it changed since it was last
+// downloaded, and its buttons.
+function torv2ShowImages() {
+  var line = document.getElementById("images");
+  if (!line || typeof FS === "undefined") return;
+  var mounted = torv2Mounted();
+  var letters = Object.keys(mounted).sort();
+  var state = letters.map(function (l) { return l + mounted[l].path + torv2ImageChanged(mounted[l]); }).join("|");
+  if (line.torv2State === state) return;
+  line.torv2State = state;
+  line.textContent = "";
+  letters.forEach(function (letter) {
+    var entry = mounted[letter], changed = torv2ImageChanged(entry);
+    var item = document.createElement("span");
+    item.className = "image" + (changed ? " changed" : "");
+    var label = document.createElement("span");
+    label.className = "label";
+    item.appendChild(label);
+    label.textContent = letter + ": " + entry.name + (letter === "A" ? " (read-only)" :
+                       changed ? " \u2014 changed since it was loaded or downloaded" : " \u2014 no unsaved changes");
+    var save = document.createElement("button");
+    save.type = "button";
+    save.textContent = "Download";
+    save.title = "The image as it is now, as " + entry.name;
+    save.addEventListener("click", function () { Module.torv2DownloadImage(letter); });
+    var eject = document.createElement("button");
+    eject.type = "button";
+    eject.textContent = "Eject";
+    eject.title = letter === "C" ? "Drive C: becomes the page's own folder again" : "Unmount the image";
+    eject.addEventListener("click", function () { Module.torv2EjectImage(letter); });
+    if (letter !== "A") item.appendChild(save);
+    item.appendChild(eject);
+    line.appendChild(item);
+  });
+}
+setInterval(torv2ShowImages, 1000);
+Module.postRun = Module.postRun || [];
+Module.postRun.push(torv2ShowImages);
+
+function torv2LoadImage(file) {
   if (!file) return;
-  torv2Status("Disk images (" + file.name + ") are not supported in the page: load a folder with the disk's files instead.");
+  var letter = document.getElementById("letter").value;
+  file.arrayBuffer().then(function (buffer) {
+    var answer = Module.torv2MountImage(letter, file.name, new Uint8Array(buffer));
+    torv2Status(answer ? answer.charAt(0).toUpperCase() + answer.slice(1) + "." :
+                file.name + " is now drive " + letter + ":.");
+  });
 }
 
 // ------------------------------------------------------- drive C: as a ZIP file
@@ -348,12 +509,7 @@ function torv2DownloadC() {
     torv2Status("Drive C: is empty.");
     return;
   }
-  var link = document.createElement("a");
-  link.href = URL.createObjectURL(Module.torv2Zip(entries));
-  link.download = "drive-c.zip";
-  document.body.appendChild(link);
-  link.click();
-  setTimeout(function () { URL.revokeObjectURL(link.href); link.remove(); }, 1000);
+  torv2Offer(Module.torv2Zip(entries), "drive-c.zip");
 }
 
 function torv2Restart() {
@@ -365,7 +521,18 @@ function torv2Restart() {
 window.addEventListener("DOMContentLoaded", function () {
   var on = function (id, event, f) { document.getElementById(id).addEventListener(event, f); };
   on("folder", "change", function (e) { torv2LoadFolder(e.target); });
-  on("image", "change", function (e) { torv2LoadImage(e.target); });
+  on("image", "change", function (e) {
+    var file = e.target.files && e.target.files[0];
+    e.target.value = "";
+    torv2LoadImage(file);
+  });
+  // A file dropped on the page is a disk image for the drive chosen beside the button.
+  document.addEventListener("dragover", function (e) { e.preventDefault(); });
+  document.addEventListener("drop", function (e) {
+    e.preventDefault();
+    var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+    if (file) torv2LoadImage(file);
+  });
   on("download", "click", torv2DownloadC);
   on("restart", "click", torv2Restart);
   // Buttons give the keyboard back to the program once used.

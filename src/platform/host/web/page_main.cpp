@@ -143,35 +143,69 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
     if (thePage) thePage->restartOn(folder ? folder : SAMPLE_DISK);
 }
 
-// Called by the page's script with a disk image it has put into the page's file system: checks
-// that it mounts as drive letter (A: read in place, read-only; C: or D: writable) and, if so,
-// starts the program again with it. "" then; else why not, in the native program's words, and
-// nothing has changed. An empty path gives the drive back (C: its folder, D: nothing).
+namespace {
+
+// "" when path mounts as drive letter (A: read in place, read-only; C: or D: writable), else
+// why not, in the native program's words.
+std::string imageProblem(int letter, const std::string& path) {
+    dos::ImageName wanted;
+    if (!dos::parseImageName(path, wanted)) return "the disk image '" + path + "' does not exist";
+    wanted.readOnly = wanted.readOnly || letter == 'A';
+    std::string problem;
+    if (!dos::openImageDrive(wanted, problem)) return problem;
+    return {};
+}
+
+// Makes path drive letter for the next run ("" gives the drive back: A: the sample disk, C:
+// its folder, D: nothing).
+void useImage(Page& page, int letter, const std::string& path) {
+    if (letter == 'A')
+        page.setDisk(path.empty() ? SAMPLE_DISK : path);
+    else if (path.empty())
+        imageDrives.erase(static_cast<char>(letter));
+    else
+        imageDrives[static_cast<char>(letter)] = path;
+}
+
+EM_JS(char*, torv2_js_kept_images, (), { return allocateUTF8(Module.torv2KeptImages()); });
+EM_JS(void, torv2_js_image_dropped, (int letter, const char* message), {
+    Module.torv2ImageDropped(String.fromCharCode(letter), UTF8ToString(message));
+});
+
+// The images the page kept from its last visit, mounted again where they still mount.
+void mountKeptImages(Page& page) {
+    char* text = torv2_js_kept_images();
+    std::string all = text ? text : "";
+    std::free(text);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 3 || line[1] != '=') continue;
+        const std::string problem = imageProblem(line[0], line.substr(2));
+        if (problem.empty())
+            useImage(page, line[0], line.substr(2));
+        else
+            torv2_js_image_dropped(line[0], problem.c_str());
+    }
+}
+
+}  // namespace
+
+// Called by the page's script with a disk image it has put into the page's file system: if it
+// mounts as drive letter, the program starts again with it and the answer is ""; else it is
+// why not, in the native program's words, and nothing has changed. An empty path gives the
+// drive back.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* torv2_mount_image(int letter, const char* path) {
     static std::string answer;
-    answer.clear();
-    if (!thePage || (letter != 'A' && letter != 'C' && letter != 'D')) return "no such drive";
+    if (!thePage || (letter != 'A' && letter != 'C' && letter != 'D')) return "there is no such drive in the page";
     const std::string image = path ? path : "";
-    if (image.empty()) {
-        if (letter == 'A') thePage->restartOn(SAMPLE_DISK);
-        imageDrives.erase(static_cast<char>(letter));
-        thePage->restartOn(thePage->disk());
-        return "";
-    }
-    dos::ImageName wanted;
-    if (!dos::parseImageName(image, wanted)) {
-        answer = "the disk image '" + image + "' does not exist";
-        return answer.c_str();
-    }
-    wanted.readOnly = wanted.readOnly || letter == 'A';
-    if (!dos::openImageDrive(wanted, answer)) return answer.c_str();
-    answer.clear();
-    if (letter == 'A') {
-        thePage->restartOn(image);
-    } else {
-        imageDrives[static_cast<char>(letter)] = image;
-        thePage->restartOn(thePage->disk());
-    }
+    answer = image.empty() ? std::string() : imageProblem(letter, image);
+    if (!answer.empty()) return answer.c_str();
+    useImage(*thePage, letter, image);
+    thePage->restartOn(thePage->disk());
     return "";
 }
 
@@ -179,6 +213,7 @@ int host::web::runPage(const host::Program& program) {
     Page page;
     thePage = &page;
     page.setDisk(SAMPLE_DISK);
+    mountKeptImages(page);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, onKeyDown);
     emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, onMouseMove);
     emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, onMouseDown);
