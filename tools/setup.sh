@@ -5,14 +5,15 @@
 #   setup.sh package  that, and what CPack needs for the Debian package (dpkg-shlibdeps, file)
 #   setup.sh test     that, and the tests, benchmarks and checks: GoogleTest, Google Benchmark,
 #                     clang (fuzzing), the virtual X display and its tools, the console fonts
-#                     the ROM fonts come from, lintian, desktop-file-utils, appstream
+#                     the ROM fonts come from, lintian, desktop-file-utils, appstream, dosfstools,
+#                     fdisk and mscompress (disk images and compressed files for the tests)
 # Without an argument: everything (test).
 set -euo pipefail
 task="${1:-test}"
 run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools)
 package=(dpkg-dev file)
 test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps console-setup-linux
-      python3 lintian desktop-file-utils appstream dosfstools fdisk)
+      python3 lintian desktop-file-utils appstream dosfstools fdisk mscompress)
 case "$task" in
   run) packages=("${run[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;

@@ -99,3 +99,54 @@ export async function downloadImage(page, letter) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+// The driver disk as a 1.44 MB floppy image with some of its files compressed (mscompress,
+// SZDD) under the disk's second names, the name's last character recorded as the disk's own
+// compressed files record it: README._, UPDATE._DR, WORD50\SCREEN.VI_. Returns the image and
+// the compressed files' DOS paths with the files they must expand to.
+export function makeCompressedDriverDisk(dir, disk) {
+  const image = path.join(dir, "driver.img");
+  run("mformat", ["-C", "-f", "1440", "-v", "TORV2", "-i", image, "::"]);
+  const compressed = [
+    { original: "README", stored: "README._" },
+    { original: "UPDATE.DRV", stored: "UPDATE._DR" },
+    { original: "WORD50/SCREEN.VID", stored: "WORD50/SCREEN.VI_" },
+  ];
+  const names = fs.readdirSync(disk).map((n) => path.join(disk, n));
+  run("mcopy", ["-s", "-i", image, ...names, "::/"]);
+  const out = [];
+  for (const c of compressed) {
+    const work = fs.mkdtempSync(path.join(dir, "szdd-"));
+    const plain = path.join(work, path.basename(c.original));
+    fs.copyFileSync(path.join(disk, c.original), plain);
+    run("mscompress", [plain]);
+    const made = fs.readdirSync(work).find((n) => n !== path.basename(c.original));
+    const szdd = fs.readFileSync(path.join(work, made));
+    szdd[9] = c.original.charCodeAt(c.original.length - 1);
+    const stored = path.join(work, path.basename(c.stored));
+    fs.writeFileSync(stored, szdd);
+    run("mdel", ["-i", image, "::/" + c.original]);
+    run("mcopy", ["-i", image, stored, "::/" + c.stored]);
+    out.push({ dos: "A:\\" + c.stored.replace("/", "\\"), restored: path.basename(c.original),
+               expected: fs.readFileSync(path.join(disk, c.original)) });
+  }
+  return { image, compressed: out };
+}
+
+// The files EXPAND writes onto drive C: in the DOS shell of the native program, the driver disk
+// being the image: by name.
+export function nativeExpand(native, image, commands) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-expand-"));
+  try {
+    const c = path.join(dir, "c");
+    fs.mkdirSync(c);
+    const typed = commands.map((line) => "type " + line + "\nkey enter\n").join("");
+    fs.writeFileSync(path.join(dir, "script.txt"), "key alt+d\n" + typed + "type exit\nkey enter\nkey esc\n");
+    spawnSync(native, ["--disk", image, "--drive", "C=" + c, "--headless", "--script", "script.txt"], { cwd: dir });
+    const files = {};
+    for (const name of fs.readdirSync(c)) files[name] = fs.readFileSync(path.join(c, name));
+    return files;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}

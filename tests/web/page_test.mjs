@@ -4,9 +4,11 @@
 //
 //   node page_test.mjs --page build-web/torv2util.html --native build/torv2util --disk disk [--only NAME]
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
-import { makeImages, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage } from "./page_images.mjs";
+import { makeImages, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage, makeCompressedDriverDisk,
+         nativeExpand } from "./page_images.mjs";
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
   if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
@@ -223,6 +225,42 @@ const tests = {
     } finally {
       await browser.torv2Close();
       fs.rmSync(images.dir, { recursive: true, force: true });
+    }
+  },
+
+  // The driver disk as a floppy image mounted as A:, its compressed files (SZDD) expanded in
+  // the DOS shell onto C:, byte for byte as the native program expands them.
+  async driver_disk_image_expands_as_natively() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-driver-"));
+    const browser = await launch();
+    try {
+      const driver = makeCompressedDriverDisk(dir, disk);
+      const commands = driver.compressed.map((c) => `EXPAND ${c.dos} C:\\`);
+      const natively = nativeExpand(native, driver.image, commands);
+      const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+      const page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      const answer = await mountInPage(page, "A", driver.image);
+      check(answer === "", `the driver disk image mounts as A: (${JSON.stringify(answer)})`);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "the program starts again on it");
+      await keys(page, ["Alt+d"]);
+      await new Promise((r) => setTimeout(r, 300));
+      for (const command of commands) await keys(page, [...command, "Enter"]);
+      const last = driver.compressed[driver.compressed.length - 1].restored;
+      await page.waitForFunction((name) => { try { Module.FS.stat("/c/" + name); return true; } catch (e) { return false; } },
+                                 { timeout: 15000 }, last).catch(() => {});
+      for (const c of driver.compressed) {
+        const got = await page.evaluate((name) => {
+          try { return Array.from(Module.FS.readFile("/c/" + name)); } catch (e) { return null; }
+        }, c.restored);
+        const mine = got && Buffer.from(got);
+        check(mine && natively[c.restored] && mine.equals(natively[c.restored]) && mine.equals(c.expected),
+              `EXPAND ${c.dos} gives ${c.restored} as the native program does, ` +
+              `${mine ? mine.length : "no"} bytes (native ${natively[c.restored] ? natively[c.restored].length : "none"})`);
+      }
+    } finally {
+      await browser.torv2Close();
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   },
 };
