@@ -8,6 +8,7 @@ namespace {
 
 using host::BiosKey;
 using host::web::DomKeyPress;
+using host::web::leftToBrowser;
 using host::web::mapDomKey;
 
 TEST(mapDomKey, gives_the_pc_keyboards_codes) {
@@ -73,6 +74,41 @@ TEST(mapDomKey, gives_the_pc_keyboards_codes) {
             EXPECT_EQ(got->character, c.want->character);
             EXPECT_EQ(got->scan, c.want->scan);
         }
+    }
+}
+
+// The browser keeps its own keys; every key the program reads still reaches it.
+TEST(leftToBrowser, the_browsers_keys_and_no_key_of_the_program) {
+    struct Case {
+        const char* what;
+        DomKeyPress press;
+        bool meta;
+        bool browsers;
+    } cases[] = {
+        {"F5 reloads", {"F5", "F5"}, false, true},
+        {"Ctrl+R reloads", {"KeyR", "r", false, true}, false, true},
+        {"Ctrl+Shift+R reloads", {"KeyR", "R", true, true}, false, true},
+        {"Ctrl+L goes to the address bar", {"KeyL", "l", false, true}, false, true},
+        {"F11 is full screen", {"F11", "F11"}, false, true},
+        {"F12 opens the developer tools", {"F12", "F12"}, false, true},
+        {"Ctrl+Shift+I opens them too", {"KeyI", "I", true, true}, false, true},
+        {"Ctrl+Plus zooms", {"Equal", "=", false, true}, false, true},
+        {"Ctrl+Tab changes tabs", {"Tab", "Tab", false, true}, false, true},
+        {"the system key with anything", {"KeyC", "c"}, true, true},
+        {"F1 is the program's", {"F1", "F1"}, false, false},
+        {"F3 is the program's", {"F3", "F3"}, false, false},
+        {"Shift+F5 is a PC key", {"F5", "F5", true}, false, false},
+        {"Alt+F5 is a PC key", {"F5", "F5", false, false, true}, false, false},
+        {"Alt+R is a menu key", {"KeyR", "r", false, false, true}, false, false},
+        {"Ctrl+C breaks in the shell", {"KeyC", "c", false, true}, false, false},
+        {"Ctrl+I is a tab", {"KeyI", "i", false, true}, false, false},
+        {"Esc", {"Escape", "Escape"}, false, false},
+        {"Enter", {"Enter", "Enter"}, false, false},
+        {"a letter", {"KeyR", "r"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(leftToBrowser(c.press, c.meta), c.browsers);
     }
 }
 

@@ -26,4 +26,11 @@ std::optional<Key> keyOfDomCode(std::string_view code);
 // typing a character outside code page 437). numLock decides what the keypad's digits give.
 std::optional<BiosKey> mapDomKey(const DomKeyPress& press, bool numLock);
 
+// The browser's own keys, which the program does not use and the page therefore leaves to the
+// browser: reload (F5, Ctrl+R, Ctrl+Shift+R), full screen (F11), the developer tools (F12,
+// Ctrl+Shift+I/J/C), the address bar (Ctrl+L), tabs and windows (Ctrl+T, Ctrl+W, Ctrl+N,
+// Ctrl+Tab, Ctrl+PageUp/PageDown), zoom (Ctrl with +, - or 0) and every key with the system's
+// own modifier (meta: the Windows or Command key).
+bool leftToBrowser(const DomKeyPress& press, bool meta);
+
 }  // namespace host::web

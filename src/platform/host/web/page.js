@@ -60,21 +60,86 @@ Module.torv2Draw = function (bytes, width, height) {
   Module.torv2LastDrawAt = performance.now();
 };
 
-// The picture at the largest whole scale that fits beside the controls (smaller only when
-// not even scale 1 fits).
+// The picture at the largest whole number of device pixels per picture pixel that fits the
+// window (or the screen, in full screen), letterboxed, its corner on the device's pixel grid,
+// so that every picture pixel is the same square at any device pixel ratio. Only where not
+// even one device pixel each fits (a narrow window on a screen of ratio 1) is it scaled down,
+// smoothed.
 function torv2Layout() {
   var canvas = document.getElementById("screen");
   var box = document.getElementById("screenbox");
   if (!canvas || !box) return;
   var w = canvas.width || 640, h = canvas.height || 480;
-  var availW = box.clientWidth, availH = window.innerHeight - box.getBoundingClientRect().top - 8;
-  var fit = Math.min(availW / w, availH / h);
-  var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.25);
-  canvas.style.width = Math.round(w * scale) + "px";
-  canvas.style.height = Math.round(h * scale) + "px";
+  var ratio = window.devicePixelRatio || 1;
+  var full = document.fullscreenElement === box;
+  var top = full ? 0 : box.getBoundingClientRect().top + window.scrollY;
+  var availW = box.clientWidth, availH = full ? window.innerHeight : Math.max(window.innerHeight - top - 8, h / ratio);
+  var scale = Math.floor(Math.min(availW * ratio / w, availH * ratio / h));
+  var cssW, cssH;
+  if (scale >= 1) {
+    cssW = w * scale / ratio;
+    cssH = h * scale / ratio;
+  } else {
+    var fit = Math.min(availW / w, availH / h);
+    cssW = w * fit;
+    cssH = h * fit;
+  }
+  canvas.classList.toggle("smooth", scale < 1);
+  canvas.style.width = cssW + "px";
+  canvas.style.height = cssH + "px";
+  // Whole device pixels of margin, from a box that itself starts on the grid.
+  var left = Math.floor((availW - cssW) * ratio / 2) / ratio;
+  var down = full ? Math.floor((availH - cssH) * ratio / 2) / ratio : (Math.ceil(top * ratio) - top * ratio) / ratio;
+  canvas.style.marginLeft = left + "px";
+  canvas.style.marginTop = down + "px";
+  Module.torv2Scale = scale >= 1 ? scale : fit * ratio;
 }
 window.addEventListener("resize", torv2Layout);
 window.addEventListener("DOMContentLoaded", torv2Layout);
+document.addEventListener("fullscreenchange", torv2Layout);
+// A change of the device pixel ratio alone (a window moved to another screen) fires no resize.
+(function watchRatio() {
+  if (!window.matchMedia) return;
+  var query = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+  var changed = function () {
+    if (query.removeEventListener) query.removeEventListener("change", changed);
+    torv2Layout();
+    watchRatio();
+  };
+  if (query.addEventListener) query.addEventListener("change", changed);
+})();
+
+function torv2FullScreen() {
+  var box = document.getElementById("screenbox");
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (box.requestFullscreen) box.requestFullscreen().catch(function () {
+    torv2Status("This browser does not allow full screen here; F11 makes the whole window full screen.");
+  });
+  torv2Focus();
+}
+
+// ------------------------------------------------------------------- focus
+
+// The keys reach the program while the page has the focus and no field of the page's own has
+// it; the picture takes it on load and on every click, and the page says when it is gone.
+function torv2Focus() {
+  var canvas = document.getElementById("screen");
+  if (canvas && !Module.torv2Typing) canvas.focus({ preventScroll: true });
+  torv2ShowFocus();
+}
+
+function torv2ShowFocus() {
+  var note = document.getElementById("focusnote");
+  var canvas = document.getElementById("screen");
+  if (!note || !canvas) return;
+  var active = document.activeElement;
+  var typingField = active && active.id === "typing";
+  note.hidden = document.hasFocus() && (active === canvas || typingField);
+}
+window.addEventListener("focus", torv2ShowFocus);
+window.addEventListener("blur", torv2ShowFocus);
+document.addEventListener("focusin", torv2ShowFocus);
+document.addEventListener("focusout", function () { setTimeout(torv2ShowFocus, 0); });
 
 // --------------------------------------------------------------------- tones
 
@@ -126,8 +191,12 @@ Module.torv2Persist = function () {
 };
 window.addEventListener("pagehide", function () { if (typeof FS !== "undefined") Module.torv2Persist(); });
 
+// The program's end, over the picture, with the way to start it again.
 Module.torv2Ended = function (status) {
-  torv2Status("The program has ended" + (status ? " (exit status " + status + ")" : "") + ". Restart starts it again.");
+  var text = "The program has ended" + (status ? " (exit status " + status + ")" : "") + ".";
+  torv2Status(text);
+  document.getElementById("endedtext").textContent = text;
+  document.getElementById("ended").hidden = false;
   document.getElementById("restart").hidden = false;
   Module.torv2EndedWith = status;
 };
@@ -253,6 +322,7 @@ Module.torv2LoadFiles = function (files) {
     FS.writeFile(dir + "/" + name, f.data);
   });
   document.getElementById("restart").hidden = true;
+  document.getElementById("ended").hidden = true;
   Module.torv2CurrentDisk = root;
   Module.ccall("torv2_load_disk", null, ["string"], [root]);
   return root;
@@ -514,6 +584,9 @@ function torv2DownloadC() {
 
 function torv2Restart() {
   document.getElementById("restart").hidden = true;
+  document.getElementById("ended").hidden = true;
+  Module.torv2EndedWith = undefined;
+  setTimeout(torv2Focus, 0);
   torv2Status("");
   Module.ccall("torv2_load_disk", null, ["string"], [Module.torv2CurrentDisk || "/sample"]);
 }
@@ -535,8 +608,67 @@ window.addEventListener("DOMContentLoaded", function () {
   });
   on("download", "click", torv2DownloadC);
   on("restart", "click", torv2Restart);
+  on("again", "click", torv2Restart);
+  on("fullscreen", "click", torv2FullScreen);
+  on("screen", "pointerdown", function () { torv2Focus(); });
+  torv2SetUpTouch();
+  torv2Focus();
   // Buttons give the keyboard back to the program once used.
-  document.querySelectorAll("button, label").forEach(function (b) {
-    b.addEventListener("click", function () { setTimeout(function () { b.blur(); }, 0); });
+  document.querySelectorAll("#bar button, #bar label, #ended button").forEach(function (b) {
+    b.addEventListener("click", function () { setTimeout(torv2Focus, 0); });
   });
 });
+
+// ------------------------------------------------------------- touch typing
+
+// On a touch screen: a field that brings up the device's keyboard, its characters handed to
+// the program one key at a time, and keys of our own for what such keyboards lack.
+function torv2PressKey(code, key, alt) {
+  var c = allocateUTF8(code), k = allocateUTF8(key);
+  try { Module._torv2_press_key(c, k, alt ? 1 : 0); } finally { _free(c); _free(k); }
+}
+
+var TORV2_TOUCH_KEYS = [["Esc", "Escape", "Escape"], ["Enter", "Enter", "Enter"], ["\u232b", "Backspace", "Backspace"],
+  ["\u2190", "ArrowLeft", "ArrowLeft"], ["\u2191", "ArrowUp", "ArrowUp"], ["\u2193", "ArrowDown", "ArrowDown"],
+  ["\u2192", "ArrowRight", "ArrowRight"], ["F1", "F1", "F1"], ["F2", "F2", "F2"], ["F3", "F3", "F3"]];
+
+function torv2SetUpTouch() {
+  var bar = document.getElementById("touch");
+  var field = document.getElementById("typing");
+  var touch = (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) || "ontouchstart" in window;
+  bar.hidden = !touch;
+  var alt = document.getElementById("alt");
+  TORV2_TOUCH_KEYS.forEach(function (k) {
+    var b = document.createElement("button");
+    b.type = "button";
+    b.textContent = k[0];
+    b.title = k[1];
+    // pointerdown, not click: the field keeps the focus and the device's keyboard stays up.
+    b.addEventListener("pointerdown", function (e) {
+      e.preventDefault();
+      torv2PressKey(k[1], k[2], alt.classList.contains("on"));
+      alt.classList.remove("on");
+    });
+    bar.appendChild(b);
+  });
+  alt.addEventListener("pointerdown", function (e) { e.preventDefault(); alt.classList.toggle("on"); });
+  field.addEventListener("focus", function () { Module.torv2Typing = true; });
+  field.addEventListener("blur", function () { Module.torv2Typing = false; });
+  field.addEventListener("keydown", function (e) {
+    if (e.key === "Enter" || e.key === "Escape" || e.key === "Backspace" && !field.value) {
+      e.preventDefault();
+      torv2PressKey(e.key === "Escape" ? "Escape" : e.key, e.key, false);
+    }
+  });
+  // What the device's keyboard typed, character by character (its key events say little).
+  field.addEventListener("input", function (e) {
+    if (e.inputType === "deleteContentBackward") torv2PressKey("Backspace", "Backspace", false);
+    var typed = field.value;
+    field.value = "";
+    Array.from(typed).forEach(function (ch) {
+      var code = /^[a-z]$/i.test(ch) ? "Key" + ch.toUpperCase() : /^[0-9]$/.test(ch) ? "Digit" + ch : "";
+      torv2PressKey(code, ch, alt.classList.contains("on"));
+    });
+    alt.classList.remove("on");
+  });
+}

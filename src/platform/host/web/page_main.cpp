@@ -54,6 +54,8 @@ bool isModifier(const char* code) {
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     if (torv2_js_typing_in_page()) return EM_FALSE;
     if (isModifier(e->code)) return EM_FALSE;
+    if (host::web::leftToBrowser({e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0}, e->metaKey))
+        return EM_FALSE;
     PageEvent event;
     if (std::strcmp(e->code, "NumLock") == 0) {
         if (e->repeat) return EM_TRUE;  // a lock key toggles once
@@ -137,6 +139,17 @@ std::vector<std::string> machineSettings() {
 }
 
 }  // namespace
+
+// Called by the page's own keys (the touch keyboard): a key press as a KeyboardEvent names it.
+extern "C" EMSCRIPTEN_KEEPALIVE void torv2_press_key(const char* code, const char* key, int alt) {
+    if (!thePage || !code || !key) return;
+    PageEvent event;
+    event.kind = PageEvent::Kind::Key;
+    std::snprintf(event.code, sizeof event.code, "%s", code);
+    std::snprintf(event.key, sizeof event.key, "%s", key);
+    event.alt = alt != 0;
+    thePage->post(event);
+}
 
 // Called by the page's script when the user loads a folder as drive A:.
 extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
