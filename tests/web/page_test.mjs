@@ -263,6 +263,147 @@ const tests = {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   },
+
+  // The page as a page: the picture at whole device pixels per picture pixel, letterboxed, at
+  // two window sizes and at device pixel ratios 2 and 1.5 (screenshots kept in the shots
+  // folder); the browser's keys left to it; full screen; the focus and its loss; the
+  // program's end over the picture and its start again.
+  async page_behaves_like_a_page() {
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const shots = args.shots ? path.resolve(args.shots) : fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-shots-"));
+    fs.mkdirSync(shots, { recursive: true });
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      for (const [width, height, ratio, scale] of [[1400, 1100, 1, 2], [500, 900, 2, 1], [1000, 800, 1.5, 2],
+                                                  [500, 800, 1, null]]) {
+        await page.setViewport({ width, height, deviceScaleFactor: ratio });
+        await openPage(browser, pagePath, page);
+        const shown = await waitForScreen(page, dumps["main.pgm"]);
+        const box = await page.$eval("#screen", (c) => {
+          const r = c.getBoundingClientRect();
+          return { x: r.left, y: r.top, width: r.width, height: r.height };
+        });
+        const name = `page-${width}x${height}-dpr${ratio}.png`;
+        const png = decodePng(await page.screenshot({ path: path.join(shots, name) }));
+        const device = { x: box.x * ratio, y: box.y * ratio, width: box.width * ratio, height: box.height * ratio };
+        const whole = [device.x, device.y, device.width, device.height].every((v) => Math.abs(v - Math.round(v)) < 1e-3);
+        if (scale) {
+          check(shown.ok && Math.round(device.width) === 640 * scale && Math.round(device.height) === 480 * scale && whole,
+                `${width}x${height} at ratio ${ratio}: ${scale} device pixels per picture pixel, on the pixel grid ` +
+                `(${device.width}x${device.height} at ${device.x},${device.y}; ${name})`);
+          const sampled = new Uint8Array(640 * 480 * 4);
+          for (let y = 0; y < 480; y++)
+            for (let x = 0; x < 640; x++)
+              for (const [dx, dy] of [[0, 0], [scale - 1, scale - 1]]) {
+                const from = ((Math.round(device.y) + y * scale + dy) * png.width + Math.round(device.x) + x * scale + dx) * 4;
+                if (dx === 0) sampled.set(png.rgba.subarray(from, from + 4), (y * 640 + x) * 4);
+                else if (png.rgba[from] !== sampled[(y * 640 + x) * 4]) sampled[(y * 640 + x) * 4 + 3] = 0;
+              }
+          const even = sampled.every((v, i) => i % 4 !== 3 || v === 255);
+          const same = compareWithDump(sampled, 640, 480, dumps["main.pgm"]);
+          check(even && same.ok, `every picture pixel one even square of the screen's picture` + same.detail);
+        } else {
+          check(shown.ok && device.width <= width && Math.abs(device.width / device.height - 4 / 3) < 0.01,
+                `${width}x${height} at ratio 1 (less than one device pixel each): scaled down to fit (${device.width}x${device.height})`);
+        }
+        const centred = Math.abs(box.x + box.width / 2 - width / 2) <= 1;
+        check(centred, `the picture is centred in the window (${box.x}, width ${box.width})`);
+      }
+
+      await page.setViewport({ width: 1400, height: 1100, deviceScaleFactor: 1 });
+      await openPage(browser, pagePath, page);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      check(await page.evaluate(() => document.activeElement === document.getElementById("screen")),
+            "the picture has the keyboard on load");
+      // The browser's own keys go on to it; the program's do not.
+      await page.evaluate(() => {
+        window.torv2Seen = {};
+        window.addEventListener("keydown", (e) => { window.torv2Seen[e.code + (e.ctrlKey ? "+ctrl" : "")] = e.defaultPrevented; });
+      });
+      await page.keyboard.press("F11");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("KeyL");
+      await page.keyboard.up("Control");
+      await page.keyboard.press("F2");
+      await keys(page, ["Escape"]);  // F2 opened the date and time
+      const seen = await page.evaluate(() => window.torv2Seen);
+      check(seen.F11 === false && seen["KeyL+ctrl"] === false && seen.F2 === true,
+            `F11 and Ctrl+L left to the browser, F2 taken by the program (${JSON.stringify(seen)})`);
+      // Full screen: the picture alone, at the largest whole scale the screen allows.
+      await page.click("#fullscreen");
+      await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 3000 }).catch(() => {});
+      const full = await page.evaluate(() => ({ element: document.fullscreenElement && document.fullscreenElement.id,
+                                                 scale: Module.torv2Scale }));
+      check(full.element === "screenbox" && Number.isInteger(full.scale), `the full screen button (${JSON.stringify(full)})`);
+      await page.screenshot({ path: path.join(shots, "page-fullscreen.png") });
+      await page.evaluate(() => document.exitFullscreen());
+      // Focus lost: the page says so; a click on the picture gives it back.
+      await page.evaluate(() => document.getElementById("screen").blur());
+      const lost = await page.evaluate(() => !document.getElementById("focusnote").hidden);
+      await page.screenshot({ path: path.join(shots, "page-focus-lost.png") });
+      await page.click("#screen");
+      const back = await page.evaluate(() => document.getElementById("focusnote").hidden &&
+                                             document.activeElement === document.getElementById("screen"));
+      check(lost && back, `the loss of the keyboard shown, and a click on the picture takes it back (${lost}, ${back})`);
+      // Esc on the main screen ends the program: said over the picture, and it starts again.
+      await keys(page, ["Escape"]);
+      await page.waitForFunction(() => !document.getElementById("ended").hidden, { timeout: 5000 }).catch(() => {});
+      const ended = await page.evaluate(() => document.getElementById("ended").hidden ? "" : document.getElementById("endedtext").textContent);
+      await page.screenshot({ path: path.join(shots, "page-ended.png") });
+      check(ended === "The program has ended.", `the end shown over the picture (${JSON.stringify(ended)})`);
+      await page.click("#again");
+      check((await waitForScreen(page, dumps["main.pgm"])).ok &&
+            await page.evaluate(() => document.getElementById("ended").hidden), "Start again: the main screen is back");
+      // The licences, from the page.
+      await page.click("#licences");
+      const about = await page.evaluate(() => {
+        const a = document.getElementById("about");
+        return getComputedStyle(a).display !== "none" && /mtools/.test(a.textContent) && /libmspack/.test(a.textContent) &&
+               /GNU GENERAL PUBLIC LICENSE/.test(a.textContent) && /GNU LESSER GENERAL PUBLIC LICENSE/.test(a.textContent) &&
+               /Bolkhovityanov/.test(a.textContent);
+      });
+      check(about, "the page names mtools, libmspack, the fonts and our code, with their licences");
+      console.log(`     screenshots in ${shots}`);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
+
+  // On a touch screen: the field that brings up the device's keyboard and the keys of our
+  // own type a copy path.
+  async touch_typing_a_copy_path() {
+    const dumps = nativeDumps(native, disk,
+      "dump main.pgm\nkey alt+c\nkey down down down down\nkey enter\ntype C:\\T\nkey enter\ndump done.pgm\n", ["T"]);
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      await page.emulate({ viewport: { width: 500, height: 900, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+                           userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+      await openPage(browser, pagePath, page);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown on a phone-sized touch screen");
+      check(await page.evaluate(() => !document.getElementById("touch").hidden), "the touch keys are shown");
+      await page.evaluate(() => Module.FS.mkdir("/c/T"));
+      const tap = async (selector) => { await page.tap(selector); await new Promise((r) => setTimeout(r, 80)); };
+      // Alt+C from the Alt key of our own and the device's keyboard, MICROSOFT WORD by the
+      // arrow keys of our own, the path from the device's keyboard.
+      await tap("#typing");
+      await tap("#alt");
+      await page.type("#typing", "c", { delay: 40 });
+      await new Promise((r) => setTimeout(r, 300));
+      for (let i = 0; i < 4; i++) await tap("#touch button[title=ArrowDown]");
+      await tap("#touch button[title=Enter]");
+      await page.type("#typing", "C:\\T", { delay: 40 });
+      await tap("#touch button[title=Enter]");
+      const done = await waitForScreen(page, dumps["done.pgm"]);
+      await page.screenshot({ path: path.join(args.shots ? path.resolve(args.shots) : os.tmpdir(), "page-touch-copied.png") });
+      check(done.ok, "the path typed on the touch keyboard: the copy succeeds" + done.detail);
+      const listing = await page.evaluate(() => Module.FS.readdir("/c/T").filter((n) => n[0] !== "."));
+      check(JSON.stringify(listing) === JSON.stringify(["SCREEN.VID"]), `C:\\T holds SCREEN.VID (${listing})`);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
 };
 
 // Entries of a store-only ZIP by its central directory.

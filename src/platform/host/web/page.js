@@ -85,13 +85,21 @@ function torv2Layout() {
     cssH = h * fit;
   }
   canvas.classList.toggle("smooth", scale < 1);
-  canvas.style.width = cssW + "px";
-  canvas.style.height = cssH + "px";
-  // Whole device pixels of margin, from a box that itself starts on the grid.
+  // Laid out at the picture's own size from the page's corner (or the screen's, in full
+  // screen), which lies on the device's pixel grid, and moved and scaled by a transform, which
+  // is not rounded as a layout size such as 853.33 pixels (1280 device pixels at ratio 1.5)
+  // would be. Its corner on a whole device pixel, centred.
   var left = Math.floor((availW - cssW) * ratio / 2) / ratio;
-  var down = full ? Math.floor((availH - cssH) * ratio / 2) / ratio : (Math.ceil(top * ratio) - top * ratio) / ratio;
-  canvas.style.marginLeft = left + "px";
-  canvas.style.marginTop = down + "px";
+  var down = full ? Math.floor((availH - cssH) * ratio / 2) / ratio : Math.ceil(top * ratio) / ratio;
+  canvas.style.width = w + "px";
+  canvas.style.height = h + "px";
+  canvas.style.transform = "translate(" + left + "px, " + down + "px) scale(" + cssW / w + ")";
+  box.style.height = full ? "" : Math.ceil(down - top + cssH) + "px";
+  var ended = document.getElementById("ended");
+  ended.style.left = left + "px";
+  ended.style.top = down + "px";
+  ended.style.width = cssW + "px";
+  ended.style.height = cssH + "px";
   Module.torv2Scale = scale >= 1 ? scale : fit * ratio;
 }
 window.addEventListener("resize", torv2Layout);
