@@ -1,5 +1,5 @@
 # Writes OUT: the page's shell IN with the script SCRIPT (a module of its own, such as the
-# mtools module) inserted before the program's own, as a script element of its own, so that
+# mtools module, with its WebAssembly WASM in base64) inserted before the program's own, as a script element of its own, so that
 # the program's link step leaves it as it is; and with each {{{ TEXT:NAME }}} replaced by the
 # file TEXT_NAME names (a licence), escaped for HTML; TEXTS lists the names, apart by commas.
 file(READ ${IN} shell)
@@ -8,7 +8,9 @@ string(FIND "${script}" "</script" closing)
 if(NOT closing EQUAL -1)
   message(FATAL_ERROR "${SCRIPT} holds </script and cannot stand in the page")
 endif()
-string(REPLACE "{{{ SCRIPT }}}" "<script>\n${script}\n</script>\n{{{ SCRIPT }}}" page "${shell}")
+file(READ ${WASM} wasm)
+string(REPLACE "{{{ SCRIPT }}}"
+       "<script>\n${script}\nvar torv2MtoolsWasm = \"${wasm}\";\n</script>\n{{{ SCRIPT }}}" page "${shell}")
 string(REPLACE "," ";" names "${TEXTS}")
 foreach(name IN LISTS names)
   file(READ ${TEXT_${name}} text)

@@ -58,12 +58,12 @@ target_include_directories(mtools_web PRIVATE ${MTOOLS})
 target_compile_definitions(mtools_web PRIVATE HAVE_CONFIG_H SYSCONFDIR="/etc")
 target_compile_options(mtools_web PRIVATE -Os -fno-strict-aliasing -w)
 # One module, instantiated anew for every command: fresh memory and file system each time, the
-# command's arguments to main, its exit status back (page.js, torv2RunTool).
+# command's arguments to main, its exit status back (page.js, torv2RunTool). Its WebAssembly is
+# compiled once, by the page (mtools.wasm goes into the page as base64, beside mtools.js).
 target_link_options(mtools_web PRIVATE
   -Os
   -sMODULARIZE=1
   -sEXPORT_NAME=torv2Mtools
-  -sSINGLE_FILE=1
   -sENVIRONMENT=web
   -sWASM_ASYNC_COMPILATION=0
   -sINVOKE_RUN=0
@@ -71,3 +71,6 @@ target_link_options(mtools_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','ENV']")
+add_custom_command(TARGET mtools_web POST_BUILD
+  COMMAND base64 -w0 ${CMAKE_CURRENT_BINARY_DIR}/mtools.wasm > ${CMAKE_CURRENT_BINARY_DIR}/mtools.wasm.b64
+  VERBATIM)

@@ -267,6 +267,28 @@ Module.torv2SplitArgs = function (bytes) {
   return list;
 };
 
+// The mtools module's WebAssembly (torv2MtoolsWasm, base64, in the page), compiled once: on
+// first use, or soon after the page has started, whichever comes first.
+function torv2MtoolsCode() {
+  if (!Module.torv2MtoolsCompiled)
+    Module.torv2MtoolsCompiled = new WebAssembly.Module(torv2MtoolsBytes());
+  return Module.torv2MtoolsCompiled;
+}
+
+function torv2MtoolsBytes() {
+  var text = atob(torv2MtoolsWasm), bytes = new Uint8Array(text.length);
+  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+window.addEventListener("load", function () {
+  setTimeout(function () {
+    if (Module.torv2MtoolsCompiled || !WebAssembly.compile) return;
+    WebAssembly.compile(torv2MtoolsBytes()).then(function (code) {
+      Module.torv2MtoolsCompiled = Module.torv2MtoolsCompiled || code;
+    });
+  }, 1000);
+});
+
 Module.torv2RunTool = function (args, imageFd, extraFd, toData, limit) {
   var text = torv2Collector(limit), data = torv2Collector(limit);
   var image = imageFd >= 0 ? FS.getStream(imageFd).node : null;
@@ -275,6 +297,11 @@ Module.torv2RunTool = function (args, imageFd, extraFd, toData, limit) {
   var tool = {
     noInitialRun: true,
     thisProgram: args[0],
+    instantiateWasm: function (imports, receive) {
+      var code = torv2MtoolsCode(), instance = new WebAssembly.Instance(code, imports);
+      receive(instance, code);
+      return instance.exports;
+    },
     stdin: function () { return null; },
     stdout: function (c) { if (c !== null) (toData ? data : text).put(c); },
     stderr: function (c) { if (c !== null) text.put(c); },

@@ -1,18 +1,51 @@
-// Two calls the page's C library declares but does not have, answered as a system without
-// them answers: ENOSYS. The image drive's working copy then copies its bytes itself, and
-// child processes (which a page never starts: the image tools have page_tools.cpp) fail.
+// Two calls the page's C library declares but does not have. copy_file_range copies between
+// two files of the page's file system in one step (the image drive's working copy of a 64 MB
+// image would otherwise go through the heap 64 KB at a time); posix_spawnp answers as a system
+// without processes does (the page never starts one: the image tools have page_tools.cpp).
 // Built into the web page only (emscripten); the native build leaves this file empty.
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace {
+
+// Bytes copied from one file's bytes to the other's (grown as needed), -1 when either is not
+// a file held in memory.
+EM_JS(double, torv2_js_copy_range, (int from, double at, int to, double into, double length), {
+    var source = FS.getStream(from), target = FS.getStream(to);
+    if (!source || !target || !FS.isFile(source.node.mode) || !FS.isFile(target.node.mode)) return -1;
+    var a = source.node, b = target.node;
+    if (a.usedBytes === undefined || b.usedBytes === undefined) return -1;
+    var n = Math.max(0, Math.min(length, a.usedBytes - at));
+    if (n === 0) return 0;
+    if (b.usedBytes < into + n) MEMFS.resizeFileStorage(b, into + n);
+    b.contents.set(a.contents.subarray(at, at + n), into);
+    b.timestamp = Date.now();
+    return n;
+});
+
+}  // namespace
+
 extern "C" {
 
-ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned) {
-    errno = ENOSYS;
-    return -1;
+ssize_t copy_file_range(int from, off_t* at, int to, off_t* into, size_t length, unsigned flags) {
+    // Only the form the image drive uses: both offsets given, no flags.
+    if (!at || !into || flags != 0 || *at < 0 || *into < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const double n = torv2_js_copy_range(from, static_cast<double>(*at), to, static_cast<double>(*into),
+                                         static_cast<double>(length));
+    if (n < 0) {
+        errno = EXDEV;
+        return -1;
+    }
+    *at += static_cast<off_t>(n);
+    *into += static_cast<off_t>(n);
+    return static_cast<ssize_t>(n);
 }
 
 int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const[],

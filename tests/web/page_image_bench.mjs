@@ -1,0 +1,143 @@
+// A copy procedure into disk images in the page against the native program: WordPerfect 5.0's
+// (COPY WP\*.WPD into C:\T, two 200 KB drivers) with C: a 1.44 MB floppy image (mformat) and a
+// 64 MB hard-disk image (sfdisk, mkfs.fat). Natively its time is the headless run's minus that
+// of the same run left at the path prompt (as bench/image_copy.sh); in the page it is from the
+// Enter that ends the path to the drawing of the success screen, by the page's clock.
+//   node page_image_bench.mjs --page build-web/torv2util.html --native build/torv2util [--runs 5]
+//     [--trace 1] (the page's draws, tool runs and stores after the Enter) [--profile 1] (where its time goes)
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { launch, openPage, nativeDumps, waitForScreen, keys } from "./page_support.mjs";
+import { mountInPage } from "./page_images.mjs";
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
+  if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
+  return pairs;
+}, []));
+const pagePath = path.resolve(args.page);
+const native = path.resolve(args.native);
+const runs = Number(args.runs || 5);
+const env = { ...process.env, MTOOLS_SKIP_CHECK: "1", MTOOLSRC: "/dev/null", PATH: process.env.PATH + ":/usr/sbin:/sbin" };
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-imagebench-"));
+const sh = (tool, list, input) => execFileSync(tool, list, { env, input, stdio: [input ? "pipe" : "ignore", "pipe", "pipe"] });
+
+// The disk: WP\ with two 200 KB drivers of random bytes; the images, each with an empty T\.
+const disk = path.join(work, "disk");
+fs.mkdirSync(path.join(disk, "WP"), { recursive: true });
+for (const name of ["T28X6GR.WPD", "T2800GR.WPD"]) {
+  const bytes = Buffer.alloc(204800);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 2654435761 >>> 13) & 0xff;
+  fs.writeFileSync(path.join(disk, "WP", name), bytes);
+}
+const floppy = path.join(work, "floppy.img");
+sh("mformat", ["-C", "-f", "1440", "-i", floppy, "::"]);
+sh("mmd", ["-i", floppy, "::/T"]);
+const hardDisk = path.join(work, "64mb.img");
+fs.writeFileSync(hardDisk, "");
+fs.truncateSync(hardDisk, 64 * 1024 * 1024);
+sh("sfdisk", ["-q", hardDisk], "label: dos\nstart=2048, type=6\n");
+sh("mkfs.fat", ["-F", "16", "-s", "4", "--offset", "2048", hardDisk, "64512"]);
+sh("mmd", ["-i", hardDisk + "@@1048576", "::/T"]);
+
+const KEYS = "key alt+c\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\nkey alt+5\n";
+fs.writeFileSync(path.join(work, "copy.txt"), KEYS + "type C:\\T\nkey enter\nkey esc\n");
+fs.writeFileSync(path.join(work, "prompt.txt"), KEYS + "key esc\nkey esc\n");
+const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+
+function nativeRun(image, script) {
+  fs.copyFileSync(image, path.join(work, "c.img"));
+  const t0 = process.hrtime.bigint();
+  execFileSync(native, ["--no-config", "--headless", "--script", script, "--disk", disk, "--drive",
+                        "C=" + path.join(work, "c.img")], { cwd: work, stdio: "ignore" });
+  return Number(process.hrtime.bigint() - t0) / 1e6;
+}
+
+function nativeCopyMs(image) {
+  const copies = [], prompts = [];
+  for (let i = 0; i < runs; i++) {
+    copies.push(nativeRun(image, "copy.txt"));
+    prompts.push(nativeRun(image, "prompt.txt"));
+  }
+  return median(copies) - median(prompts);
+}
+
+let storeTimes = [];
+async function pageCopyMs(browser, image, done) {
+  const times = [];
+  storeTimes = [];
+  for (let i = 0; i < runs; i++) {
+    const page = await openPage(browser, pagePath);
+    await page.waitForFunction(() => typeof Module !== "undefined" && Module.torv2Frames > 0);
+    const files = [];
+    for (const name of fs.readdirSync(path.join(disk, "WP")))
+      files.push({ path: "WP/" + name, data: fs.readFileSync(path.join(disk, "WP", name)).toString("base64") });
+    await page.evaluate((list) => Module.torv2LoadFiles(list.map((f) => ({
+      path: f.path, data: Uint8Array.from(atob(f.data), (c) => c.charCodeAt(0)) }))), files);
+    await new Promise((r) => setTimeout(r, 500));
+    const answer = await mountInPage(page, "C", image);
+    if (answer) throw new Error(answer);
+    // The image is stored in IndexedDB once mounted; the copy is timed without that going on.
+    await new Promise((r) => setTimeout(r, 300));
+    await page.waitForFunction(() => !Module.torv2Syncing && !Module.torv2SyncAgain, { timeout: 30000 });
+    await keys(page, ["Alt+c", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter", "Alt+5",
+                      "C", ":", "\\", "T"]);
+    await page.evaluate(() => window.addEventListener("keydown", (e) => {
+      if (e.key === "Enter") window.torv2EnterAt = performance.now();
+    }, true));
+    if (args.trace) await page.evaluate(() => {
+      const wrap = (name) => { const f = Module[name]; Module[name] = function () {
+        console.log(name + " at " + (performance.now() - (window.torv2EnterAt || 0)).toFixed(1)); return f.apply(this, arguments); }; };
+      ["torv2Draw", "torv2Persist", "torv2RunTool"].forEach(wrap);
+    });
+    if (args.trace) page.on("console", (m) => console.log("  " + m.text()));
+    let cdp = null;
+    if (args.profile) {
+      cdp = await page.target().createCDPSession();
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+      await cdp.send("Profiler.start");
+    }
+    await keys(page, ["Enter"]);
+    const shown = await waitForScreen(page, done, 30000);
+    if (cdp) {
+      const { profile } = await cdp.send("Profiler.stop");
+      const byId = {}, self = {};
+      for (const n of profile.nodes) byId[n.id] = n;
+      profile.samples.forEach((id, i) => {
+        const f = byId[id].callFrame, k = f.functionName || f.url.slice(-30);
+        self[k] = (self[k] || 0) + profile.timeDeltas[i] / 1000;
+      });
+      console.log(Object.entries(self).sort((a, b) => b[1] - a[1]).slice(0, 12)
+        .map(([k, v]) => `  ${v.toFixed(1)} ms ${k}`).join("\n"));
+    }
+    if (!shown.ok) throw new Error("the copy's success screen did not show" + shown.detail);
+    times.push(shown.ms - await page.evaluate(() => window.torv2EnterAt));
+    // What keeping the changed image costs afterwards: the time its store in IndexedDB takes.
+    const stored = await page.evaluate(() => new Promise((done) => {
+      const t0 = performance.now();
+      Module.torv2Persist();
+      const wait = () => (Module.torv2Syncing ? setTimeout(wait, 5) : done(performance.now() - t0));
+      wait();
+    }));
+    storeTimes.push(stored);
+    await page.close();
+  }
+  return median(times);
+}
+
+const done = nativeDumps(native, disk, KEYS + "type C:\\T\nkey enter\ndump done.pgm\n", ["T"])["done.pgm"];
+const browser = await launch();
+try {
+  for (const [label, image] of [["1.44 MB floppy image", floppy], ["64 MB hard-disk image", hardDisk]]) {
+    const mine = await pageCopyMs(browser, image, done);
+    const theirs = nativeCopyMs(image);
+    console.log(`copy procedure (2 x 200 KB) into a ${label}: page ${mine.toFixed(0)} ms, native ${theirs.toFixed(0)} ms ` +
+                `(${(mine / theirs).toFixed(2)} x; medians of ${runs}); then the page keeps the image in IndexedDB in ` +
+                `${median(storeTimes).toFixed(0)} ms`);
+  }
+} finally {
+  await browser.torv2Close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
