@@ -6,10 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh test
-# The web page's tests: emscripten (with node-acorn) builds the page, Chromium shows it, and
-# puppeteer-core from tests/web/package-lock.json (npm ci, from the npm registry) drives it.
+# The web page's tests: emscripten (with node-acorn, and patch for the libraries in third_party/)
+# builds the page, Chromium shows it, and puppeteer-core from tests/web/package-lock.json (npm ci,
+# from the npm registry) drives it.
 # Debian's nodejs comes without npm; a Node.js that brings its own keeps it.
-web=$(for p in emscripten node-acorn chromium; do
+web=$(for p in emscripten node-acorn chromium patch; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"; done)
 command -v npm >/dev/null || web="$web npm"
 if [ -n "${web// /}" ]; then

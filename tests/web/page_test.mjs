@@ -193,6 +193,7 @@ const tests = {
         const saved = await downloadImage(page, letter);
         check(saved.name === path.basename(file), `the download is named as the image was (${saved.name})`);
         const read = readImage(saved.file, letter === "D" ? 2048 * 512 : 0);
+        for (const f of [saved.file, saved.file + ".volume"]) fs.rmSync(f, { force: true });
         check(read.listing.includes("SCREEN   VID"), `natively, mdir lists WORD\\SCREEN.VID on the downloaded image`);
         check(read.file.equals(expected), "natively, mtype gives SCREEN.VID byte for byte");
         check(read.fsck.status === 0, `natively, fsck.fat -n finds the file system clean (${read.fsck.output.trim().split("\n").pop()})`);
