@@ -358,6 +358,14 @@ Module.torv2LoadFiles = function (files) {
   });
   document.getElementById("restart").hidden = true;
   document.getElementById("ended").hidden = true;
+  // The folder takes the place of an image mounted as A:.
+  var mounted = torv2Mounted();
+  if (mounted.A) {
+    torv2Remove(mounted.A.path.replace(/\/[^\/]*$/, ""));
+    delete mounted.A;
+    torv2SetMounted(mounted);
+    torv2ShowImages();
+  }
   Module.torv2CurrentDisk = root;
   Module.ccall("torv2_load_disk", null, ["string"], [root]);
   return root;
@@ -623,7 +631,9 @@ function torv2Restart() {
   Module.torv2EndedWith = undefined;
   setTimeout(torv2Focus, 0);
   torv2Status("");
-  Module.ccall("torv2_load_disk", null, ["string"], [Module.torv2CurrentDisk || "/sample"]);
+  // Again on the disk it ran on: the image mounted as A:, else the folder loaded, else the sample.
+  var image = torv2Mounted().A;
+  Module.ccall("torv2_load_disk", null, ["string"], [image ? image.path : Module.torv2CurrentDisk || "/sample"]);
 }
 
 window.addEventListener("DOMContentLoaded", function () {
