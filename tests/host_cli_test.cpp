@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -660,4 +661,54 @@ TEST(terminationSignals, a_signal_in_the_first_100_ms_always_ends_with_128_plus_
             << strsignal(n) << " after " << delay.count() << " us: " << r.err();
         EXPECT_FALSE(r.killed()) << strsignal(n) << " after " << delay.count() << " us took its default action";
     }
+}
+
+// Every machine key sets its own part of the configuration; a bad value changes nothing and
+// names the key.
+TEST(applyMachineSetting, every_key_sets_its_field_and_a_bad_value_changes_nothing) {
+    using Config = pc::MachineConfig;
+    struct Case {
+        const char* setting;
+        bool (*holds)(const Config& c);
+    } accepted[] = {
+        {"signature=E000:0100", [](const Config& c) { return c.signaturePresent && c.signatureSegment == 0xE000 && c.signatureOffset == 0x100; }},
+        {"signature=none", [](const Config& c) { return !c.signaturePresent; }},
+        {"display=cga", [](const Config& c) { return c.display == pc::Display::Cga; }},
+        {"display=68,10", [](const Config& c) { return c.display == pc::Display::Raw && c.displayBytes[0] == 0x68 && c.displayBytes[1] == 0x10; }},
+        {"rom_text=C000:0010:TORV", [](const Config& c) { return c.romTexts.size() == 1 && c.romTexts[0].offset == 0x10 && c.romTexts[0].text == "TORV"; }},
+        {"mouse=no", [](const Config& c) { return !c.mouse; }},
+        {"fpu=yes", [](const Config& c) { return c.fpu; }},
+        {"video_memory=256", [](const Config& c) { return c.videoMemoryKb == 256; }},
+        {"base_memory=512", [](const Config& c) { return c.baseMemoryKb == 512; }},
+        {"extended_memory=65535", [](const Config& c) { return c.extendedMemoryKb == 65535; }},
+        {"ems=100", [](const Config& c) { return c.emsPresent && c.emsPages == 100 && c.emsStatus == 0; }},
+        {"ems=status=84", [](const Config& c) { return c.emsPresent && c.emsStatus == 0x84 && c.emsPages == 0; }},
+        {"sr09=1F", [](const Config& c) { return c.sr09 == 0x1F; }},
+        {"sr0a=ff", [](const Config& c) { return c.sr0a == 0xFF; }},
+        {"sr0f=03", [](const Config& c) { return c.sr0f == 3; }},
+        {"dcc=04,08", [](const Config& c) { return c.dccPrimary == 4 && c.dccSecondary == 8; }},
+        {"bios_segment=E000", [](const Config& c) { return c.biosSegment == 0xE000; }},
+        {"clock=1992-01-15T12:00:00", [](const Config& c) { return c.clockStart == 695476800; }},
+    };
+    for (const Case& c : accepted) {
+        Config config;
+        EXPECT_EQ(pc::applyMachineSetting(config, c.setting), "") << c.setting;
+        EXPECT_TRUE(c.holds(config)) << c.setting;
+    }
+    const char* refused[] = {"signature=C000", "signature=10000:0", "display=ega", "display=100,10", "rom_text=C000:0010:",
+                             "mouse=maybe", "video_memory=1024", "base_memory=65536", "base_memory=-1", "ems=status=100",
+                             "sr09=100", "sr0f=", "dcc=04", "bios_segment=G000", "clock=2026-02-29T00:00:00",
+                             "clock=1979-12-31T23:59:59"};
+    for (const char* setting : refused) {
+        Config config;
+        const std::string key(setting, std::strchr(setting, '=') - setting);
+        const std::string message = pc::applyMachineSetting(config, setting);
+        EXPECT_NE(message.find("for machine key '" + key + "'"), std::string::npos) << setting << ": " << message;
+        Config plain;
+        EXPECT_EQ(config.baseMemoryKb, plain.baseMemoryKb);
+        EXPECT_EQ(config.romTexts.size(), 0u) << setting;
+    }
+    Config config;
+    EXPECT_EQ(pc::applyMachineSetting(config, "colour=blue"), "unknown machine key 'colour'");
+    EXPECT_EQ(pc::applyMachineSetting(config, "mouse"), "machine setting 'mouse' is not KEY=VALUE");
 }
