@@ -173,6 +173,18 @@ std::string applyFullscreen(ParseState& state, bool on) {
     return "";
 }
 
+// An option that switches something on, and one whose value is kept as it stands.
+template <bool Options::*Flag>
+std::string setFlag(ParseState& state, const std::string&) {
+    state.options.*Flag = true;
+    return "";
+}
+template <std::string Options::*Field>
+std::string setText(ParseState& state, const std::string& value) {
+    state.options.*Field = value;
+    return "";
+}
+
 constexpr OptionSpec OPTIONS[] = {
     {"disk", 0, true,
      [](ParseState& s, const std::string& v) {
@@ -182,9 +194,9 @@ constexpr OptionSpec OPTIONS[] = {
          return std::string();
      }},
     {"drive", 0, true, applyDrive},
-    {"headless", 0, false, [](ParseState& s, const std::string&) { return s.options.headless = true, std::string(); }},
-    {"script", 0, true, [](ParseState& s, const std::string& v) { return s.options.script = v, std::string(); }},
-    {"trace", 0, true, [](ParseState& s, const std::string& v) { return s.options.trace = v, std::string(); }},
+    {"headless", 0, false, setFlag<&Options::headless>},
+    {"script", 0, true, setText<&Options::script>},
+    {"trace", 0, true, setText<&Options::trace>},
     {"machine", 0, true,
      [](ParseState& s, const std::string& v) { return pc::applyMachineSetting(s.options.machine, v); }},
     {"scale", 0, true, applyScale},
@@ -203,9 +215,9 @@ constexpr OptionSpec OPTIONS[] = {
          s.options.config.clear();
          return std::string();
      }},
-    {"print-config", 0, false, [](ParseState& s, const std::string&) { return s.options.printConfig = true, std::string(); }},
-    {"help", 'h', false, [](ParseState& s, const std::string&) { return s.options.help = true, std::string(); }},
-    {"version", 'V', false, [](ParseState& s, const std::string&) { return s.options.version = true, std::string(); }},
+    {"print-config", 0, false, setFlag<&Options::printConfig>},
+    {"help", 'h', false, setFlag<&Options::help>},
+    {"version", 'V', false, setFlag<&Options::version>},
 };
 
 // An option as written: its spec, and its value when it came after "=".
