@@ -712,3 +712,84 @@ TEST(applyMachineSetting, every_key_sets_its_field_and_a_bad_value_changes_nothi
     EXPECT_EQ(pc::applyMachineSetting(config, "colour=blue"), "unknown machine key 'colour'");
     EXPECT_EQ(pc::applyMachineSetting(config, "mouse"), "machine setting 'mouse' is not KEY=VALUE");
 }
+
+// The Pictures folder as the desktop defines it: the environment first, then user-dirs.dirs as
+// xdg-user-dir reads it; a folder that does not exist or is the home folder itself counts for none.
+TEST(desktopPicturesFolder, follows_the_environment_then_user_dirs) {
+    const fs::path dir = freshDir("");
+    const fs::path home = dir / "home";
+    for (const char* sub : {"home/.config", "home/Bilder", "home/Images", "xdg", "elsewhere/Pics"})
+        fs::create_directories(dir / sub);
+    struct Case {
+        const char* what;
+        std::string environment;    // XDG_PICTURES_DIR
+        std::string configHome;     // XDG_CONFIG_HOME
+        std::string userDirs;       // home/.config/user-dirs.dirs
+        std::string xdgUserDirs;    // xdg/user-dirs.dirs
+        fs::path folder;            // what it gives; empty for none
+        fs::path screenshots;       // where the screenshots then go
+    } cases[] = {
+        {"the environment", (dir / "elsewhere/Pics").string(), "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "",
+         dir / "elsewhere/Pics", dir / "elsewhere/Pics/torv2util"},
+        {"user-dirs.dirs under $HOME", "", "", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "", home / "Bilder", home / "Bilder/torv2util"},
+        {"an absolute path", "", "", "XDG_PICTURES_DIR=\"" + (dir / "elsewhere/Pics").string() + "\"\n", "",
+         dir / "elsewhere/Pics", dir / "elsewhere/Pics/torv2util"},
+        {"XDG_CONFIG_HOME's file", "", (dir / "xdg").string(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "XDG_PICTURES_DIR=\"$HOME/Images\"\n", home / "Images", home / "Images/torv2util"},
+        {"a relative environment is ignored", "Pics", "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "", home / "Bilder",
+         home / "Bilder/torv2util"},
+        {"switched off: the home folder", "", "", "XDG_PICTURES_DIR=\"$HOME/\"\n", "", {},
+         home / ".local/share/torv2util"},
+        {"a folder that does not exist", "", "", "XDG_PICTURES_DIR=\"$HOME/Photos\"\n", "", {},
+         home / ".local/share/torv2util"},
+        {"a value without quotes", "", "", "XDG_PICTURES_DIR=$HOME/Bilder\n", "", {}, home / ".local/share/torv2util"},
+        {"a control byte", "", "", "XDG_PICTURES_DIR=\"$HOME/Bil\x1b" "der\"\n", "", {}, home / ".local/share/torv2util"},
+        {"no file", "", "", "", "", {}, home / ".local/share/torv2util"},
+    };
+    const char* names[] = {"HOME", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    std::map<std::string, std::string> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) saved[name] = value;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        c.environment.empty() ? ::unsetenv("XDG_PICTURES_DIR") : ::setenv("XDG_PICTURES_DIR", c.environment.c_str(), 1);
+        c.configHome.empty() ? ::unsetenv("XDG_CONFIG_HOME") : ::setenv("XDG_CONFIG_HOME", c.configHome.c_str(), 1);
+        fs::remove(home / ".config/user-dirs.dirs");
+        fs::remove(dir / "xdg/user-dirs.dirs");
+        if (!c.userDirs.empty()) write(home / ".config/user-dirs.dirs", c.userDirs);
+        if (!c.xdgUserDirs.empty()) write(dir / "xdg/user-dirs.dirs", c.xdgUserDirs);
+        EXPECT_EQ(host::desktopPicturesFolder(), c.folder);
+        EXPECT_EQ(host::defaultScreenshotFolder(), c.screenshots);
+    }
+    for (const char* name : names) {
+        if (saved.count(name))
+            ::setenv(name, saved[name].c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+}
+
+TEST(checkFolderToMake, a_folder_or_one_that_can_be_made_is_fine) {
+    const fs::path dir = freshDir("");
+    fs::create_directories(dir / "folder");
+    write(dir / "file", "x");
+    struct Case {
+        fs::path folder;
+        std::string problem;  // its start; "" for none
+    } cases[] = {
+        {dir / "folder", ""},
+        {dir / "folder/new/deeper", ""},
+        {dir / "file", "is not a directory"},
+        {dir / "file/below", "cannot be made: '" + (dir / "file").string() + "' is not a directory"},
+        {"/dev/zero", "is not a directory"},
+        {dir / "file/below/more", "cannot be made: '" + (dir / "file").string() + "' is not a directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = host::checkFolderToMake(c.folder);
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.folder;
+        EXPECT_EQ(problem.empty(), c.problem.empty()) << c.folder << ": " << problem;
+    }
+}
