@@ -82,14 +82,18 @@ public:
         if (status_ >= 0 || pid_ <= 0) return status_;
         const auto until = std::chrono::steady_clock::now() + limit;
         int raw = 0;
-        while (::waitpid(pid_, &raw, WNOHANG) == 0) {
+        struct rusage usage {};
+        while (::wait4(pid_, &raw, WNOHANG, &usage) == 0) {
             if (std::chrono::steady_clock::now() > until) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         killed_ = WIFSIGNALED(raw);
+        maxResidentKb_ = usage.ru_maxrss;
         return status_;
     }
+    // The most memory it held at once, in KB (once it has ended).
+    long maxResidentKb() const { return maxResidentKb_; }
     // Whether it ended by a signal's default action rather than by exiting.
     bool killed() const { return killed_; }
     std::string out() const { return readFile(dir_ / "stdout.txt"); }
@@ -100,16 +104,18 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
     bool killed_ = false;
+    long maxResidentKb_ = 0;
 };
 
 struct Result {
     int status;
     std::string out, err;
+    long maxResidentKb;
 };
 Result run(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> env = {}) {
     Spawned r(dir, std::move(args), std::move(env));
     int status = r.wait();
-    return {status, r.out(), r.err()};
+    return {status, r.out(), r.err(), r.maxResidentKb()};
 }
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
@@ -535,12 +541,15 @@ TEST(inputFiles, a_device_a_fifo_a_huge_file_or_a_long_line_is_refused_in_one_li
         EXPECT_EQ(script.status, 2);
         EXPECT_EQ(script.err.rfind("torv2util: the script '" + std::string(c.file) + "' " + c.message, 0), 0u) << script.err;
         EXPECT_TRUE(oneLine(script.err)) << script.err;
+        // Neither the 100 MB file nor the endless device was read into memory.
+        EXPECT_LT(script.maxResidentKb, 90 * 1024);
         auto settings = run(dir, {"--config", c.file, "--print-config"});
         EXPECT_EQ(settings.status, 2);
         EXPECT_EQ(settings.err.rfind("torv2util: the settings file '" + std::string(c.file) + "' " + c.message, 0), 0u)
             << settings.err;
         EXPECT_TRUE(oneLine(settings.err)) << settings.err;
         EXPECT_EQ(settings.out, "");
+        EXPECT_LT(settings.maxResidentKb, 90 * 1024);
     }
     auto longLine = run(dir, {"--no-config", "--script", "long.txt"});
     EXPECT_EQ(longLine.status, 2);
@@ -548,10 +557,6 @@ TEST(inputFiles, a_device_a_fifo_a_huge_file_or_a_long_line_is_refused_in_one_li
     auto longSetting = run(dir, {"--config", "long.conf", "--print-config"});
     EXPECT_EQ(longSetting.status, 2);
     EXPECT_EQ(longSetting.err, "torv2util: long.conf:2: the line is longer than 4096 bytes\n");
-    // None of the runs read the 100 MB file or the endless device into memory.
-    struct rusage usage {};
-    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 90 * 1024) << "KB at most in one run";
 }
 
 // A control byte never gets into a setting, and no message shows one raw.
