@@ -535,6 +535,11 @@ TEST(inputFiles, a_device_a_fifo_a_huge_file_or_a_long_line_is_refused_in_one_li
         {"folder", "is a directory"},
         {"big.txt", "is larger than "},
     };
+    // A child started from this process counts this process's memory at the start as its own
+    // (the spawn shares it until the program is loaded): the bound is above that.
+    struct rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    const long bound = self.ru_maxrss + 90 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         auto script = run(dir, {"--no-config", "--script", c.file, "--drive", "C=none"});
@@ -542,14 +547,14 @@ TEST(inputFiles, a_device_a_fifo_a_huge_file_or_a_long_line_is_refused_in_one_li
         EXPECT_EQ(script.err.rfind("torv2util: the script '" + std::string(c.file) + "' " + c.message, 0), 0u) << script.err;
         EXPECT_TRUE(oneLine(script.err)) << script.err;
         // Neither the 100 MB file nor the endless device was read into memory.
-        EXPECT_LT(script.maxResidentKb, 90 * 1024);
+        EXPECT_LT(script.maxResidentKb, bound);
         auto settings = run(dir, {"--config", c.file, "--print-config"});
         EXPECT_EQ(settings.status, 2);
         EXPECT_EQ(settings.err.rfind("torv2util: the settings file '" + std::string(c.file) + "' " + c.message, 0), 0u)
             << settings.err;
         EXPECT_TRUE(oneLine(settings.err)) << settings.err;
         EXPECT_EQ(settings.out, "");
-        EXPECT_LT(settings.maxResidentKb, 90 * 1024);
+        EXPECT_LT(settings.maxResidentKb, bound);
     }
     auto longLine = run(dir, {"--no-config", "--script", "long.txt"});
     EXPECT_EQ(longLine.status, 2);
