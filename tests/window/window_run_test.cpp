@@ -659,7 +659,11 @@ TEST_F(windowRun, f12_in_fullscreen_shows_a_notice_that_no_screenshot_holds) {
     EXPECT_TRUE(until([&](const Shot& s) { return full(s, NOTICE_X, NOTICE_Y) == BLACK && full(s, NOTICE_X, 446) == WHITE; }))
         << "no notice over the picture";
     key("F12");  // while the notice shows
-    ASSERT_TRUE(waitFor([&] { return filesIn(pictures()).size() == 2; })) << readAll(dir_ / "err.txt");
+    // Each line on standard error comes once its picture is written whole.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string err = readAll(dir_ / "err.txt");
+        return filesIn(pictures()).size() == 2 && std::count(err.begin(), err.end(), '\n') == 2;
+    })) << readAll(dir_ / "err.txt");
     for (const fs::path& file : filesIn(pictures())) {
         SCOPED_TRACE(file);
         const Png png = readPng(file);
