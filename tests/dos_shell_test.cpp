@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/host_fs.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/machine.h"
-#include "platform/pc/mouse.h"
+#include "platform/firmware/mouse.h"
 
 namespace {
 

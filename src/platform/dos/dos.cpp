@@ -15,7 +15,7 @@
 
 #include "platform/dos/devices.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 #include "platform/dos/names.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"

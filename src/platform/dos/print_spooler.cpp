@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 
 extern char** environ;
 

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/expanded_memory.h"
+#include "platform/firmware/expanded_memory.h"
 #include "platform/pc/fonts.h"
-#include "platform/pc/keyboard.h"
+#include "platform/firmware/keyboard.h"
 #include "platform/pc/machine_config.h"
 #include "platform/pc/memory_map.h"
-#include "platform/pc/mouse.h"
+#include "platform/firmware/mouse.h"
 #include "platform/pc/registers.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/vga.h"
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
 
 namespace dos {
 class Dos;

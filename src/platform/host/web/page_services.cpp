@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dos/image_fs.h"
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 
 namespace fs = std::filesystem;
 

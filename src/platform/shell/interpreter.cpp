@@ -3,7 +3,7 @@
 // prompt with its line editing. Devices are in interpreter_devices.cpp, redirections and pipes
 // in redirection.cpp.
 #include "platform/dos/messages.h"
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "platform/dos/expand.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
