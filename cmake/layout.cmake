@@ -52,6 +52,11 @@ foreach(folder ${TORV2_PROGRAM_FOLDERS})
   list(APPEND TORV2_VIEW_OF_FOLDERS "${folder}/=program")
 endforeach()
 
+# The layout test reads the lists above and nothing more.
+if(TORV2_LAYOUT_LISTS_ONLY)
+  return()
+endif()
+
 # torv2_view(NAME PATH...): ${TORV2_VIEWS}/NAME holds a link to src/PATH for each PATH.
 function(torv2_view name)
   set(view ${TORV2_VIEWS}/${name})
