@@ -71,14 +71,13 @@ foreach(view ${TORV2_VIEW_NAMES})
   torv2_view(${view} ${TORV2_VIEW_${view}})
 endforeach()
 
-# torv2_sources(VAR FOLDER...): every .cpp right in the folders (not below), found afresh at
-# each build.
+# torv2_sources(VAR FOLDER...): every .cpp under the folders, found afresh at each build.
 function(torv2_sources var)
   set(patterns)
   foreach(folder ${ARGN})
     list(APPEND patterns ${TORV2_ROOT}/src/${folder}/*.cpp)
   endforeach()
-  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${patterns})
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -92,11 +91,14 @@ foreach(path ${TORV2_DOS_HOST_SOURCES})
 endforeach()
 list(REMOVE_ITEM TORV2_DOS_SOURCES ${TORV2_DOS_HOST_FILES})
 torv2_sources(TORV2_SHELL_SOURCES platform/shell)
-torv2_sources(TORV2_MACHINE_TOP_SOURCES platform)
-# The host: the command line and its helpers, the headless runner and the page's key table
-# (plain C++, tested natively); each front end's own files are added by its build (window/
-# natively, the rest of web/ in the page).
-torv2_sources(TORV2_HOST_SOURCES platform/host platform/host/headless)
+# The services and the composition: the files right in platform/.
+file(GLOB TORV2_MACHINE_TOP_SOURCES CONFIGURE_DEPENDS ${TORV2_ROOT}/src/platform/*.cpp)
+# The host: the command line and its helpers, the headless runner and everything else under
+# host/ but the two front ends' own folders, and the page's key table (plain C++, tested
+# natively); each front end's own files are added by its build (window/ natively, the rest of
+# web/ in the page).
+torv2_sources(TORV2_HOST_SOURCES platform/host)
+list(FILTER TORV2_HOST_SOURCES EXCLUDE REGEX "/src/platform/host/(window|web)/")
 list(APPEND TORV2_HOST_SOURCES ${TORV2_ROOT}/src/platform/host/web/dom_keys.cpp)
 torv2_sources(TORV2_WEB_SOURCES platform/host/web)
 list(REMOVE_ITEM TORV2_WEB_SOURCES ${TORV2_ROOT}/src/platform/host/web/dom_keys.cpp)
