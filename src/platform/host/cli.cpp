@@ -16,6 +16,7 @@
 #include "platform/host/settings.h"
 #include "platform/host/signals.h"
 #include "platform/host/user_input.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -432,7 +433,7 @@ bool checkScreenshotFolder(const Options& options) {
 
 // Mounts drive A: and the drives the options name on machine; with makeDriveC, also the default
 // drive C: when no drive C is named (made on first use). False after the message.
-bool mountDrives(pc::Machine& machine, const Options& options, const DiskChoice& disk, bool makeDriveC) {
+bool mountDrives(platform::System& machine, const Options& options, const DiskChoice& disk, bool makeDriveC) {
     std::string problem =
         disk.isImage ? machine.dos().mountImage('A', disk.image) : machine.dos().mount('A', disk.path, false);
     if (!problem.empty()) return fail(from(options.diskOrigin) + problem), false;
@@ -532,14 +533,14 @@ private:
 
 // Builds the machine, mounts the drives and runs the program headless or in the window.
 int runMachine(const Program& program, const Options& options, const DiskChoice& disk, const Script& script,
-               WindowRunner runWindow, TerminationSignals& signals) {
+               WindowRunner runWindow, const dos::Backends& backends, TerminationSignals& signals) {
     std::unique_ptr<TraceFile> trace;
     if (!options.trace.empty()) {
         trace = std::make_unique<TraceFile>(options.trace);
         if (!trace->opened()) return fail("cannot write the trace file '" + options.trace + "'");
     }
     // Headless runs keep time to themselves unless a clock is given: reproducible screens.
-    pc::Machine machine(options.machine);
+    platform::System machine(options.machine, backends);
     if (trace) {
         TraceFile* t = trace.get();
         machine.setTraceSink([t](const std::string& event) { t->write(event); });
@@ -571,7 +572,8 @@ int runMachine(const Program& program, const Options& options, const DiskChoice&
 
 // The phases of a run: gather the options, resolve and check every path they name, then
 // print the settings or run the program.
-int runHost(int argc, char** argv, const Program& program, WindowRunner runWindow, TerminationSignals& signals) {
+int runHost(int argc, char** argv, const Program& program, WindowRunner runWindow, const dos::Backends& backends,
+            TerminationSignals& signals) {
     Options options;
     if (const int status = gatherOptions(argc, argv, options); status >= 0) return status;
     const std::string sampleDisk = findSampleDisk(argc > 0 ? argv[0] : nullptr);
@@ -580,7 +582,7 @@ int runHost(int argc, char** argv, const Program& program, WindowRunner runWindo
         return STATUS_BAD_INPUT;
     if (options.printConfig) {
         // Images are refused here as at start: they are mounted, and let go at once.
-        pc::Machine machine(options.machine);
+        platform::System machine(options.machine, backends);
         if (!mountDrives(machine, options, disk, false)) return STATUS_BAD_INPUT;
         return printConfig(options, sampleDisk);
     }
@@ -590,16 +592,16 @@ int runHost(int argc, char** argv, const Program& program, WindowRunner runWindo
     if (!loadScript(options, script)) return STATUS_BAD_INPUT;
     if (!options.headless && !runWindow) return fail("this build has no window; run with --headless");
     if (int n = pendingTerminationSignal()) return signalStatus(n);
-    return runMachine(program, options, disk, script, runWindow, signals);
+    return runMachine(program, options, disk, script, runWindow, backends, signals);
 }
 
 }  // namespace
 
-int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow) {
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow, const dos::Backends& backends) {
     // First of all: from here on a termination signal ends the run through this function's
     // normal return, which gives up the disk images' locks and working copies with the drives.
     TerminationSignals signals;
-    const int status = runHost(argc, argv, program, runWindow, signals);
+    const int status = runHost(argc, argv, program, runWindow, backends, signals);
     if (const int n = pendingTerminationSignal(); n != 0 && status < 128) return signalStatus(n);
     return status;
 }
