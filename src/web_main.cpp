@@ -1,5 +1,6 @@
-// torv2util in a web page: hands the program's entry points to the page's front end, and the
-// image drives the page's way of running the image tools.
+// torv2util in a web page, the page's composition root: hands the program's entry points and
+// the page's backends for disk images and printing to the page's front end, and the image
+// drives the page's way of running the image tools.
 // Built into the web page only (emscripten).
 #ifdef __EMSCRIPTEN__
 #include "app/app.h"
@@ -9,6 +10,6 @@
 
 int main() {
     dos::useToolRunner(&host::web::pageToolRunner());
-    return host::web::runPage(host::Program{programMain, exitProgram});
+    return host::web::runPage(host::Program{programMain, exitProgram}, host::web::pageBackends());
 }
 #endif

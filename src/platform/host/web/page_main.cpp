@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/backends.h"
 #include "platform/dos/image_fs.h"
 
 #include "platform/host/cli.h"
@@ -30,8 +31,10 @@ constexpr const char* DRIVE_C = "/c";
 constexpr const char* CANVAS = "#screen";
 constexpr int PICTURE_W = 640, PICTURE_H = 480;
 
-// The event callbacks and the command line runner have no other way to the page.
+// The event callbacks and the command line runner have no other way to the page, nor the
+// page's script to the backends DOS mounts images with.
 Page* thePage = nullptr;
+const dos::Backends* theBackends = nullptr;
 
 // The disk images mounted as C: and D: (set by the page's script through torv2_mount_image);
 // an image as A: is the page's disk. C: is the page's folder when no image stands in for it.
@@ -165,7 +168,7 @@ std::string imageProblem(int letter, const std::string& path) {
     if (!dos::parseImageName(path, wanted)) return "the disk image '" + path + "' does not exist";
     wanted.readOnly = wanted.readOnly || letter == 'A';
     std::string problem;
-    if (!dos::openImageDrive(wanted, problem)) return problem;
+    if (!theBackends || !theBackends->openImage || !theBackends->openImage(wanted, problem)) return problem;
     return {};
 }
 
@@ -222,9 +225,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torv2_mount_image(int letter, const 
     return "";
 }
 
-int host::web::runPage(const host::Program& program) {
+int host::web::runPage(const host::Program& program, const dos::Backends& backends) {
     Page page;
     thePage = &page;
+    theBackends = &backends;
     page.setDisk(SAMPLE_DISK);
     mountKeptImages(page);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, onKeyDown);
@@ -250,7 +254,7 @@ int host::web::runPage(const host::Program& program) {
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         page.clearQuit();
-        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), program, runInPage);
+        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), program, runInPage, backends);
         if (page.quitAsked()) continue;  // a new disk was loaded: start again on it
         // The program ended on its own: the page says so and waits for a restart.
         torv2_js_ended(status);
