@@ -52,8 +52,11 @@ export function readImage(file, offset) {
 // What the native program says when asked to mount file as C:, without "torv2util: " and with
 // the image named by its file name alone.
 export function nativeRefusal(native, disk, file) {
+  const script = path.join(path.dirname(file), "refusal-script.txt");
+  fs.writeFileSync(script, "key esc\n");
   const r = spawnSync(native, ["--disk", disk, "--drive", "C=" + path.basename(file), "--headless", "--script",
-                               "/dev/null"], { cwd: path.dirname(file), encoding: "utf8" });
+                               script], { cwd: path.dirname(file), encoding: "utf8" });
+  fs.rmSync(script, { force: true });
   return r.stderr.trim().split("\n")[0].replace(/^torv2util: /, "");
 }
 

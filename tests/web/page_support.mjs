@@ -71,7 +71,9 @@ export function nativeDumps(native, disk, script, folders = []) {
     try {
       execFileSync(native, ["--disk", disk, "--drive", "C=" + c, "--script", "script.txt"], { cwd: dir, stdio: "pipe" });
     } catch (error) {
-      if (error.status !== 3 && error.status !== 0) throw new Error(`the headless runner failed: ${error.stderr}`);
+      // 6: the program ended before the Esc presses added to end it ran out; that is fine.
+      if (error.status !== 3 && error.status !== 0 && error.status !== 6)
+        throw new Error(`the headless runner failed: ${error.stderr}`);
     }
     const dumps = {};
     for (const name of fs.readdirSync(dir)) if (name.endsWith(".pgm")) dumps[name] = readPgm(path.join(dir, name));
