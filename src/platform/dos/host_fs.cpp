@@ -609,12 +609,6 @@ public:
         }
     }
 
-    fs::path realPath(const Components& path) override {
-        Location where;
-        if (locate(path, true, where) != 0) return {};
-        return hostPath(where.real);
-    }
-
     fs::path hostPath(const Components& path) const override {
         fs::path p = rootPath_;
         for (const auto& c : path) p /= c;

@@ -155,9 +155,6 @@ public:
             failed = failed || f.result != 0;
         }
     }
-    // The host path of an entry for programs that take a path (the print spooler): links inside
-    // the drive resolved. Empty when it cannot be reached.
-    virtual std::filesystem::path realPath(const Components& path) = 0;
     // The host path the components name as they stand.
     virtual std::filesystem::path hostPath(const Components& path) const = 0;
     // The end of a DOS command: a drive that gathers a command's changes makes them final here

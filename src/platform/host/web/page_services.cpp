@@ -23,7 +23,7 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& er
 // No printer: PRINT says so.
 fs::path findPrintSpooler() { return {}; }
 
-int runPrintSpooler(const fs::path&, const fs::path&, std::string&) { return -1; }
+int runPrintSpooler(const fs::path&, int, std::string&) { return -1; }
 int runPrintSpoolerOnData(const fs::path&, std::string_view, std::string&) { return -1; }
 
 }  // namespace dos
