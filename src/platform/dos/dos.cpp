@@ -176,7 +176,10 @@ struct Dos::Impl {
     }
 };
 
-Dos::Dos(pc::Machine& machine) : machine_(machine), impl_(new Impl(machine)) {}
+Dos::Dos(pc::Machine& machine) : machine_(machine), impl_(new Impl(machine)) {
+    // Every file operation and every block of bytes moved is progress for the hang watch.
+    impl_->drives.setProgress([&machine] { machine.noteProgress(); });
+}
 
 Dos::~Dos() { delete impl_; }
 

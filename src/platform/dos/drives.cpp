@@ -58,6 +58,7 @@ std::string DriveTable::mount(char letter, std::shared_ptr<DriveFs> files, bool 
     if (!files) return "no drive";
     Drive d;
     d.files = std::move(files);
+    d.files->setProgress(progress_);
     d.readOnly = readOnly;
     drives_[letter - 'A'] = std::move(d);
     return {};
@@ -71,6 +72,12 @@ std::string DriveTable::endCommand() {
         if (first.empty()) first = std::move(problem);
     }
     return first;
+}
+
+void DriveTable::setProgress(std::function<void()> progress) {
+    progress_ = std::move(progress);
+    for (auto& d : drives_)
+        if (d) d->files->setProgress(progress_);
 }
 
 void DriveTable::abandonCommand() {
@@ -172,6 +179,7 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
     DirEntry last;
     bool haveEntry = false;
     for (size_t i = 0; i < components.size(); ++i) {
+        noteProgress();
         std::string_view c = components[i];
         bool isLast = i + 1 == components.size();
         if (c == ".") continue;

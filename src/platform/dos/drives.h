@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,9 +98,18 @@ public:
     // endCommand) is dropped there.
     void abandonCommand();
 
+    // Whoever watches that work gets done (the headless hang watch) is told of every file
+    // operation of the drives, those mounted later included, and of what noteProgress reports.
+    void setProgress(std::function<void()> progress);
+    // A step of work done on the drives' files (a block of bytes read or written, say).
+    void noteProgress() const {
+        if (progress_) progress_();
+    }
+
 private:
     std::array<std::optional<Drive>, 26> drives_;
     int current_ = 0;
+    std::function<void()> progress_;
 };
 
 // Parses an optional "X:" prefix: the drive index (or -1 when none) and the rest.

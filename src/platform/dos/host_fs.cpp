@@ -416,6 +416,7 @@ public:
         std::vector<std::string> knownNames;
         bool linked = false;
         while (struct dirent* d = ::readdir(stream.get())) {
+            progressed();
             std::string name = d->d_name;
             if (name.empty() || name == "." || name == "..") continue;
             DirEntry e;
@@ -591,8 +592,10 @@ public:
             files[0].result = errno;
             return;
         }
-        for (size_t i = 0; i < ready; ++i)
+        for (size_t i = 0; i < ready; ++i) {
+            progressed();
             if ((files[i].result = mine[i]->publish(files[i].name)) != 0) break;
+        }
         // Each directory flushed once, the listings remembered of it dropped.
         std::vector<DirKey> done;
         for (size_t i = 0; i < ready; ++i) {
@@ -633,6 +636,7 @@ private:
     // by the kernel; a link met on the way is read and its target walked in its place, from the
     // root for an absolute one, which must lie inside the drive. 0 or an errno value.
     int locate(const Components& path, bool followLast, Location& out) const {
+        progressed();
         std::deque<std::string> pending;
         Components real;
         Fd current;

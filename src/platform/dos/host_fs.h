@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,10 @@ class DriveFs {
 public:
     virtual ~DriveFs() = default;
 
+    // Called as work gets done (an entry listed, a file opened, made or removed, a directory
+    // walked to), for whoever watches that the program gets on.
+    void setProgress(std::function<void()> progress) { progress_ = std::move(progress); }
+
     // What the drive's directory holds as DOS sees it: plain files and directories with DOS names
     // assigned; links leading inside the drive show as what they lead to, others are left out.
     // Empty when dir is not a directory of the drive.
@@ -162,6 +167,14 @@ public:
     virtual std::string endCommand() { return {}; }
     // The command has failed: a drive that gathers its changes drops them all at its end.
     virtual void abandonCommand() {}
+
+protected:
+    void progressed() const {
+        if (progress_) progress_();
+    }
+
+private:
+    std::function<void()> progress_;
 };
 
 // A drive on a host folder. Nullptr with the problem in error when the folder cannot be opened.

@@ -377,6 +377,7 @@ int CommandInterpreter::erase(const Arguments& all) {
     bool denied = false;
     DriveFs* files = drives_.files(where.drive);
     for (const auto& entry : drives_.list(where.drive, where.hostComponents)) {
+        machine_.noteProgress();
         if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
         if (entry.readOnly || !drives_.writableDirectory(where.drive, where.hostComponents) ||
             files->removeFile(where.hostComponents, entry.hostName) != 0) {
