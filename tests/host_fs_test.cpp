@@ -49,7 +49,15 @@ std::string szdd(const std::string& data, char missing) {
 
 }  // namespace
 
-class hostFs : public DosMachine {};
+class hostFs : public DosMachine {
+protected:
+    // One command line as the program runs it, then the program waits: its files land then.
+    int runLine(const std::string& line) {
+        int status = dos().runCommandLine(line);
+        dos().settle();
+        return status;
+    }
+};
 
 TEST_F(hostFs, commands_stay_inside_the_drive_while_a_folder_is_swapped_for_a_link) {
     write("a/X.TXT", "copied in");
@@ -101,7 +109,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
     // How long one whole copy takes, so that the kills fall anywhere inside one.
     write("c/TARGET.BIN", old);
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
+    ASSERT_EQ(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(read("c/TARGET.BIN"), big);
 
@@ -111,7 +119,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
         write("c/TARGET.BIN", old);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) _exit(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"));
+        if (child == 0) _exit(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"));
         std::this_thread::sleep_for(std::chrono::microseconds(moment(generator)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -123,7 +131,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
         }
     }
     // Whatever an interrupted copy may still have left under a working name goes at the next one.
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
+    ASSERT_EQ(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
     auto after = snapshot(root / "c");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.begin()->first, "TARGET.BIN");
@@ -165,7 +173,7 @@ TEST_F(hostFs, temporaries_left_by_a_crash_go_when_their_folder_is_next_written)
     }
     for (const auto& c : cases) EXPECT_TRUE(exists(std::string("c/OTHER/") + c.name)) << c.name;
     ::close(busy);
-    EXPECT_EQ(dos().runCommandLine("COPY A:\\X.TXT C:\\"), 0);
+    EXPECT_EQ(runLine("COPY A:\\X.TXT C:\\"), 0);
     EXPECT_FALSE(exists("c/.copy-InUse1"));
 }
 
@@ -212,7 +220,7 @@ TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_
     for (int i = 0; i < FILES; ++i) write("a/" + name(i), bytes(i));
     const std::string old = "old";
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\*.* C:\\"), 0);
+    ASSERT_EQ(runLine("COPY A:\\*.* C:\\"), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     auto copied = snapshot(root / "c");
     ASSERT_EQ(copied.size(), static_cast<size_t>(FILES));
@@ -229,7 +237,7 @@ TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_
         for (int i = 0; i < FILES; i += 2) write("c/" + name(i), old);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) _exit(dos().runCommandLine("COPY A:\\*.* C:\\"));
+        if (child == 0) _exit(runLine("COPY A:\\*.* C:\\"));
         std::this_thread::sleep_for(std::chrono::microseconds(moment(generator)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -300,13 +300,14 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
 }
 
 TEST(copyProcedures, lotus_30_checks_only_its_vbd_driver) {
-    // With the .ddf and .dld gone the check still passes and the .vbd is copied; the copy of
-    // the missing kinds then fails and is reported instead of success.
+    // With the .ddf and .dld gone the check still passes and the .vbd copy runs; the copy of
+    // the missing kinds then fails, so the procedure's files land not at all, and the error box
+    // says so instead of success.
     TargetDrive target = targetDrive(driverDisk({"LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"}));
     const RunResult r =
         runProgram(LOTUS_30.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n", target.options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"LOTUS30/VGAS31CC.VBD"}));
+    EXPECT_TRUE(filesIn(target.root / "T").empty());
     EXPECT_EQ(commandLines(r), (std::vector<std::string>{"copy lotus30\\*.vbd C:\\T", "copy lotus30\\*.ddf C:\\T"}))
         << "the commands after the failed one are not run";
     const Dump box = loadDump(r.dir / "box.pgm");

@@ -333,20 +333,23 @@ int Dos::runCommandLine(const std::string& line) {
     impl_->releaseListings();
     machine_.trace("command " + line);
     ++impl_->linesRunning;
+    // What the program's lines write lands together, at the next settle.
+    impl_->drives.holdCommits();
     int status = impl_->interpreter.run(line);
     --impl_->linesRunning;
     impl_->releaseListings();  // a command leaves nothing of its searches open
-    // What the command wrote onto a disk image lands there with the lines around it (settle).
+    // What the command wrote lands on its drive with the lines around it (settle).
     if (status != 0) impl_->drives.abandonCommand();
     impl_->commitPending = true;
     return status;
 }
 
-void Dos::settle() {
-    if (!impl_->commitPending || impl_->linesRunning > 0) return;
+bool Dos::settle() {
+    if (!impl_->commitPending || impl_->linesRunning > 0) return true;
     impl_->commitPending = false;
     std::string problem = impl_->drives.endCommand();
     if (!problem.empty()) machine_.standardOutput(problem + "\n");
+    return problem.empty();
 }
 
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {

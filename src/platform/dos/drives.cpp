@@ -80,6 +80,11 @@ void DriveTable::setProgress(std::function<void()> progress) {
         if (d) d->files->setProgress(progress_);
 }
 
+void DriveTable::holdCommits() {
+    for (auto& d : drives_)
+        if (d) d->files->holdCommits();
+}
+
 void DriveTable::abandonCommand() {
     for (auto& d : drives_)
         if (d) d->files->abandonCommand();

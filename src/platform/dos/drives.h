@@ -97,6 +97,8 @@ public:
     // A command has failed: what the drives gather of it (and of the commands since the last
     // endCommand) is dropped there.
     void abandonCommand();
+    // The files the commands write from now to endCommand land together (DriveFs::holdCommits).
+    void holdCommits();
 
     // Whoever watches that work gets done (the headless hang watch) is told of every file
     // operation of the drives, those mounted later included, and of what noteProgress reports.

@@ -3,6 +3,8 @@
 #include "platform/dos/host_fs.h"
 
 #include "platform/dos/devices.h"
+#include "platform/dos/file_set.h"
+#include "platform/dos/messages.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -255,8 +257,11 @@ private:
 // hidden temporary name that is removed again unless the file is committed.
 class FolderNewFile : public NewFile {
 public:
-    static std::unique_ptr<FolderNewFile> make(Fd directory, std::shared_ptr<FolderMemory> memory) {
+    static std::unique_ptr<FolderNewFile> make(Fd directory, Components where, std::shared_ptr<FolderMemory> memory,
+                                               std::shared_ptr<FileSet> set) {
         std::unique_ptr<FolderNewFile> file(new FolderNewFile(std::move(directory), std::move(memory)));
+        file->where_ = std::move(where);
+        file->set_ = std::move(set);
         int fd = ::openat(file->dir_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
         if (fd < 0) {
@@ -287,6 +292,7 @@ public:
         if (isDeviceName(name)) return EACCES;  // a device's name is never a file's
         if (int e = prepare(mode, times); e != 0) return e;
         if (::fsync(fd_.get()) != 0) return errno;
+        if (set_ && set_->holding()) return hold(name);
         int e = publish(name);
         memory_->changed(dir_.get());
         if (e == 0) syncDirectory(dir_.get());
@@ -330,6 +336,17 @@ public:
 
     int directoryFd() const { return dir_.get(); }
 
+    // The file, its data on the disk, waits in the drive's set for its name: the set takes it
+    // over, hidden name and lock included, and this object is left empty.
+    int hold(const std::string& name) {
+        if (isDeviceName(name)) return EACCES;
+        set_->add(HeldFile{std::move(dir_), std::move(where_), std::move(fd_), std::move(temporary_), name});
+        temporary_.clear();
+        return 0;
+    }
+
+    bool holding() const { return set_ && set_->holding(); }
+
 private:
     FolderNewFile(Fd directory, std::shared_ptr<FolderMemory> memory)
         : dir_(std::move(directory)), memory_(std::move(memory)) {}
@@ -351,7 +368,9 @@ private:
     }
 
     Fd dir_;
+    Components where_;  // the folder's host names from the drive's root
     std::shared_ptr<FolderMemory> memory_;
+    std::shared_ptr<FileSet> set_;
     Fd fd_;
     std::string temporary_;  // the hidden name, while the file has one and is not committed
 };
@@ -376,7 +395,10 @@ int flushFileSystem(int fd) {
 class FolderFs : public DriveFs {
 public:
     FolderFs(Fd root, fs::path rootPath, bool readOnly)
-        : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {}
+        : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {
+        // A set of files that a run ended while they took their names is finished first.
+        if (!readOnly_) FileSet::finishInterrupted(root_.get());
+    }
 
     std::vector<DirEntry> list(const Components& dir) override {
         std::vector<DirEntry> entries;
@@ -567,10 +589,22 @@ public:
             errno = EROFS;
             return nullptr;
         }
-        Fd fd = directory(dir);
+        Components real;
+        Fd fd = directory(dir, &real);
         if (!fd) return nullptr;
         memory_->clearLeftovers(fd.get());
-        return FolderNewFile::make(std::move(fd), memory_);
+        return FolderNewFile::make(std::move(fd), std::move(real), memory_, set_);
+    }
+
+    // The program's own command lines: their files wait in the set until the end.
+    void holdCommits() override { set_->hold(); }
+
+    void abandonCommand() override { set_->fail(); }
+
+    std::string endCommand() override {
+        int e = set_->land(root_.get(), [this](int dirfd) { memory_->changed(dirfd); });
+        if (e == 0) return {};
+        return e == ENOSPC || e == EDQUOT ? std::string(messages::INSUFFICIENT_SPACE) : std::string("Write error");
     }
 
     // The files' data flushed together (one syncfs of the file system), then their names
@@ -584,6 +618,7 @@ public:
         }
         for (auto& f : files) f.result = ECANCELED;
         size_t ready = 0;
+        const bool held = !mine.empty() && mine[0]->holding();
         int e = 0;
         for (; ready < files.size() && e == 0; ++ready)
             e = mine[ready]->prepare(files[ready].mode, files[ready].hasTimes ? files[ready].times : nullptr);
@@ -594,8 +629,9 @@ public:
         }
         for (size_t i = 0; i < ready; ++i) {
             progressed();
-            if ((files[i].result = mine[i]->publish(files[i].name)) != 0) break;
+            if ((files[i].result = held ? mine[i]->hold(files[i].name) : mine[i]->publish(files[i].name)) != 0) break;
         }
+        if (held) return;
         // Each directory flushed once, the listings remembered of it dropped.
         std::vector<DirKey> done;
         for (size_t i = 0; i < ready; ++i) {
@@ -766,6 +802,7 @@ private:
     fs::path rootPath_;
     bool readOnly_;
     std::shared_ptr<FolderMemory> memory_ = std::make_shared<FolderMemory>();
+    std::shared_ptr<FileSet> set_ = std::make_shared<FileSet>();
 };
 
 }  // namespace

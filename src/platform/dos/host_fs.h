@@ -167,6 +167,10 @@ public:
     virtual std::string endCommand() { return {}; }
     // The command has failed: a drive that gathers its changes drops them all at its end.
     virtual void abandonCommand() {}
+    // From now to endCommand the files committed are one set: a drive that can hold them
+    // gives them their names together at the end (a drive that gathers every command's
+    // changes does so anyway).
+    virtual void holdCommits() {}
 
 protected:
     void progressed() const {
