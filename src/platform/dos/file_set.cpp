@@ -33,22 +33,22 @@ void syncFolder(int dirfd) {
     if (dir) ::fsync(dir.get());
 }
 
-// Gives the open file a hidden name in its folder; 0 or an errno value.
-int nameHidden(HeldFile& f) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+// A hidden name not in use in the file's folder now.
+std::string freeHiddenName(const HeldFile& f) {
+    for (;;) {
         std::string name = hiddenName();
-        int rc = ::linkat(f.file.get(), "", f.directory.get(), name.c_str(), AT_EMPTY_PATH);
-        if (rc != 0 && errno != EEXIST) {
-            std::string self = "/proc/self/fd/" + std::to_string(f.file.get());
-            rc = ::linkat(AT_FDCWD, self.c_str(), f.directory.get(), name.c_str(), AT_SYMLINK_FOLLOW);
-        }
-        if (rc == 0) {
-            f.temporary = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
+        struct stat st {};
+        if (::fstatat(f.directory.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
     }
-    return EEXIST;
+}
+
+// Gives the open file the hidden name chosen for it; 0 or an errno value.
+int linkHidden(const HeldFile& f) {
+    if (::linkat(f.file.get(), "", f.directory.get(), f.temporary.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    std::string self = "/proc/self/fd/" + std::to_string(f.file.get());
+    if (::linkat(AT_FDCWD, self.c_str(), f.directory.get(), f.temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
 }
 
 // Removes the hidden name when it still names this file.
@@ -88,9 +88,9 @@ std::string journalOf(const std::vector<HeldFile>& files) {
     return text;
 }
 
-// Writes the journal whole under its new name, then gives it its name; 0 or an errno value.
+// Writes the journal whole, on the disk, under its new name; 0 or an errno value.
 int writeJournal(int rootFd, const std::string& text) {
-    const std::string fresh(FILE_SET_JOURNAL_NEW), journal(FILE_SET_JOURNAL);
+    const std::string fresh(FILE_SET_JOURNAL_NEW);
     Fd out(::openat(rootFd, fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out) return errno;
     for (size_t done = 0; done < text.size();) {
@@ -103,7 +103,7 @@ int writeJournal(int rootFd, const std::string& text) {
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(out.get()) != 0 || ::renameat(rootFd, fresh.c_str(), rootFd, journal.c_str()) != 0) {
+    if (::fsync(out.get()) != 0) {
         int e = errno;
         ::unlinkat(rootFd, fresh.c_str(), 0);
         return e;
@@ -112,9 +112,46 @@ int writeJournal(int rootFd, const std::string& text) {
     return 0;
 }
 
-void removeJournal(int rootFd) {
-    ::unlinkat(rootFd, std::string(FILE_SET_JOURNAL).c_str(), 0);
+// The set's point of no return: the journal takes its name, and the set is as good as landed.
+int confirmJournal(int rootFd) {
+    if (::renameat(rootFd, std::string(FILE_SET_JOURNAL_NEW).c_str(), rootFd, std::string(FILE_SET_JOURNAL).c_str()) != 0)
+        return errno;
     syncFolder(rootFd);
+    return 0;
+}
+
+// A journal's records: folder, hidden name, name.
+struct JournalRecord {
+    std::string folder, hidden, name;
+};
+
+std::vector<JournalRecord> readJournal(int rootFd, std::string_view name) {
+    std::vector<JournalRecord> records;
+    Fd in(::openat(rootFd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > MAX_JOURNAL_BYTES)
+        return records;
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    if (::pread(in.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return records;
+    std::vector<std::string> fields;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\0', start);
+        if (end == std::string::npos) break;
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    for (size_t i = 0; i + 2 < fields.size(); i += 3) {
+        // Only what a set can name: a working temporary's name and a plain file name, in a
+        // folder reached below the root without a link.
+        if (!isWorkingTemporaryName(fields[i + 1]) || !plainName(fields[i + 2]) || isDeviceName(fields[i + 2]))
+            continue;
+        records.push_back({fields[i], fields[i + 1], fields[i + 2]});
+    }
+    return records;
+}
+
+void removeJournal(int rootFd, std::string_view name) {
+    if (::unlinkat(rootFd, std::string(name).c_str(), 0) == 0) syncFolder(rootFd);
 }
 
 }  // namespace
@@ -145,60 +182,67 @@ int FileSet::land(int rootFd, const std::function<void(int dirfd)>& changed) {
         drop();
         return 0;
     }
-    int e = 0;
-    for (auto& f : files_)
-        if (e == 0 && f.temporary.empty()) e = nameHidden(f);
+    // The files without a name yet get their hidden names once the journal lists them, so that
+    // a set cut short before the journal is confirmed can be taken back whole.
+    std::vector<bool> toLink(files_.size(), false);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (!files_[i].temporary.empty()) continue;
+        files_[i].temporary = freeHiddenName(files_[i]);
+        toLink[i] = true;
+    }
+    // One file takes its name in one rename; several need the journal.
+    const bool journal = files_.size() > 1;
+    int e = journal ? writeJournal(rootFd, journalOf(files_)) : 0;
+    // A name chosen for a file not linked stays with it: dropping removes a hidden name only
+    // where it names that very file.
+    for (size_t i = 0; i < files_.size() && e == 0; ++i)
+        if (toLink[i]) e = linkHidden(files_[i]);
     for (auto& f : files_) syncFolder(f.directory.get());
-    // One file takes its name in one rename; several need the journal first.
-    bool journal = files_.size() > 1;
-    if (e == 0 && journal) e = writeJournal(rootFd, journalOf(files_));
+    if (e == 0 && journal) e = confirmJournal(rootFd);
     if (e != 0) {
+        if (journal) removeJournal(rootFd, FILE_SET_JOURNAL_NEW);
         drop();
         return e;
     }
     for (auto& f : files_) {
-        if (::renameat(f.directory.get(), f.temporary.c_str(), f.directory.get(), f.name.c_str()) != 0 && e == 0)
-            e = errno;
-        else
+        if (::renameat(f.directory.get(), f.temporary.c_str(), f.directory.get(), f.name.c_str()) != 0) {
+            if (e == 0) e = errno;
+        } else {
             f.temporary.clear();
+        }
     }
     for (auto& f : files_) {
         changed(f.directory.get());
         syncFolder(f.directory.get());
     }
-    if (journal) removeJournal(rootFd);
+    if (journal) removeJournal(rootFd, FILE_SET_JOURNAL);
     drop();
     return e;
 }
 
 int FileSet::finishInterrupted(int rootFd) {
-    ::unlinkat(rootFd, std::string(FILE_SET_JOURNAL_NEW).c_str(), 0);
-    Fd in(::openat(rootFd, std::string(FILE_SET_JOURNAL).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in) return errno == ENOENT ? 0 : errno;
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > MAX_JOURNAL_BYTES)
-        return EINVAL;
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    if (::pread(in.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return EIO;
-    std::vector<std::string> fields;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\0', start);
-        if (end == std::string::npos) break;
-        fields.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    for (size_t i = 0; i + 2 < fields.size(); i += 3) {
-        const std::string &folder = fields[i], &hidden = fields[i + 1], &name = fields[i + 2];
-        if (!isWorkingTemporaryName(hidden) || !plainName(name) || isDeviceName(name)) continue;
-        Fd dir = folderBelow(rootFd, folder);
+    // A confirmed journal: the set goes on to its end. One never confirmed: the set is taken
+    // back, its hidden files removed.
+    for (auto records = readJournal(rootFd, FILE_SET_JOURNAL); const auto& r : records) {
+        Fd dir = folderBelow(rootFd, r.folder);
         struct stat waiting {};
-        if (!dir || ::fstatat(dir.get(), hidden.c_str(), &waiting, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!dir || ::fstatat(dir.get(), r.hidden.c_str(), &waiting, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(waiting.st_mode))
-            continue;  // already renamed before the run ended
-        ::renameat(dir.get(), hidden.c_str(), dir.get(), name.c_str());
+            continue;  // renamed before the run ended
+        ::renameat(dir.get(), r.hidden.c_str(), dir.get(), r.name.c_str());
         syncFolder(dir.get());
     }
-    removeJournal(rootFd);
+    for (auto records = readJournal(rootFd, FILE_SET_JOURNAL_NEW); const auto& r : records) {
+        Fd dir = folderBelow(rootFd, r.folder);
+        struct stat waiting {};
+        if (dir && ::fstatat(dir.get(), r.hidden.c_str(), &waiting, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(waiting.st_mode)) {
+            ::unlinkat(dir.get(), r.hidden.c_str(), 0);
+            syncFolder(dir.get());
+        }
+    }
+    removeJournal(rootFd, FILE_SET_JOURNAL);
+    removeJournal(rootFd, FILE_SET_JOURNAL_NEW);
     return 0;
 }
 

@@ -2,11 +2,13 @@
 // command lines (a copy procedure's several "copy" commands) write their targets aside, and the
 // set is put in place at its end, or not at all when one of its commands failed.
 //
-// Each file of the set is on the disk before any takes its name. Then a journal at the drive's
-// root lists the hidden names the files wait under and the names they take; only when it is on
-// the disk are the files renamed, and then it goes. A run killed while the names are given
-// leaves the journal, and the drive's next opening finishes the set from it; one killed before
-// leaves hidden files only, which are removed as leftovers: the old set or the new, never a mix.
+// Each file of the set is on the disk, without a name, before the set lands. Then a journal
+// at the drive's root lists the hidden names the files are to wait under and the names they
+// take; it is written whole under a name of its own, then the files get their hidden names, and
+// only then does the journal take its final name (the point of no return) and the files are
+// renamed, and it goes. The drive's next opening finishes a set whose journal has its final name
+// and takes back one whose journal does not (its hidden files removed): a run killed at any
+// moment leaves the old set or the new, never a mix.
 #pragma once
 #include <sys/stat.h>
 
