@@ -144,16 +144,22 @@ struct Dos::Impl {
         const SearchDirectory& d = searchDirectories[getWord32(state.directory)];
         const size_t dots = d.isRoot ? 0 : 2;
         const size_t total = dots + listing.entries.size();
+        auto matches = [&](const DirEntry& x) {
+            uint8_t special = x.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
+            return (special & ~state.attributes) == 0 && matchesSearch(form, x.dosName);
+        };
         for (size_t i = getWord32(state.next); i < total; ++i) {
             DirEntry e;
             if (i < dots) {
                 e.hostName = e.dosName = i == 0 ? "." : "..";
                 e.directory = true;
+                if (!matches(e)) continue;
             } else {
-                e = listing.entries[i - dots];
+                // Only an entry that matches is copied and has its details read.
+                const DirEntry& listed = listing.entries[i - dots];
+                if (!matches(listed)) continue;
+                e = listed;
             }
-            uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
-            if ((special & ~state.attributes) != 0 || !matchesSearch(form, e.dosName)) continue;
             if (i < dots) {
                 DriveFs* files = drives.files(d.drive);
                 auto info = files ? files->stat(d.host) : std::nullopt;

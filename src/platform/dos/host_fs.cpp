@@ -27,6 +27,7 @@
 #include <map>
 #include <random>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -172,19 +173,63 @@ DirKey keyOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), 
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A folder's listing without the details of its entries: those are read from the directory's
-// descriptor when asked for. Entries reached through a link carry theirs from the start.
+// descriptor when first asked for, and kept. A large listing has a helper read them ahead, from
+// its end backwards, while the program's searches go forwards: each entry is read once, by
+// whichever of the two comes to it first. Details older than DETAILS_KEPT are read again when
+// the listing is handed out anew, so that a file another program changes in place (which leaves
+// its folder's time alone) shows its size within that time. Entries reached through a link
+// carry theirs from the start.
 class FolderListing : public Listing {
 public:
     Fd dir;                   // the directory listed (O_PATH)
     std::vector<bool> known;  // details already in entries[i]
 
+    ~FolderListing() override { stopReading(); }
+
     bool detail(size_t index, DirEntry& entry) const override {
         if (index < known.size() && known[index]) return true;
-        struct stat st {};
-        if (::fstatat(dir.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
-            return false;
-        fillDetails(entry, st);
+        if (index >= count_) return readInto(entry);
+        Detail& d = details_[index];
+        uint8_t state = d.state.load(std::memory_order_acquire);
+        if (state == EMPTY) {
+            if (d.state.compare_exchange_strong(state, READING, std::memory_order_acq_rel)) {
+                fetch(index);
+                state = d.state.load(std::memory_order_acquire);
+            }
+        }
+        while (state == READING) {
+            std::this_thread::yield();
+            state = d.state.load(std::memory_order_acquire);
+        }
+        if (state == GONE) return false;
+        entry.readOnly = d.readOnly;
+        entry.size = d.size;
+        entry.modified = d.modified;
         return true;
+    }
+
+    // Makes room for the details (none read yet) and, for a large listing, starts the helper.
+    void startDetails() const {
+        stopReading();
+        count_ = entries.size();
+        details_ = std::make_unique<Detail[]>(count_);
+        ::clock_gettime(CLOCK_MONOTONIC, &started_);
+        if (count_ < READ_AHEAD_FROM) return;
+        stop_ = false;
+        helper_ = std::thread([this] {
+            for (size_t i = count_; i-- > 0 && !stop_.load(std::memory_order_relaxed);) {
+                uint8_t empty = EMPTY;
+                if (details_[i].state.compare_exchange_strong(empty, READING, std::memory_order_acq_rel)) fetch(i);
+            }
+        });
+    }
+
+    // Details read long enough ago are read again.
+    void refreshDetails() const {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t age = (now.tv_sec - started_.tv_sec) * 1000000000LL + (now.tv_nsec - started_.tv_nsec);
+        if (age > DETAILS_KEPT_NS) startDetails();
     }
 
     static void fillDetails(DirEntry& e, const struct stat& st) {
@@ -192,6 +237,51 @@ public:
         e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
         e.modified = static_cast<int64_t>(st.st_mtime);
     }
+
+private:
+    static constexpr uint8_t EMPTY = 0, READING = 1, READ = 2, GONE = 3;
+    static constexpr size_t READ_AHEAD_FROM = 2048;
+    static constexpr int64_t DETAILS_KEPT_NS = 1'000'000'000;
+    struct Detail {
+        std::atomic<uint8_t> state{EMPTY};
+        bool readOnly = false;
+        uint64_t size = 0;
+        int64_t modified = 0;
+    };
+
+    bool readInto(DirEntry& entry) const {
+        struct stat st {};
+        if (::fstatat(dir.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            return false;
+        fillDetails(entry, st);
+        return true;
+    }
+
+    // Reads entry i's details (its state claimed as READING by the caller).
+    void fetch(size_t i) const {
+        Detail& d = details_[i];
+        DirEntry e;
+        e.hostName = entries[i].hostName;
+        e.directory = entries[i].directory;
+        bool found = readInto(e);
+        d.readOnly = e.readOnly;
+        d.size = e.size;
+        d.modified = e.modified;
+        d.state.store(found ? READ : GONE, std::memory_order_release);
+    }
+
+    void stopReading() const {
+        stop_ = true;
+        if (helper_.joinable()) helper_.join();
+    }
+
+    // The details are a cache of what the listing's entries hold on the host: filled in while
+    // the listing itself is shared read-only.
+    mutable size_t count_ = 0;
+    mutable std::unique_ptr<Detail[]> details_;
+    mutable struct timespec started_ {};
+    mutable std::atomic<bool> stop_{false};
+    mutable std::thread helper_;
 };
 
 // What a drive remembers of its folders between calls: the listings read (reused while a
@@ -422,7 +512,10 @@ public:
         Fd pathFd = directory(dir, &real);
         struct stat dirSt {};
         if (!pathFd || ::fstat(pathFd.get(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return nullptr;
-        if (auto cached = memory_->find(dirSt)) return cached;
+        if (auto cached = memory_->find(dirSt)) {
+            cached->refreshDetails();
+            return cached;
+        }
 
         struct timespec readStart {};
         ::clock_gettime(CLOCK_REALTIME, &readStart);
@@ -479,6 +572,7 @@ public:
                 result->known[i] = std::binary_search(knownNames.begin(), knownNames.end(), entries[i].hostName);
         }
         result->dir = std::move(pathFd);
+        result->startDetails();
         // A change in the same clock tick as the read could leave the modification time as it was.
         int64_t age = (readStart.tv_sec - dirSt.st_mtim.tv_sec) * 1000000000LL + (readStart.tv_nsec - dirSt.st_mtim.tv_nsec);
         if (reusable && age > RACY_NANOSECONDS) memory_->keep(dirSt, result);
