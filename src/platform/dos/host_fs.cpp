@@ -813,28 +813,7 @@ private:
             if (::fstat(step.get(), &st) != 0) return errno;
             if (S_ISLNK(st.st_mode)) {
                 if (++links > MAX_LINKS) return ELOOP;
-                std::string target = readLink(step.get(), "");
-                if (target.empty()) return ENOENT;
-                std::string_view rest = target;
-                if (rest.front() == '/') {
-                    const std::string& root = rootPath_.native();
-                    if (rest.substr(0, root.size()) != root ||
-                        (rest.size() > root.size() && rest[root.size()] != '/'))
-                        return EACCES;
-                    rest.remove_prefix(root.size());
-                    real.clear();
-                    current = rootCopy();
-                    if (!current) return errno;
-                }
-                std::vector<std::string> parts;
-                size_t start = 0;
-                while (start <= rest.size()) {
-                    size_t end = rest.find('/', start);
-                    if (end == std::string_view::npos) end = rest.size();
-                    if (end > start) parts.emplace_back(rest.substr(start, end - start));
-                    start = end + 1;
-                }
-                pending.insert(pending.begin(), parts.begin(), parts.end());
+                if (int e = followLink(step, pending, real, current); e != 0) return e;
                 continue;
             }
             if (last) return found(std::move(current), std::move(name), std::move(real), out);
@@ -849,6 +828,33 @@ private:
         Fd parent = plainDirectory(real, real.size());
         if (!parent) return errno;
         return found(std::move(parent), std::move(name), std::move(real), out);
+    }
+
+    // A link met on the walk: its target's names go before the rest of the path, walked from
+    // the root for an absolute target, which must lie inside the drive. 0 or an errno value.
+    int followLink(const Fd& link, std::deque<std::string>& pending, Components& real, Fd& current) const {
+        std::string target = readLink(link.get(), "");
+        if (target.empty()) return ENOENT;
+        std::string_view rest = target;
+        if (rest.front() == '/') {
+            const std::string& root = rootPath_.native();
+            if (rest.substr(0, root.size()) != root || (rest.size() > root.size() && rest[root.size()] != '/'))
+                return EACCES;
+            rest.remove_prefix(root.size());
+            real.clear();
+            current = rootCopy();
+            if (!current) return errno;
+        }
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find('/', start);
+            if (end == std::string_view::npos) end = rest.size();
+            if (end > start) parts.emplace_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+        return 0;
     }
 
     static int found(Fd dir, std::string name, Components parent, Location& out) {
