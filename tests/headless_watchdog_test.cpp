@@ -107,6 +107,6 @@ TEST(dosProgress, every_block_expand_moves_and_every_file_a_command_lists_or_rem
         machine.dos().settle();
         EXPECT_GE(machine.progressCount() - before, c.atLeast);
     }
-    EXPECT_EQ(std::filesystem::file_size(drive / "BIG.TXT"), data.size());
+    EXPECT_EQ(testing_support::readFile(drive / "BIG.TXT"), data) << "whole across the blocks it was written in";
     EXPECT_TRUE(std::filesystem::is_empty(drive / "MANY"));
 }
