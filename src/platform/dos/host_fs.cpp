@@ -214,6 +214,7 @@ public:
         count_ = entries.size();
         details_ = std::make_unique<Detail[]>(count_);
         ::clock_gettime(CLOCK_MONOTONIC, &started_);
+#ifndef __EMSCRIPTEN__  // the page runs on one thread
         if (count_ < READ_AHEAD_FROM) return;
         stop_ = false;
         helper_ = std::thread([this] {
@@ -222,6 +223,7 @@ public:
                 if (details_[i].state.compare_exchange_strong(empty, READING, std::memory_order_acq_rel)) fetch(i);
             }
         });
+#endif
     }
 
     // Details read long enough ago are read again.
