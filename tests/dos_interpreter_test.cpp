@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "dos_fixture.h"
 #include "platform/dos/image_fs.h"
+#include "support/dos_fixture.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;

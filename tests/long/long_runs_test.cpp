@@ -14,7 +14,7 @@
 #include <random>
 #include <thread>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 extern char** environ;
 
