@@ -242,7 +242,7 @@ public:
 
 private:
     static constexpr uint8_t EMPTY = 0, READING = 1, READ = 2, GONE = 3;
-    static constexpr size_t READ_AHEAD_FROM = 2048;
+    [[maybe_unused]] static constexpr size_t READ_AHEAD_FROM = 2048;  // the page reads on one thread
     static constexpr int64_t DETAILS_KEPT_NS = 1'000'000'000;
     struct Detail {
         std::atomic<uint8_t> state{EMPTY};
