@@ -233,6 +233,8 @@ void fileClose(int16_t handle) { machineDos().close(handle); }
 
 int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machineDos().runCommandLine(line)); }
 
+int16_t finishCommandLines() { return machineDos().settle() ? 0 : 1; }
+
 int16_t spawnProgram(const char* path, const char* argumentZero) {
     return static_cast<int16_t>(machineDos().spawn(path, argumentZero));
 }

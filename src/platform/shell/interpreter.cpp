@@ -379,6 +379,7 @@ int CommandInterpreter::erase(const Arguments& all) {
     bool denied = false;
     DriveFs* files = drives_.files(where.drive);
     for (const auto& entry : drives_.list(where.drive, where.hostComponents)) {
+        machine_.noteProgress();
         if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
         if (entry.readOnly || !drives_.writableDirectory(where.drive, where.hostComponents) ||
             files->removeFile(where.hostComponents, entry.hostName) != 0) {
@@ -818,23 +819,21 @@ int CommandInterpreter::printFile(std::string_view name) {
     }
     std::string typed(name);
     Resolved file;
-    std::unique_ptr<TextFile> readable;
+    // Opened through the drive as every command opens a file; the spooler reads this very file.
+    Fd opened;
     if (!deviceOfPath(typed) && drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory())
-        readable = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
-    if (!readable) {
+        opened = drives_.files(file.drive)->openRead(file.hostComponents);
+    if (!opened) {
         printLine("Cannot open file - " + typed);
         return 1;
     }
-    readable.reset();
     fs::path spooler = printer_ ? printer_->find() : fs::path();
     if (spooler.empty()) {
         printLine(NO_PRINTER);
         return 1;
     }
     std::string output;
-    // The spooler takes a path: the file's own, links inside the drive resolved.
-    fs::path host = drives_.files(file.drive)->realPath(file.hostComponents);
-    int status = host.empty() ? -1 : printer_->printFile(spooler, host, output);
+    int status = printer_->printFile(spooler, opened.get(), output);
     if (!output.empty()) print(output);
     if (status != 0) {
         printLine("The printer did not accept " + file.dosPath());
