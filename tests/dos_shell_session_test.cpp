@@ -137,7 +137,7 @@ TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
     EXPECT_TRUE(shown(screen, "Invalid drive specification"));
     EXPECT_TRUE(shown(screen, "A:\\>dir > d:\\list.txt"));
     EXPECT_TRUE(shown(screen, "Access denied"));
-    EXPECT_EQ(readFile(run.dir / "c/TYPED.TXT"), "hello there\r\n");
+    EXPECT_EQ(readFile(run.dir / "c/TYPED.TXT"), "hello there\r\n\x1A");
     EXPECT_FALSE(fs::exists(readOnly / "LIST.TXT"));
     EXPECT_FALSE(anyDeviceNamedFile(disk));
     EXPECT_FALSE(anyDeviceNamedFile(run.dir / "c"));

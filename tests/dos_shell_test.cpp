@@ -192,11 +192,11 @@ TEST_F(dosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
     std::string shown = session({typed("copy con c:\\word\\notes.txt\r"), typed("first line\r"),
                                  {Key{'x', 0}, CTRL_Z, ENTER}});
     EXPECT_TRUE(has(shown, "first line\nx^Z\n        1 file(s) copied\n")) << shown;
-    EXPECT_EQ(read("c/WORD/NOTES.TXT"), "first line\r\nx");
+    EXPECT_EQ(read("c/WORD/NOTES.TXT"), "first line\r\nx\x1A");
 
     shown = session({typed("copy con c:\\f6.txt\r"), typed("a\r"), {F6, ENTER}});
     EXPECT_TRUE(has(shown, "a\n^Z\n        1 file(s) copied\n")) << shown;
-    EXPECT_EQ(read("c/F6.TXT"), "a\r\n");
+    EXPECT_EQ(read("c/F6.TXT"), "a\r\n\x1A");
 
     // Ctrl-C while typing: no file.
     shown = session({typed("copy con c:\\broken.txt\r"), typed("half"), {CTRL_C}});
@@ -458,5 +458,5 @@ TEST_F(dosShell, help_lists_every_command_and_slash_question_shows_its_usage) {
     EXPECT_EQ(command("help dir"), dirUsage);
     EXPECT_TRUE(has(command("ren /?"), "REN [drive:][path]filename newname"));
     EXPECT_TRUE(has(command("more /?"), "command | MORE"));
-    EXPECT_EQ(command("echo /?"), "/?\n");
+    EXPECT_TRUE(has(command("echo /?"), "ECHO [ON | OFF]"));
 }
