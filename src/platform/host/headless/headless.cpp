@@ -14,6 +14,7 @@
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
 #include "platform/pc/frame.h"
+#include "platform/pc/keyboard.h"
 
 namespace host {
 
@@ -49,21 +50,20 @@ public:
             machine_.mouse().release();
             return;
         }
-        if (keyIndex_ < pendingKeys_.size()) {
-            const Keystroke& k = pendingKeys_[keyIndex_++];
-            machine_.pushKey(k.character, k.scan);
-            return;
-        }
+        // The keys of a line not yet in the buffer go in as it has room; the next command waits
+        // until all of them are in.
+        if (keyIndex_ < pendingKeys_.size() && typeAhead()) return;
         // Commands that need no running program (snap, dump) run back to back.
         while (next_ < script_.commands.size()) {
             const ScriptCommand& cmd = script_.commands[next_++];
             line_ = cmd.line;
             switch (cmd.kind) {
                 case ScriptCommand::Kind::Keys:
-                    pendingKeys_ = cmd.keys;
-                    keyIndex_ = 1;
-                    machine_.pushKey(cmd.keys[0].character, cmd.keys[0].scan);
-                    return;
+                    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<long>(keyIndex_));
+                    pendingKeys_.insert(pendingKeys_.end(), cmd.keys.begin(), cmd.keys.end());
+                    keyIndex_ = 0;
+                    if (typeAhead()) return;
+                    continue;
                 case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
                 case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
                 case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
@@ -101,6 +101,17 @@ public:
     }
 
 private:
+    // Puts the line's waiting keys into the BIOS buffer together, as many as it holds (a PC's
+    // keeps 15 typed ahead); false when there was no room for any.
+    bool typeAhead() {
+        size_t before = keyIndex_;
+        while (keyIndex_ < pendingKeys_.size() && machine_.keysQueued() < pc::KeyboardBios::BUFFER_KEYS) {
+            const Keystroke& k = pendingKeys_[keyIndex_++];
+            machine_.pushKey(k.character, k.scan);
+        }
+        return keyIndex_ > before;
+    }
+
     void report(int line, const std::string& err) {
         std::fprintf(stderr, "torv2util: script line %d: %s\n", line, err.c_str());
         outputFailed_ = true;
