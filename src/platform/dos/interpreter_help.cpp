@@ -17,7 +17,7 @@ struct CommandHelp {
 constexpr CommandHelp COMMANDS[] = {
     {"CD CHDIR", "CD [d:][path]           Shows or changes the current directory (also CHDIR)",
      "Shows the name of the current directory or changes it.\n\n"
-     "CD [drive:][path]\nCD ..\n\n"
+     "CD [drive:][path]\nCHDIR [drive:][path]\nCD ..\n\n"
      "  ..   Changes to the directory above.\n\n"
      "CD drive: shows the current directory of that drive;\nCD alone shows the current drive and directory.\n"},
     {"CLS", "CLS                     Clears the screen", "Clears the screen.\n\nCLS\n"},
