@@ -56,6 +56,10 @@ const JoinCase JOIN_CASES[] = {
     {"copy /a a.txt T:\\ASCII.TXT", "        1 file(s) copied\n", {{"ASCII.TXT", "alpha\r\n" + Z}}},
     {"copy a.txt T:\\ADDED.TXT /a", "        1 file(s) copied\n", {{"ADDED.TXT", A_TXT + Z}}},
     {"copy a.txt /a T:\\CUT.TXT /b", "        1 file(s) copied\n", {{"CUT.TXT", "alpha\r\n"}}},
+    // DOS's way to give a file the current time: joined into itself, binary, with nothing after it.
+    {"copy /b T:\\cut.txt+,,", "T:\\CUT.TXT\n        1 file(s) copied\n", {{"CUT.TXT", "alpha\r\n"}}},
+    // A slash that starts no one-letter switch is part of the path.
+    {"copy a.txt/b T:/SUB/SLASH.TXT", "        1 file(s) copied\n", {{"SUB\\SLASH.TXT", A_TXT}}},
     // Without a target the files are joined into the first.
     {"copy T:\\whole.txt+b.txt", "T:\\WHOLE.TXT\nB.TXT\n        1 file(s) copied\n",
      {{"WHOLE.TXT", "alpha\r\nbravo\r\n" + Z}}},

@@ -38,6 +38,16 @@ std::string writeAll(int fd, const char* data, size_t size) {
     return {};
 }
 
+// Where a switch that starts at i ends ("/A", "/-Y": a slash, perhaps a minus, one letter, and
+// then the end, another switch or a +); 0 when the slash is part of a name ("C:/WORD").
+size_t switchEnd(const std::string& arg, size_t i) {
+    if (arg[i] != '/') return 0;
+    size_t letter = i + 1 < arg.size() && arg[i + 1] == '-' ? i + 2 : i + 1;
+    if (letter >= arg.size() || !isAlphanumeric(arg[letter])) return 0;
+    size_t end = letter + 1;
+    return end == arg.size() || arg[end] == '/' || arg[end] == '+' ? end : 0;
+}
+
 }  // namespace
 
 std::string shell::fileCountLine(int n) {
@@ -113,8 +123,7 @@ bool CommandInterpreter::parseCopy(const Arguments& args, CopyPlan& plan) {
                 ++i;
                 continue;
             }
-            if (arg[i] == '/') {
-                size_t end = std::min(arg.size(), i + (i + 1 < arg.size() && arg[i + 1] == '-' ? 3 : 2));
+            if (size_t end = switchEnd(arg, i)) {
                 std::string given = arg.substr(i, end - i), upper = upperCase(given);
                 if (upper == "/A" || upper == "/B") {
                     current = upper == "/A" ? CopyMode::Ascii : CopyMode::Binary;
@@ -127,7 +136,8 @@ bool CommandInterpreter::parseCopy(const Arguments& args, CopyPlan& plan) {
                 i = end;
                 continue;
             }
-            size_t end = std::min(arg.size(), arg.find_first_of("+/", i));
+            size_t end = i + 1;
+            while (end < arg.size() && arg[end] != '+' && !switchEnd(arg, end)) ++end;
             std::string name = arg.substr(i, end - i);
             i = end;
             afterName = true;
