@@ -11,6 +11,7 @@
 #include "dos_fixture.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/host_fs.h"
+#include "support/images.h"
 
 namespace fs = std::filesystem;
 
@@ -616,4 +617,64 @@ TEST_F(dosShell, every_command_answers_slash_question_with_its_usage) {
     EXPECT_TRUE(has(command("cd wp"), ""));
     EXPECT_EQ(command("exit /?").find("EXIT"), command("help exit").find("EXIT"));
     EXPECT_EQ(currentDirectory(), "WP");
+}
+
+// The same answers on a disk image: Y deletes every file of the folder, N and Ctrl-C none.
+TEST_F(dosShell, del_star_dot_star_on_a_disk_image_reads_its_answer_as_a_line) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    ::setenv("PATH", savedPath.c_str(), 1);  // the image tools, not the stand-in spooler
+    const test_images::Image image = test_images::floppy(testing_support::freshDir("-img"));
+    dos::ImageName name;
+    ASSERT_TRUE(dos::parseImageName(image.driveArgument, name));
+    ASSERT_EQ(dos().mountImage('D', name), "");
+    ASSERT_EQ(command("md d:\\word"), "");
+    struct Case {
+        std::vector<std::vector<Key>> keys;
+        std::string shown;
+        bool deleted;
+    } cases[] = {
+        {{typed("del d:\\word\\*.*\r"), typed("n\r")}, "Are you sure (Y/N)?n\n\nA:\\>exit", false},
+        {{typed("del d:\\word\\*.*\r"), {CTRL_C}}, "Are you sure (Y/N)?^C\n\nA:\\>exit", false},
+        {{typed("del d:\\word\r"), typed("\r"), typed("y\r")}, "Are you sure (Y/N)?\nAre you sure (Y/N)?y\n\nA:\\>exit",
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(command("copy keep.txt d:\\word\\one.doc"), "        1 file(s) copied\n");
+        ASSERT_EQ(command("copy keep.txt d:\\word\\two.doc"), "        1 file(s) copied\n");
+        std::string shown = session(c.keys);
+        EXPECT_TRUE(has(shown, "All files in directory will be deleted!\n" + c.shown)) << shown;
+        EXPECT_EQ(test_images::mdirNames(image, "WORD").empty(), c.deleted) << shown;
+    }
+    EXPECT_EQ(test_images::fsckProblems(image), "");
+}
+
+// PATH searches an image drive too, and what it finds there is named, not run.
+TEST_F(dosShell, a_program_on_an_image_drive_on_the_path_is_named_but_never_run) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    ::setenv("PATH", savedPath.c_str(), 1);  // the image tools, not the stand-in spooler
+    const test_images::Image image = test_images::floppy(testing_support::freshDir("-img"));
+    dos::ImageName name;
+    ASSERT_TRUE(dos::parseImageName(image.driveArgument, name));
+    ASSERT_EQ(dos().mountImage('D', name), "");
+    ASSERT_EQ(command("md d:\\tools"), "");
+    ASSERT_EQ(command("copy keep.txt d:\\tools\\fix.com"), "        1 file(s) copied\n");
+    EXPECT_EQ(command("fix"), "Bad command or file name\n");
+    EXPECT_EQ(command("path d:\\tools"), "");
+    EXPECT_EQ(command("fix"), "DOS programs cannot run on this system - D:\\TOOLS\\FIX.COM\n");
+    EXPECT_EQ(command("fix.exe"), "Bad command or file name\n");
+}
+
+// Devices in a join: the files joined onto a printer, the typed lines joined with a file.
+TEST_F(dosShell, a_join_reaches_devices_and_takes_typed_lines) {
+    std::string shown = session({"copy keep.txt+keep.txt prn\r"});
+    EXPECT_TRUE(has(shown, "KEEP.TXT\nKEEP.TXT\n        1 file(s) copied\n")) << shown;
+    EXPECT_EQ(read("printed"), "keep me\r\nkeep me\r\n");
+    shown = session({typed("copy con+keep.txt c:\\both.txt\r"), typed("hi\r"), {CTRL_Z, ENTER}});
+    EXPECT_TRUE(has(shown, "CON\nhi\n^Z\nKEEP.TXT\n        1 file(s) copied\n")) << shown;
+    EXPECT_EQ(read("c/BOTH.TXT"), "hi\r\nkeep me\r\n\x1A");
+    // Ctrl-C while typed lines are taken leaves no file.
+    shown = session({typed("copy keep.txt+con c:\\none.txt\r"), typed("lost\r"), {CTRL_C}});
+    EXPECT_TRUE(has(shown, "KEEP.TXT\nCON\nlost\n^C\n")) << shown;
+    EXPECT_FALSE(exists("c/NONE.TXT"));
+    for (const auto& e : fs::directory_iterator(root / "c")) EXPECT_NE(e.path().filename().string()[0], '.');
 }

@@ -221,7 +221,7 @@ std::string CommandInterpreter::resolveCopyTarget(CopyPlan& plan) {
     }
     std::string targetArg = plan.target.value_or(std::string());
     if ((plan.targetDevice = deviceOfPath(targetArg))) {
-        plan.join = plan.plus || (plan.sources[0].wildcards && plan.sources[0].files.size() > 1);
+        plan.join = plan.plus;
         return {};
     }
     Resolved dst;
