@@ -56,7 +56,6 @@ std::string shell::fileCountLine(int n) {
     return line;
 }
 
-
 // A source name with the files it gives.
 struct CommandInterpreter::CopySpec {
     std::string name;
@@ -183,7 +182,8 @@ std::string CommandInterpreter::resolveCopySources(CopyPlan& plan) {
         if (e == ERROR_INVALID_DRIVE) return std::string(INVALID_DRIVE);
         if (e == ERROR_PATH_NOT_FOUND) return std::string(PATH_NOT_FOUND);
         if (e == ERROR_NONE && !src.isDirectory()) {
-            spec.files.push_back({std::nullopt, src.drive, src.entry, src.hostComponents, shownDirectory + src.entry.dosName, false});
+            spec.files.push_back(
+                {std::nullopt, src.drive, src.entry, src.hostComponents, shownDirectory + src.entry.dosName, false});
             continue;
         }
         if (e != ERROR_NONE && !hasWildcards(src.missingName)) continue;
@@ -196,10 +196,12 @@ std::string CommandInterpreter::resolveCopySources(CopyPlan& plan) {
             if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName)) {
                 Components host = src.hostComponents;
                 host.push_back(entry.hostName);
-                spec.files.push_back({std::nullopt, src.drive, entry, std::move(host), shownDirectory + entry.dosName, false});
+                spec.files.push_back(
+                    {std::nullopt, src.drive, entry, std::move(host), shownDirectory + entry.dosName, false});
             }
     }
-    bool none = std::all_of(plan.sources.begin(), plan.sources.end(), [](const CopySpec& s) { return s.files.empty(); });
+    bool none = std::all_of(plan.sources.begin(), plan.sources.end(),
+                            [](const CopySpec& s) { return s.files.empty(); });
     bool missing = plan.sources[0].files.empty() && !plan.plus;
     if (none || missing) return std::string(FILE_NOT_FOUND) + " - " + plan.sources[0].name;
     return {};
@@ -456,8 +458,10 @@ bool CommandInterpreter::joinOne(const CopyPlan& plan, TargetNames& existing, co
             continue;
         }
         Fd in = drives_.files(part.drive)->openRead(part.host);
-        if (!in) problem = errno == EACCES ? std::string(ACCESS_DENIED) : std::string(FILE_NOT_FOUND) + " - " + part.shown;
-        else problem = appendFile(in.get(), out->fd(), part.ascii);
+        if (!in)
+            problem = errno == EACCES ? std::string(ACCESS_DENIED) : std::string(FILE_NOT_FOUND) + " - " + part.shown;
+        else
+            problem = appendFile(in.get(), out->fd(), part.ascii);
     }
     if (problem.empty() && asciiTarget) problem = writeAll(out->fd(), &CTRL_Z, 1);
     if (problem.empty()) problem = commitProblem(out->commit(targetName, 0644));

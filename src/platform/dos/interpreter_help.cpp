@@ -87,7 +87,8 @@ constexpr CommandHelp COMMANDS[] = {
      "Sends a text file to the host's printer spooler.\n\nPRINT [drive:][path]filename\n"},
     {"RD RMDIR", "RD path                 Removes an empty directory (also RMDIR)",
      "Removes an empty directory.\n\nRD [drive:]path\nRMDIR [drive:]path\n"},
-    {"REM", "REM [text]              A remark: does nothing", "Records a remark; the line does nothing.\n\nREM [text]\n"},
+    {"REM", "REM [text]              A remark: does nothing",
+     "Records a remark; the line does nothing.\n\nREM [text]\n"},
     {"REN RENAME", "REN name newname        Renames files (also RENAME; wildcards allowed)",
      "Renames a file or files within their directory.\n\n"
      "REN [drive:][path]filename newname\nRENAME [drive:][path]filename newname\n\n"
