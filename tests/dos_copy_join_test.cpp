@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The machine services: the only way the program reaches the machine.
 // Under DOS each of these is one interrupt or one port access; here they are
-// answered by the simulated PC in platform/pc.
+// answered by the simulated PC: its hardware (platform/pc), firmware and DOS.
 #pragma once
 
 #include <cstdint>

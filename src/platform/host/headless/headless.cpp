@@ -14,7 +14,8 @@
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
 #include "platform/pc/frame.h"
-#include "platform/pc/keyboard.h"
+#include "platform/firmware/firmware.h"
+#include "platform/firmware/keyboard.h"
 
 namespace host {
 
@@ -105,7 +106,8 @@ private:
     // keeps 15 typed ahead); false when there was no room for any.
     bool typeAhead() {
         size_t before = keyIndex_;
-        while (keyIndex_ < pendingKeys_.size() && machine_.keysQueued() < pc::KeyboardBios::BUFFER_KEYS) {
+        const pc::KeyboardBios& bios = pc::firmwareOf(machine_).keyboard();
+        while (keyIndex_ < pendingKeys_.size() && bios.queued() < pc::KeyboardBios::BUFFER_KEYS) {
             const Keystroke& k = pendingKeys_[keyIndex_++];
             machine_.pushKey(k.character, k.scan);
         }

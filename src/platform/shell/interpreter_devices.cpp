@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
@@ -96,9 +96,9 @@ bool CommandInterpreter::writeDevice(const Device& device, std::string_view data
         case DeviceKind::Printer:
             for (;;) {
                 if (data.empty()) return true;
-                std::filesystem::path spooler = findPrintSpooler();
+                std::filesystem::path spooler = printer_ ? printer_->find() : std::filesystem::path();
                 std::string output;
-                if (!spooler.empty() && runPrintSpoolerOnData(spooler, data, output) == 0) return true;
+                if (!spooler.empty() && printer_->printData(spooler, data, output) == 0) return true;
                 // No spooler is a printer that is not there (not ready); one that refuses the
                 // data is a write fault.
                 DeviceAnswer answer = spooler.empty()

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/pc/machine.h"
 
