@@ -36,9 +36,12 @@ public:
     bool outputFailed() const { return outputFailed_; }
 
     // The first command of the script that did not run to its end: the program ended before
-    // it (or before the last keys of a key command were handed over). Nullptr when all ran.
-    const ScriptCommand* firstCommandNotRun() const {
-        if (keyIndex_ < pendingKeys_.size() && next_ > 0) return &script_.commands[next_ - 1];
+    // it, or before it had read all the keys of a key command (typed ahead into the BIOS buffer
+    // or still waiting for room there). Nullptr when all ran.
+    const ScriptCommand* firstCommandNotRun() {
+        bool keysLeft = keyIndex_ < pendingKeys_.size() || pc::firmwareOf(machine_).keyboard().queued() > 0;
+        if (keysLeft && next_ > 0 && script_.commands[next_ - 1].kind == ScriptCommand::Kind::Keys)
+            return &script_.commands[next_ - 1];
         return next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
     }
 
