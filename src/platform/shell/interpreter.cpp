@@ -1,19 +1,13 @@
-// The commands of the interpreter: DIR (interpreter_dir.cpp), CD, drive change, TYPE, MORE, MD,
-// RD, DEL, REN, CLS, VER, ECHO, SET, DATE, TIME, VOL, HELP, EXIT, COPY, PRINT and EXPAND; the
-// prompt with its line editing. Devices are in interpreter_devices.cpp, redirections and pipes
-// in redirection.cpp.
+// The commands of the interpreter: DIR (interpreter_dir.cpp), COPY (interpreter_copy.cpp), CD,
+// drive change, TYPE, MORE, MD, RD, DEL, REN, CLS, VER, ECHO, SET, PATH, PROMPT, DATE, TIME, VOL,
+// HELP, EXIT, PRINT and EXPAND; the prompt (PROMPT's $ codes) with its line editing. Devices are
+// in interpreter_devices.cpp, redirections and pipes in redirection.cpp.
 #include "platform/dos/messages.h"
 #include "platform/shell/interpreter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <deque>
-#include <unordered_map>
 
 #include "platform/dos/expand.h"
 #include "platform/shell/interpreter_support.h"
