@@ -59,8 +59,8 @@ TEST_F(dosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) 
         {"copy readme c:\\nodir\\", 1, "Invalid directory", {}},
         {"copy readme c:\\nodir\\x.txt", 1, "Invalid directory", {}},
         {"copy readme c:\\file.txt\\", 1, "Invalid directory", {{"c/FILE.TXT", "readme\r\n"}}},
-        {"copy wp\\*.wpd c:\\file.txt", 1, "Cannot copy several files into one file - c:\\file.txt",
-         {{"c/FILE.TXT", "readme\r\n"}}},
+        // Several files into one file are joined, as text: each up to its Ctrl-Z, one Ctrl-Z after them.
+        {"copy wp\\*.wpd c:\\file.txt", 0, "        1 file(s) copied", {{"c/FILE.TXT", "onetwo\x1A"}}},
         {"copy readme b:\\", 1, "Invalid drive specification", {}},
         {"copy", 1, "Required parameter missing", {}},
     };
@@ -152,9 +152,9 @@ TEST_F(dosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_t
         {"type secret.txt", "Access denied - secret.txt\n"},
         {"copy secret.txt c:\\", "Access denied\n        0 file(s) copied\n"},
         {"copy a:\\*.txt c:\\", "A:\\SECRET.TXT\nAccess denied\n        0 file(s) copied\n"},
-        // A folder that cannot be read lists nothing, not even "." and "..".
-        {"dir locked", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
-        {"dir locked\\*.txt", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
+        // A folder that cannot be read lists nothing, not even "." and "..", and is not called empty.
+        {"dir locked", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nAccess denied\n"},
+        {"dir locked\\*.txt", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nAccess denied\n"},
         {"type locked\\inside.txt", "File not found - locked\\inside.txt\n"},
     };
     for (const auto& c : cases) {
