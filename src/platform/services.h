@@ -35,16 +35,218 @@ struct FullRegisterImage {
 
 // ------------------------------------------------------------ memory, ports
 
-uint8_t peekByte(uint16_t segment, uint16_t offset);
-void pokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+// The memory and port accesses that the drawing routines make by the thousand are defined
+// inline at the end of this file (see "the card's access state").
+inline uint8_t peekByte(uint16_t segment, uint16_t offset);
+inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 // 16-bit access, low byte at offset (two byte accesses in address order).
-uint16_t peekWord(uint16_t segment, uint16_t offset);
-void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+inline uint16_t peekWord(uint16_t segment, uint16_t offset);
+inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 uint8_t inPortByte(uint16_t port);
-void outPortByte(uint16_t port, uint8_t value);
+inline void outPortByte(uint16_t port, uint8_t value);
 // Low byte to port, high byte to port + 1, as one word access.
-void outPortWord(uint16_t port, uint16_t value);
+inline void outPortWord(uint16_t port, uint16_t value);
+
+// ---------------------------------------------------- the card's access state
+
+// The drawing routines' traffic is the A000h window and the card's sequencer and graphics
+// controller index and data ports: ten port writes and a read-write for every pixel of text,
+// four port writes and two word accesses for every word a save or restore copies. The
+// services above answer the common cases of those inline (defined at the end of this file)
+// from the card's access state below, which the simulated card keeps as the one copy of
+// these registers and reads and writes itself; everything else goes to the machine. The
+// fields are 16 and 32 bits wide on purpose: a store through a byte may alias any object,
+// so after one the compiler would load every pointer it holds again.
+namespace card_access {
+
+struct CardAccess {
+    uint32_t* planes = nullptr;       // the four planes, plane p in bits 8p-8p+7 of each word
+    uint16_t* dirtyBlocks = nullptr;  // one mark per 64 bytes of plane address
+    uint32_t planeMask = 0;           // plane size - 1
+    uint32_t windowBase = 0;          // 4096 x graphics 09h, the card's window offset
+    uint32_t latches = 0;             // the four latches, packed as the planes
+    uint32_t addressingOn = 1;        // video BIOS 12h, BL = 32h; writes are lost while 0
+
+    uint16_t seqIndex = 0;            // 3C4h, all eight bits (the pointer position rides in them)
+    uint16_t gcIndex = 0;             // 3CEh
+    uint16_t mapMask = 0x0F;          // sequencer 02h
+    uint16_t setReset = 0x00;         // graphics 00h
+    uint16_t enableSetReset = 0x00;   // graphics 01h
+    uint16_t readMapSelect = 0x00;    // graphics 04h
+    uint16_t bitMask = 0xFF;          // graphics 08h
+    uint16_t modeAndRotate = 0x00;    // the write mode bits of graphics 05h | graphics 03h
+
+    // Derived whenever one of the registers above changes.
+    uint32_t planeSelect = 0xFFFFFFFF;       // map mask: a byte of ones per plane
+    uint32_t setResetBytes = 0;              // set/reset: a byte of ones per plane whose bit is set
+    uint32_t enableSetResetBytes = 0;        // likewise for enable set/reset
+    uint32_t bitMaskBytes = 0xFFFFFFFF;      // the bit mask in all four bytes
+    uint32_t readShift = 0;                  // 8 x read map select
+    uint32_t readMode = 0;                   // bit 3 of graphics 05h
+    // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: a byte written
+    // lands unchanged in every plane the map mask enables.
+    uint32_t plain = 1;
+
+    static constexpr uint32_t planeBytes(unsigned bits) { return ((bits & 0x0F) * 0x00204081u & 0x01010101u) * 0xFFu; }
+    void updatePlain() { plain = (modeAndRotate | enableSetReset) == 0 && bitMask == 0xFF; }
+};
+
+constexpr uint16_t WINDOW_SEGMENT = 0xA000;
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE, GRAPHICS_DATA = 0x3CF;
+
+// The access state of the current machine's card, at a fixed address so that the inline
+// paths reach it without loading a pointer. The card moves its state here when its machine
+// becomes the current one that the services reach (bindCurrent, called whenever the current
+// machine is another than BoundMachine) and takes it back when another card comes (or, as
+// it goes away, lets it go: forgetBoundCard).
+extern CardAccess Bound;
+extern const void* BoundMachine;
+void bindCurrent();
+void forgetBoundCard();
+
+// Everything the inline paths leave to the machine: its memory map, its port table and the
+// card's complete register logic.
+uint8_t machinePeekByte(uint16_t segment, uint16_t offset);
+void machinePokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+uint16_t machinePeekWord(uint16_t segment, uint16_t offset);
+void machinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+void machineOutPortByte(uint16_t port, uint8_t value);
+
+}  // namespace card_access
+
+// The machine the services reach (platform/pc/machine.h); only its address is used here.
+namespace pc {
+class Machine;
+namespace detail {
+extern Machine* currentMachine;
+}
+}  // namespace pc
+
+namespace card_access {
+
+inline CardAccess& current() {
+    if (pc::detail::currentMachine != BoundMachine) [[unlikely]]
+        bindCurrent();
+    return Bound;
+}
+
+// The byte at a plane address of the window, through the latches (read mode 0).
+inline uint8_t readPlain(CardAccess& card, uint16_t offset) {
+    card.latches = card.planes[(offset + card.windowBase) & card.planeMask];
+    return static_cast<uint8_t>(card.latches >> card.readShift);
+}
+
+// A byte written in the plain state: unchanged into the planes the map mask enables.
+inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
+    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
+    card.dirtyBlocks[addr >> 6] = 1;
+    uint32_t& cell = card.planes[addr];
+    cell = (cell & ~card.planeSelect) | (value * 0x01010101u & card.planeSelect);
+}
+
+}  // namespace card_access
+
+// Reads load the latches, even one the program discards: plotPixel reads only to fill them.
+[[gnu::always_inline]] inline uint8_t peekByte(uint16_t segment, uint16_t offset) {
+    if (segment == card_access::WINDOW_SEGMENT) {
+        card_access::CardAccess& card = card_access::current();
+        if (card.readMode == 0) return card_access::readPlain(card, offset);
+    }
+    return card_access::machinePeekByte(segment, offset);
+}
+
+[[gnu::always_inline]] inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (segment == card_access::WINDOW_SEGMENT) {
+        card_access::CardAccess& card = card_access::current();
+        if (!card.addressingOn) return;
+        if (card.plain) {
+            card_access::writePlain(card, offset, value);
+            return;
+        }
+    }
+    card_access::machinePokeByte(segment, offset, value);
+}
+
+[[gnu::always_inline]] inline uint16_t peekWord(uint16_t segment, uint16_t offset) {
+    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+        card_access::CardAccess& card = card_access::current();
+        if (card.readMode == 0) {
+            // Two reads in address order: the latches keep the second byte's planes.
+            const uint32_t* planes = card.planes;
+            const uint32_t first = planes[(offset + card.windowBase) & card.planeMask];
+            card.latches = planes[(offset + 1u + card.windowBase) & card.planeMask];
+            return static_cast<uint16_t>((first >> card.readShift & 0xFF) | (card.latches >> card.readShift & 0xFF) << 8);
+        }
+    }
+    return card_access::machinePeekWord(segment, offset);
+}
+
+[[gnu::always_inline]] inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+        card_access::CardAccess& card = card_access::current();
+        if (!card.addressingOn) return;
+        if (card.plain) {
+            card_access::writePlain(card, offset, static_cast<uint8_t>(value));
+            card_access::writePlain(card, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+            return;
+        }
+    }
+    card_access::machinePokeWord(segment, offset, value);
+}
+
+// The index ports, the map mask and the four graphics registers of the pixel and copy
+// routines; every other port and register goes to the machine. Always inlined: the port is
+// a constant at every call, and the switch then folds to the one case.
+[[gnu::always_inline]] inline void outPortByte(uint16_t port, uint8_t value) {
+    using namespace card_access;
+    switch (port) {
+    case SEQUENCER_INDEX: current().seqIndex = value; return;
+    case GRAPHICS_INDEX: current().gcIndex = value; return;
+    case SEQUENCER_DATA: {
+        CardAccess& card = current();
+        if ((card.seqIndex & 0x1F) == 0x02) {  // the card decodes five index bits
+            card.mapMask = value & 0x0F;
+            card.planeSelect = CardAccess::planeBytes(value);
+            return;
+        }
+        break;
+    }
+    case GRAPHICS_DATA: {
+        CardAccess& card = current();
+        switch (card.gcIndex) {
+        case 0x00:
+            card.setReset = value & 0x0F;
+            card.setResetBytes = CardAccess::planeBytes(value);
+            return;
+        case 0x01:
+            card.enableSetReset = value & 0x0F;
+            card.enableSetResetBytes = CardAccess::planeBytes(value);
+            card.updatePlain();
+            return;
+        case 0x04:
+            card.readMapSelect = value & 0x03;
+            card.readShift = 8u * (value & 0x03);
+            return;
+        case 0x08:
+            card.bitMask = value;
+            card.bitMaskBytes = value * 0x01010101u;
+            card.updatePlain();
+            return;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+    machineOutPortByte(port, value);
+}
+
+[[gnu::always_inline]] inline void outPortWord(uint16_t port, uint16_t value) {
+    outPortByte(port, static_cast<uint8_t>(value));
+    outPortByte(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
 
 void disableInterrupts();
 void enableInterrupts();
