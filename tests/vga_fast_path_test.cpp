@@ -108,6 +108,16 @@ void expectSame(const pc::Vga& vga, const ReferenceVga& ref, int step) {
         ASSERT_EQ(static_cast<uint8_t>(vga.latches() >> (8 * p)), ref.latches[p]) << "latch " << p << " step " << step;
 }
 
+// The same random bytes in the card's planes and the model's.
+void fillAlike(pc::Vga& vga, ReferenceVga& ref, std::mt19937& random) {
+    for (uint32_t a = 0; a < vga.planeSize(); ++a)
+        for (int p = 0; p < 4; ++p) {
+            const auto v = static_cast<uint8_t>(random());
+            vga.setPlaneByte(p, a, v);
+            ref.planes[a][p] = v;
+        }
+}
+
 TEST(vgaAccessPaths, every_register_state_gives_what_the_per_access_model_gives) {
     for (int memoryKb : {256, 512}) {
         pc::VgaConfig config;
@@ -117,12 +127,7 @@ TEST(vgaAccessPaths, every_register_state_gives_what_the_per_access_model_gives)
         ReferenceVga ref(vga.planeSize());
         std::mt19937 random(12345u + memoryKb);
         auto byte = [&] { return static_cast<uint8_t>(random()); };
-        for (uint32_t a = 0; a < vga.planeSize(); ++a)
-            for (int p = 0; p < 4; ++p) {
-                const uint8_t v = byte();
-                vga.setPlaneByte(p, a, v);
-                ref.planes[a][p] = v;
-            }
+        fillAlike(vga, ref, random);
         auto out = [&](uint16_t port, uint8_t v) {
             vga.writePort(port, v);
             ref.out(port, v);
@@ -176,12 +181,7 @@ TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gi
         ReferenceVga ref(vga.planeSize());
         std::mt19937 random(777u + memoryKb);
         auto byte = [&] { return static_cast<uint8_t>(random()); };
-        for (uint32_t a = 0; a < vga.planeSize(); ++a)
-            for (int p = 0; p < 4; ++p) {
-                const uint8_t v = byte();
-                vga.setPlaneByte(p, a, v);
-                ref.planes[a][p] = v;
-            }
+        fillAlike(vga, ref, random);
         bool addressing = true;
         auto out = [&](uint16_t port, uint8_t v) {
             outPortByte(port, v);

@@ -200,29 +200,28 @@ inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
 // routines; every other port and register goes to the machine. Always inlined: the port is
 // a constant at every call, and the switch then folds to the one case.
 [[gnu::always_inline]] inline void outPortByte(uint16_t port, uint8_t value) {
-    using namespace card_access;
     switch (port) {
-    case SEQUENCER_INDEX: current().seqIndex = value; return;
-    case GRAPHICS_INDEX: current().gcIndex = value; return;
-    case SEQUENCER_DATA: {
-        CardAccess& card = current();
+    case card_access::SEQUENCER_INDEX: card_access::current().seqIndex = value; return;
+    case card_access::GRAPHICS_INDEX: card_access::current().gcIndex = value; return;
+    case card_access::SEQUENCER_DATA: {
+        card_access::CardAccess& card = card_access::current();
         if ((card.seqIndex & 0x1F) == 0x02) {  // the card decodes five index bits
             card.mapMask = value & 0x0F;
-            card.planeSelect = CardAccess::planeBytes(value);
+            card.planeSelect = card_access::CardAccess::planeBytes(value);
             return;
         }
         break;
     }
-    case GRAPHICS_DATA: {
-        CardAccess& card = current();
+    case card_access::GRAPHICS_DATA: {
+        card_access::CardAccess& card = card_access::current();
         switch (card.gcIndex) {
         case 0x00:
             card.setReset = value & 0x0F;
-            card.setResetBytes = CardAccess::planeBytes(value);
+            card.setResetBytes = card_access::CardAccess::planeBytes(value);
             return;
         case 0x01:
             card.enableSetReset = value & 0x0F;
-            card.enableSetResetBytes = CardAccess::planeBytes(value);
+            card.enableSetResetBytes = card_access::CardAccess::planeBytes(value);
             card.updatePlain();
             return;
         case 0x04:
@@ -240,7 +239,7 @@ inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
     }
     default: break;
     }
-    machineOutPortByte(port, value);
+    card_access::machineOutPortByte(port, value);
 }
 
 [[gnu::always_inline]] inline void outPortWord(uint16_t port, uint16_t value) {

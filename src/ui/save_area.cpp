@@ -7,8 +7,8 @@
 #include "ui/save_area.h"
 
 #include "platform/services.h"
-#include "ui/ports.h"
-#include "ui/screen.h"
+#include "card/ports.h"
+#include "ui/layout.h"
 
 // Direction of copyAreaPlane.
 constexpr int16_t TO_SAVE_AREA = 0;

@@ -7,8 +7,8 @@
 #include "ui/text.h"
 
 #include "platform/services.h"
-#include "ui/ports.h"
-#include "ui/screen.h"
+#include "card/ports.h"
+#include "ui/layout.h"
 
 // The character that draws nothing but still takes its cell.
 constexpr uint8_t LINE_FEED = 10;
