@@ -75,7 +75,8 @@ struct CardAccess {
     uint16_t enableSetReset = 0x00;   // graphics 01h
     uint16_t readMapSelect = 0x00;    // graphics 04h
     uint16_t bitMask = 0xFF;          // graphics 08h
-    uint16_t modeAndRotate = 0x00;    // the write mode bits of graphics 05h | graphics 03h
+    uint16_t modeAndRotate = 0x00;    // the write mode bits of graphics 05h | graphics 03h (0: write
+                                      // mode 0, no rotation, the replace function)
 
     // Derived whenever one of the registers above changes.
     uint32_t planeSelect = 0xFFFFFFFF;       // map mask: a byte of ones per plane
@@ -146,6 +147,18 @@ inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
     cell = (cell & ~card.planeSelect) | (value * 0x01010101u & card.planeSelect);
 }
 
+// A byte written in write mode 0 with no rotation and the replace function: set/reset gives
+// the planes it enables their colour, the bit mask takes the other bits from the latches
+// (plotPixel's one write a pixel), and the map mask picks the planes.
+inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
+    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
+    card.dirtyBlocks[addr >> 6] = 1;
+    uint32_t data = (value * 0x01010101u & ~card.enableSetResetBytes) | (card.setResetBytes & card.enableSetResetBytes);
+    data = (data & card.bitMaskBytes) | (card.latches & ~card.bitMaskBytes);
+    uint32_t& cell = card.planes[addr];
+    cell = (cell & ~card.planeSelect) | (data & card.planeSelect);
+}
+
 }  // namespace card_access
 
 // Reads load the latches, even one the program discards: plotPixel reads only to fill them.
@@ -163,6 +176,10 @@ inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
         if (!card.addressingOn) return;
         if (card.plain) {
             card_access::writePlain(card, offset, value);
+            return;
+        }
+        if (card.modeAndRotate == 0) {
+            card_access::writeReplace(card, offset, value);
             return;
         }
     }
