@@ -12,6 +12,7 @@
 
 #include "platform/pc/fonts.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
@@ -138,7 +139,7 @@ void leanFill(int x1, int y1, int x2, int y2, uint8_t colour) {
 // ---- the program's routines on the simulated PC
 
 struct GraphicsMachine {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     GraphicsMachine() {
         pc::setCurrentMachine(&machine);
         setVideoMode(GRAPHICS_MODE);

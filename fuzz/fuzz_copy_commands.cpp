@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct World {
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore, diskBefore;
     std::set<std::string> topBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 
     World() {
         ::setenv("PATH", (top / "no-programs").c_str(), 1);

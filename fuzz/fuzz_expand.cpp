@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/expand.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct World {
     fs::path c = top / "drive";
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 
     World() {
         fuzz_support::buildOutsideTree(outside);

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct World {
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore;
     std::set<std::string> topBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     YesHost host{machine};
 
     World() {

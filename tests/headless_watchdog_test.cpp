@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 #include "support/run.h"
 
@@ -26,7 +27,7 @@ constexpr auto STEP = 100ms;  // STEPS x STEP is 2.5 times LIMIT
 void slowCopies() {
     for (int i = 0; i < STEPS; ++i) {
         std::this_thread::sleep_for(STEP);
-        pc::currentMachine().dos().runCommandLine("COPY C:\\SOURCE.TXT C:\\COPY" + std::to_string(i) + ".TXT");
+        dos::of(pc::currentMachine()).runCommandLine("COPY C:\\SOURCE.TXT C:\\COPY" + std::to_string(i) + ".TXT");
     }
     exitWithStatus(0);
 }
@@ -42,7 +43,7 @@ void noQuit() {}
 // Runs the program headless in a child process (the watchdog ends the whole process) and
 // gives its exit status.
 int runInChild(void (*main)(), const std::filesystem::path& drive) {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     machine.setStandardOutputSink([](std::string_view) {});
     if (machine.dos().mount('C', drive) != "") return 100;
     host::Script script;

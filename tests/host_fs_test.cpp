@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/host_fs.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "dos_fixture.h"
-#include "install_fixture.h"
+#include "support/dos_fixture.h"
+#include "support/install_fixture.h"
 #include "platform/dos/image_fs.h"
 #include "support/images.h"
 

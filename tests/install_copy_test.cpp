@@ -2,7 +2,7 @@
 // target folder, what the command interpreter is handed, and what the work area shows.
 #include <gtest/gtest.h>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/names.h"
-#include "screens_support.h"
+#include "support/screens_support.h"
 
 namespace fs = std::filesystem;
 using namespace screens_test;

@@ -12,8 +12,9 @@
 #include "platform/pc/frame.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
 #include "platform/services.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -173,8 +174,8 @@ TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gi
     for (int memoryKb : {256, 512}) {
         pc::MachineConfig config;
         config.videoMemoryKb = memoryKb;
-        pc::Machine machine(config);
-        pc::Machine other{pc::MachineConfig{}};
+        platform::System machine(config);
+        platform::System other{pc::MachineConfig{}};
         pc::setCurrentMachine(&machine);
         setVideoMode(GRAPHICS_MODE);
         pc::Vga& vga = machine.vga();

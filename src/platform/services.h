@@ -1,9 +1,11 @@
 // The machine services: the only way the program reaches the machine.
 // Under DOS each of these is one interrupt or one port access; here they are
-// answered by the simulated PC in platform/pc.
+// answered by the simulated PC: its hardware (platform/pc), firmware and DOS.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/pc/card_access.h"
 
 // ---------------------------------------------------------------- registers
 
@@ -54,58 +56,16 @@ inline void outPortWord(uint16_t port, uint16_t value);
 // controller index and data ports: ten port writes and a read-write for every pixel of text,
 // four port writes and two word accesses for every word a save or restore copies. The
 // services above answer the common cases of those inline (defined at the end of this file)
-// from the card's access state below, which the simulated card keeps as the one copy of
-// these registers and reads and writes itself; everything else goes to the machine. The
-// fields are 16 and 32 bits wide on purpose: a store through a byte may alias any object,
-// so after one the compiler would load every pointer it holds again.
+// from the card's access state (platform/pc/card_access.h); everything else goes to the machine.
 namespace card_access {
-
-struct CardAccess {
-    uint32_t* planes = nullptr;       // the four planes, plane p in bits 8p-8p+7 of each word
-    uint16_t* dirtyBlocks = nullptr;  // one mark per 64 bytes of plane address
-    uint32_t planeMask = 0;           // plane size - 1
-    uint32_t windowBase = 0;          // 4096 x graphics 09h, the card's window offset
-    uint32_t latches = 0;             // the four latches, packed as the planes
-    uint32_t addressingOn = 1;        // video BIOS 12h, BL = 32h; writes are lost while 0
-
-    uint16_t seqIndex = 0;            // 3C4h, all eight bits (the pointer position rides in them)
-    uint16_t gcIndex = 0;             // 3CEh
-    uint16_t mapMask = 0x0F;          // sequencer 02h
-    uint16_t setReset = 0x00;         // graphics 00h
-    uint16_t enableSetReset = 0x00;   // graphics 01h
-    uint16_t readMapSelect = 0x00;    // graphics 04h
-    uint16_t bitMask = 0xFF;          // graphics 08h
-    uint16_t modeAndRotate = 0x00;    // the write mode bits of graphics 05h | graphics 03h (0: write
-                                      // mode 0, no rotation, the replace function)
-
-    // Derived whenever one of the registers above changes.
-    uint32_t planeSelect = 0xFFFFFFFF;       // map mask: a byte of ones per plane
-    uint32_t setResetBytes = 0;              // set/reset: a byte of ones per plane whose bit is set
-    uint32_t enableSetResetBytes = 0;        // likewise for enable set/reset
-    uint32_t bitMaskBytes = 0xFFFFFFFF;      // the bit mask in all four bytes
-    uint32_t readShift = 0;                  // 8 x read map select
-    uint32_t readMode = 0;                   // bit 3 of graphics 05h
-    // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: a byte written
-    // lands unchanged in every plane the map mask enables.
-    uint32_t plain = 1;
-
-    static constexpr uint32_t planeBytes(unsigned bits) { return ((bits & 0x0F) * 0x00204081u & 0x01010101u) * 0xFFu; }
-    void updatePlain() { plain = (modeAndRotate | enableSetReset) == 0 && bitMask == 0xFF; }
-};
 
 constexpr uint16_t WINDOW_SEGMENT = 0xA000;
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
 constexpr uint16_t GRAPHICS_INDEX = 0x3CE, GRAPHICS_DATA = 0x3CF;
 
-// The access state of the current machine's card, at a fixed address so that the inline
-// paths reach it without loading a pointer. The card moves its state here when its machine
-// becomes the current one that the services reach (bindCurrent, called whenever the current
-// machine is another than BoundMachine) and takes it back when another card comes (or, as
-// it goes away, lets it go: forgetBoundCard).
-extern CardAccess Bound;
-extern const void* BoundMachine;
+// Binds the current machine's card to Bound (card_access.h): called whenever the current
+// machine is another than BoundMachine.
 void bindCurrent();
-void forgetBoundCard();
 
 // Everything the inline paths leave to the machine: its memory map, its port table and the
 // card's complete register logic.

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/interpreter.h"
+#include "platform/dos/host_fs.h"
+#include "platform/dos/print_spooler.h"
 
 extern char** environ;
 

@@ -16,6 +16,7 @@
 #include "platform/host/headless/headless.h"
 #include "platform/host/settings.h"
 #include "platform/host/signals.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -349,7 +350,7 @@ private:
 
 }  // namespace
 
-int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow) {
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow, const dos::Backends& backends) {
     Options line;
     GivenSettings given;
     std::string error;
@@ -417,7 +418,7 @@ int hostMain(int argc, char** argv, const Program& program, WindowRunner runWind
     if (!options.headless && !runWindow) return fail("this build has no window; run with --headless");
 
     // Headless runs keep time to themselves unless a clock is given: reproducible screens.
-    pc::Machine machine(options.machine);
+    platform::System machine(options.machine, backends);
     if (trace) {
         TraceFile* t = trace.get();
         machine.setTraceSink([t](const std::string& event) { t->write(event); });

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/backends.h"
 #include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
@@ -45,9 +46,9 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error, G
 // Runs program in a window; returns its status, or -1 when no display is available.
 using WindowRunner = int (*)(const Program& program, pc::Machine& machine, const Options& options);
 
-// The whole host program: parse, read the settings, check, mount, run headless or (with a
-// runner) in the window.
-int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow);
+// The whole host program: parse, read the settings, check, put the PC together (platform::System,
+// with backends for disk images and printing), mount, run headless or (with a runner) in the window.
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow, const dos::Backends& backends);
 
 // Where the sample driver disk is: next to an installed program, or in the source tree.
 std::string findSampleDisk(const char* argv0);

@@ -71,8 +71,28 @@ Vga::Vga(const VgaConfig& config) : config_(config) {
     clearText();
 }
 
+}  // namespace pc
+
+namespace card_access {
+CardAccess Bound;
+const void* BoundMachine = nullptr;
+}  // namespace card_access
+
+namespace pc {
+
+Vga* Vga::boundCard_ = nullptr;
+
 Vga::~Vga() {
-    if (accessShared()) card_access::forgetBoundCard();
+    if (boundCard_ != this) return;
+    boundCard_ = nullptr;
+    card_access::BoundMachine = nullptr;
+}
+
+void Vga::bindAccess() {
+    if (boundCard_ == this) return;
+    if (boundCard_ != nullptr) boundCard_->shareAccess(nullptr);
+    shareAccess(&card_access::Bound);
+    boundCard_ = this;
 }
 
 void Vga::clearText() {

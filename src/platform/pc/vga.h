@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/pc/card_access.h"
 
 namespace pc {
 
@@ -150,6 +150,9 @@ public:
         access_ = home;
     }
     bool accessShared() const { return access_ != &ownAccess_; }
+    // Moves this card's access state into card_access::Bound, the one it held before back
+    // into its own card.
+    void bindAccess();
 
 private:
     // Sequencer, ports 3C4h/3C5h. The card decodes the low five bits of the index;
@@ -243,6 +246,7 @@ private:
     GraphicsController gc_;
     Dac dacPort_;
     WritePath write_;
+    static Vga* boundCard_;  // the card whose state card_access::Bound holds
     card_access::CardAccess ownAccess_;
     card_access::CardAccess* access_ = &ownAccess_;
     uint8_t miscOutput_ = 0x67;       // 3C2h write, 3CCh read

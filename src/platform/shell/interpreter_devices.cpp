@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
@@ -94,9 +94,9 @@ bool CommandInterpreter::writeDevice(const Device& device, std::string_view data
         case DeviceKind::Printer:
             for (;;) {
                 if (data.empty()) return true;
-                std::filesystem::path spooler = findPrintSpooler();
+                std::filesystem::path spooler = printer_ ? printer_->find() : std::filesystem::path();
                 std::string output;
-                if (!spooler.empty() && runPrintSpoolerOnData(spooler, data, output) == 0) return true;
+                if (!spooler.empty() && printer_->printData(spooler, data, output) == 0) return true;
                 std::string problem = spooler.empty() ? "Not ready error writing device " : "Write fault error writing device ";
                 if (!criticalError(problem + device.name)) return false;
             }

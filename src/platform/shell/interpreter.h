@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/backends.h"
 #include "platform/dos/devices.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 
 namespace pc {
@@ -21,23 +23,25 @@ class Machine;
 
 namespace dos {
 
-class CommandInterpreter {
+// DOS runs it as its command processor (installed by the composition root).
+class CommandInterpreter : public CommandProcessor {
 public:
-    CommandInterpreter(pc::Machine& machine, DriveTable& drives);
+    // printer: where PRINT and the device PRN hand their data.
+    CommandInterpreter(pc::Machine& machine, DriveTable& drives, std::shared_ptr<const PrintSpooler> printer);
 
     // Runs one command line as it stands; 0 on success, non-zero on failure.
-    int run(std::string_view line);
+    int run(std::string_view line) override;
     // Runs a line typed at the shell: > >> < and | as DOS takes them.
     int runTyped(std::string_view line);
     // The interactive shell on the console: prompt, line editing, until EXIT.
-    void interactive();
+    void interactive() override;
 
     // "A:\WORD>" for the current drive and directory.
     std::string prompt();
 
     // What the keyboard gives as the device CON: lines typed with echo until Ctrl-Z or F6 (shown
     // as ^Z) and Enter, lines ending in CR LF. Nothing when the user breaks off with Ctrl-C.
-    std::optional<std::string> readConsoleText();
+    std::optional<std::string> readConsoleText() override;
 
     // The environment (SET): names upper case, in the order they were made.
     std::string variable(std::string_view name) const;
@@ -124,6 +128,7 @@ private:
 
     pc::Machine& machine_;
     DriveTable& drives_;
+    std::shared_ptr<const PrintSpooler> printer_;
     bool exitRequested_ = false;
     bool interactive_ = false;  // the shell runs: breaks are looked for, the prompt follows CLS
     bool screenCleared_ = false;
@@ -134,14 +139,5 @@ private:
     std::vector<std::pair<std::string, std::string>> environment_;
     std::vector<std::string> history_;
 };
-
-// The host's print spooler "lp" on PATH; empty when there is none.
-std::filesystem::path findPrintSpooler();
-// Runs lp -- hostFile without a shell; its exit status (or -1 when it could not start),
-// with whatever it printed in output.
-int runPrintSpooler(const std::filesystem::path& spooler, const std::filesystem::path& hostFile,
-                    std::string& output);
-// Runs lp without a shell with data as its standard input (what goes to PRN); as above.
-int runPrintSpoolerOnData(const std::filesystem::path& spooler, std::string_view data, std::string& output);
 
 }  // namespace dos

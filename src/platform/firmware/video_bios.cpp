@@ -1,4 +1,4 @@
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/pc/expanded_memory.h"
+#include "platform/firmware/expanded_memory.h"
 
 #include "platform/pc/memory_map.h"
 

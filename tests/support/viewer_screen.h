@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/run.h"
-#include "ui_glyphs.h"
+#include "support/ui_glyphs.h"
 
 namespace viewer_screen {
 

@@ -3,7 +3,7 @@
 // prompt with its line editing. Devices are in interpreter_devices.cpp, redirections and pipes
 // in redirection.cpp.
 #include "platform/dos/messages.h"
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +16,9 @@
 #include <unordered_map>
 
 #include "platform/dos/expand.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/text_file.h"
+#include "platform/firmware/firmware.h"
 #include "platform/pc/machine.h"
 
 namespace fs = std::filesystem;
@@ -98,8 +99,9 @@ private:
 
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(pc::Machine& machine, DriveTable& drives)
-    : machine_(machine), drives_(drives) {
+CommandInterpreter::CommandInterpreter(pc::Machine& machine, DriveTable& drives,
+                                       std::shared_ptr<const PrintSpooler> printer)
+    : machine_(machine), drives_(drives), printer_(std::move(printer)) {
     environment_.emplace_back("COMSPEC", "C:\\COMMAND.COM");
 }
 
@@ -112,7 +114,7 @@ void CommandInterpreter::print(std::string_view text) {
 
 void CommandInterpreter::console(std::string_view text) { machine_.standardOutput(text); }
 
-uint16_t CommandInterpreter::readKey() { return machine_.readKeyBios(); }
+uint16_t CommandInterpreter::readKey() { return pc::firmwareOf(machine_).keyboard().readBios(); }
 
 std::string CommandInterpreter::variable(std::string_view name) const {
     std::string upper = upperCase(name);
@@ -137,7 +139,7 @@ void CommandInterpreter::breakPoint() {
     if (!interactive_) return;
     // The window hands over the keys pressed meanwhile.
     if (pc::Host* host = machine_.host()) host->frame();
-    const auto& buffer = machine_.keyboard().state().buffer;
+    const auto& buffer = pc::firmwareOf(machine_).keyboard().state().buffer;
     if (buffer.empty()) return;
     uint16_t key = buffer.front();
     if (isBreakKey(key)) {
@@ -369,7 +371,7 @@ int CommandInterpreter::erase(const Arguments& all) {
     std::string form = searchForm(pattern);
     if (form == "???????????") {
         print("All files in directory will be deleted!\nAre you sure (Y/N)?");
-        uint8_t answer = static_cast<uint8_t>(machine_.readKeyBios() & 0xFF);
+        uint8_t answer = static_cast<uint8_t>(pc::firmwareOf(machine_).keyboard().readBios() & 0xFF);
         print(std::string(1, static_cast<char>(answer >= 32 && answer < 127 ? answer : ' ')) + "\n");
         if (answer != 'Y' && answer != 'y') return 1;
     }
@@ -463,7 +465,7 @@ int CommandInterpreter::clearScreen() {
     r.cx = 0x0000;
     r.dx = 0x184F;  // row 24, column 79
     machine_.interrupt(0x10, r);
-    machine_.videoBios().setTextPosition(1, 1);
+    pc::firmwareOf(machine_).videoBios().setTextPosition(1, 1);
     machine_.noteTextPosition(1);
     screenCleared_ = true;
     return 0;
@@ -824,7 +826,7 @@ int CommandInterpreter::printFile(std::string_view name) {
         return 1;
     }
     readable.reset();
-    fs::path spooler = findPrintSpooler();
+    fs::path spooler = printer_ ? printer_->find() : fs::path();
     if (spooler.empty()) {
         printLine(NO_PRINTER);
         return 1;
@@ -832,7 +834,7 @@ int CommandInterpreter::printFile(std::string_view name) {
     std::string output;
     // The spooler takes a path: the file's own, links inside the drive resolved.
     fs::path host = drives_.files(file.drive)->realPath(file.hostComponents);
-    int status = host.empty() ? -1 : runPrintSpooler(spooler, host, output);
+    int status = host.empty() ? -1 : printer_->printFile(spooler, host, output);
     if (!output.empty()) print(output);
     if (status != 0) {
         printLine("The printer did not accept " + file.dosPath());

@@ -1,4 +1,4 @@
-#include "platform/pc/keyboard.h"
+#include "platform/firmware/keyboard.h"
 
 #include "platform/pc/memory_map.h"
 #include "platform/pc/rom_layout.h"

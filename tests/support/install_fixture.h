@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/run.h"
-#include "ui_glyphs.h"
+#include "support/ui_glyphs.h"
 
 namespace install_fixture {
 

@@ -8,7 +8,7 @@
 
 #include "platform/services.h"
 #include "support/machine_fixture.h"
-#include "ui_glyphs.h"
+#include "support/ui_glyphs.h"
 
 class ToolkitMachine : public MachineFixture {
 protected:

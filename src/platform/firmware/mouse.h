@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/pc/machine.h"
 #include "platform/pc/registers.h"
 
 namespace pc {
@@ -22,15 +23,15 @@ struct MouseDriverState {
     int minX = 0, maxX = 639, minY = 0, maxY = 479;  // functions 07h and 08h
 };
 
-class Mouse {
+class Mouse : public PointingDevice {
 public:
     // idle is the machine's idle point: the program waits for the user.
     explicit Mouse(bool installed = true, std::function<void()> idle = {});
 
     // What the host reports.
-    void moveTo(int nx, int ny);
-    void press();
-    void release();
+    void moveTo(int nx, int ny) override;
+    void press() override;
+    void release() override;
     // Function 00h: limits to the whole screen, counts cleared, pointer in the middle.
     void reset();
 

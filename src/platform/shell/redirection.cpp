@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/pc/machine.h"
 

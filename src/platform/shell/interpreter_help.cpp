@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/interpreter.h"
+#include "platform/shell/interpreter.h"
 
 namespace dos {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/dos/interpreter.h"
-#include "platform/dos/interpreter_support.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 
 namespace dos {

@@ -1,4 +1,4 @@
-#include "platform/pc/mouse.h"
+#include "platform/firmware/mouse.h"
 
 #include <utility>
 
