@@ -4,19 +4,15 @@
 // same lean model. The lean model keeps the semantics the program relies on (the same port
 // writes for every word and pixel, the latch load of every read, set/reset, the bit mask, the
 // map mask, the dirty marks) in one flat global state with the dispatch written inline: what
-// the work costs without a machine around it. bench/drawing_ratios.sh prints the ratios.
+// the work costs without a machine around it. The program's side is in ui_bench.cpp
+// (BM_SaveRestoreWorkArea, BM_DrawTextLine, BM_FillUpperWorkArea); bench/drawing_ratios.sh
+// prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/pc/fonts.h"
-#include "platform/pc/machine.h"
-#include "platform/system.h"
-#include "platform/services.h"
-#include "ui/boxes.h"
-#include "ui/save_area.h"
-#include "ui/text.h"
 
 namespace {
 
@@ -136,18 +132,6 @@ void leanFill(int x1, int y1, int x2, int y2, uint8_t colour) {
     }
 }
 
-// ---- the program's routines on the simulated PC
-
-struct GraphicsMachine {
-    platform::System machine{pc::MachineConfig{}};
-    GraphicsMachine() {
-        pc::setCurrentMachine(&machine);
-        setVideoMode(GRAPHICS_MODE);
-        loadFontPointers();
-    }
-    ~GraphicsMachine() { pc::setCurrentMachine(nullptr); }
-};
-
 constexpr char LINE[] = "The TORV2 drivers for Ventura Publisher 2.0 are in the GEMVP directory; see its";
 
 void BM_LeanSaveRestoreWorkArea(benchmark::State& state) {
@@ -168,13 +152,6 @@ void BM_LeanDrawTextLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LeanDrawTextLine)->Unit(benchmark::kMicrosecond);
-
-// clearUpperWorkArea: (16,64)-(617,349) in one colour.
-void BM_FillUpperWorkArea(benchmark::State& state) {
-    GraphicsMachine m;
-    for (auto _ : state) clearUpperWorkArea(2);
-}
-BENCHMARK(BM_FillUpperWorkArea)->Unit(benchmark::kMicrosecond);
 
 void BM_LeanFillUpperWorkArea(benchmark::State& state) {
     for (auto _ : state) {

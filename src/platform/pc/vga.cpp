@@ -429,30 +429,6 @@ void Vga::putPixel(int x, int y, uint8_t colour) {
     markWritten(y * BYTES_PER_ROW + x / 8);
 }
 
-void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
-    if (!access_->addressingOn || y < 0 || y >= HEIGHT) return;
-    if (x1 > x2) std::swap(x1, x2);
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, WIDTH - 1);
-    if (x1 > x2) return;
-    const uint32_t colourBytes = planeBytes(colour & 0x0F);
-    uint32_t* row = &memory_[y * BYTES_PER_ROW];
-    const int first = x1 / 8, last = x2 / 8;
-    // The partial bytes at either end keep their other pixels; the bytes between take the
-    // colour whole.
-    const uint32_t firstMask = (0xFFu >> (x1 & 7)) * 0x01010101u;
-    const uint32_t lastMask = (0xFF00u >> ((x2 & 7) + 1) & 0xFFu) * 0x01010101u;
-    if (first == last) {
-        const uint32_t mask = firstMask & lastMask;
-        row[first] = (row[first] & ~mask) | (colourBytes & mask);
-    } else {
-        row[first] = (row[first] & ~firstMask) | (colourBytes & firstMask);
-        for (int b = first + 1; b < last; ++b) row[b] = colourBytes;
-        row[last] = (row[last] & ~lastMask) | (colourBytes & lastMask);
-    }
-    markWrittenRange(y * BYTES_PER_ROW + first, last - first + 1);
-}
-
 // ---- the dirty record
 
 VgaDirty Vga::takeDirty() {

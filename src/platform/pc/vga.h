@@ -1,5 +1,6 @@
 // The planar VGA with the card's extended registers and hardware pointer.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -368,6 +369,33 @@ inline void Vga::writePort(uint16_t port, uint8_t value) {
     default: break;
     }
     writePortSlow(port, value);
+}
+
+// Inline: the graphics layer's fills call it for every row.
+inline void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
+    if (!access_->addressingOn || y < 0 || y >= HEIGHT) return;
+    if (x1 > x2) std::swap(x1, x2);
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, WIDTH - 1);
+    if (x1 > x2) return;
+    const uint32_t colourBytes = planeBytes(colour & 0x0F);
+    uint32_t* row = &memory_[y * BYTES_PER_ROW];
+    const int first = x1 / 8, last = x2 / 8;
+    // The partial bytes at either end keep their other pixels; the bytes between take the
+    // colour whole.
+    const uint32_t firstMask = (0xFFu >> (x1 & 7)) * 0x01010101u;
+    const uint32_t lastMask = (0xFF00u >> ((x2 & 7) + 1) & 0xFFu) * 0x01010101u;
+    if (first == last) {
+        const uint32_t mask = firstMask & lastMask;
+        row[first] = (row[first] & ~mask) | (colourBytes & mask);
+    } else {
+        row[first] = (row[first] & ~firstMask) | (colourBytes & firstMask);
+        for (int b = first + 1; b < last; ++b) row[b] = colourBytes;
+        row[last] = (row[last] & ~lastMask) | (colourBytes & lastMask);
+    }
+    const uint32_t rowStart = static_cast<uint32_t>(y * BYTES_PER_ROW);
+    for (uint32_t block = (rowStart + first) >> DIRTY_SHIFT; block <= (rowStart + last) >> DIRTY_SHIFT; ++block)
+        dirtyBlocks_[block] = 1;
 }
 
 }  // namespace pc
