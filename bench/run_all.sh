@@ -3,6 +3,7 @@
 #   - the Google Benchmark micro benchmarks of torv2_bench (main screen, frame composition,
 #     save and restore of the work area, opening a 5000-line README beside a plain
 #     fgets/ftell loop, one scroll step, ...);
+#   - the drawing routines against their references in one run (bench/drawing_ratios.sh);
 #   - the wall time and maximum RSS of the headless tour of every screen (bench/tour.sh);
 #   - idle CPU of the window on the main screen with and without a mouse (bench/window_idle.sh,
 #     when it and Xvfb are there);
@@ -22,6 +23,11 @@ if [ -x "$BUILD/bench/torv2_bench" ]; then
     "$BUILD/bench/torv2_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|-|Benchmark)' || status=1
 else
     echo "no $BUILD/bench/torv2_bench (Google Benchmark missing at configure time?)"
+fi
+
+echo "== drawing against its floors"
+if [ -x "$BUILD/bench/torv2_bench" ]; then
+    "$SOURCE_DIR/bench/drawing_ratios.sh" "$BUILD" 15 || status=1
 fi
 
 echo "== headless tour"

@@ -311,7 +311,8 @@ TEST(copyProcedures, lotus_30_checks_only_its_vbd_driver) {
     EXPECT_EQ(commandLines(r), (std::vector<std::string>{"copy lotus30\\*.vbd C:\\T", "copy lotus30\\*.ddf C:\\T"}))
         << "the commands after the failed one are not run";
     const Dump box = loadDump(r.dir / "box.pgm");
-    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+    EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+    EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
     EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
 }
 
@@ -367,9 +368,12 @@ TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
         EXPECT_TRUE(filesIn(target.root / "T").empty());
         EXPECT_EQ(beepCount(r), 1);
         const Dump box = loadDump(r.dir / "box.pgm");
-        // The two lines stand 10 rows apart, at the places of the path error box.
-        EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
-        EXPECT_EQ(textAtBeside(box, 248, 92, COPY_ERROR2, BLACK, 14, WHITE, 238, 92, COPY_ERROR1), "");
+        // The two lines at the rows of the other two-line boxes, 14 apart: each line's cells,
+        // rows 226-239 and 240-253, hold its own glyphs on white and nothing of the other's,
+        // and the third row's place under them stays white.
+        EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+        EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
+        EXPECT_TRUE(box.filled(92, 254, 92 + 8 * 58 - 1, 267, WHITE)) << "nothing below the second line";
         EXPECT_TRUE(box.filled(16, 64, 617, 219, WORK)) << "plain work area behind the box";
         EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
     }
@@ -390,7 +394,8 @@ TEST(copyProcedures, a_host_file_shown_under_the_same_alias_is_not_replaced) {
     EXPECT_EQ(filesIn(target.root / "T").size(), 1u) << "nothing else written";
     EXPECT_EQ(beepCount(r), 1);
     const Dump box = loadDump(r.dir / "box.pgm");
-    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+    EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+    EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
     EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
 }
 
