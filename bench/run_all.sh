@@ -3,9 +3,11 @@
 #   - the Google Benchmark micro benchmarks of torv2_bench (main screen, frame composition,
 #     save and restore of the work area, opening a 5000-line README beside a plain
 #     fgets/ftell loop, one scroll step, ...);
+#   - the drawing routines against their references in one run (bench/drawing_ratios.sh);
 #   - the wall time and maximum RSS of the headless tour of every screen (bench/tour.sh);
 #   - idle CPU of the window on the main screen with and without a mouse (bench/window_idle.sh,
 #     when it and Xvfb are there);
+#   - EXPAND of a 24 MiB compressed file beside libmspack's own decompressor (bench/expand.sh);
 #   - the stress run: the tour 100 and 1000 times in one run (bench/stress.sh).
 #
 #   bench/run_all.sh [build-dir]
@@ -23,6 +25,11 @@ else
     echo "no $BUILD/bench/torv2_bench (Google Benchmark missing at configure time?)"
 fi
 
+echo "== drawing against its floors"
+if [ -x "$BUILD/bench/torv2_bench" ]; then
+    "$SOURCE_DIR/bench/drawing_ratios.sh" "$BUILD" 15 || status=1
+fi
+
 echo "== headless tour"
 "$SOURCE_DIR/bench/tour.sh" "$PROGRAM" 10 || status=1
 "$SOURCE_DIR/bench/tour_ratio.sh" "$PROGRAM" 15 || status=1
@@ -36,6 +43,9 @@ if [ -x "$SOURCE_DIR/bench/window_idle.sh" ]; then
 else
     echo "(no bench/window_idle.sh)"
 fi
+
+echo "== EXPAND"
+"$SOURCE_DIR/bench/expand.sh" "$BUILD" 3 || status=1
 
 echo "== stress"
 "$SOURCE_DIR/bench/stress.sh" "$PROGRAM" 1000 || status=1

@@ -80,6 +80,13 @@ void BM_SaveRestoreMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRestoreMemcpy)->Unit(benchmark::kMicrosecond);
 
+// clearUpperWorkArea: (16,64)-(617,349) in one colour.
+void BM_FillUpperWorkArea(benchmark::State& state) {
+    GraphicsMachine m;
+    for (auto _ : state) clearUpperWorkArea(2);
+}
+BENCHMARK(BM_FillUpperWorkArea)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenCloseMessageBox(benchmark::State& state) {
     GraphicsMachine m;
     for (auto _ : state) {

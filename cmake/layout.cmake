@@ -29,8 +29,9 @@
 # the views are made, in the build tree).
 
 set(TORV2_PROGRAM_FOLDERS app ui card menus viewer install screens)
-# The machine-services interface: the only files of platform/ that the program may include.
-set(TORV2_SERVICES_HEADERS platform/services.h)
+# The machine-services interface: the only files of platform/ that the program may include
+# (services.h, and the card's access state that its inline paths answer from).
+set(TORV2_SERVICES_HEADERS platform/services.h platform/pc/card_access.h)
 set(TORV2_MACHINE_HEADERS platform/services.h platform/system.h)
 # The native host's backends of DOS, built only where there are subprocesses.
 set(TORV2_DOS_HOST_SOURCES platform/dos/image_fs.cpp platform/dos/print_spooler.cpp platform/dos/host_backends.cpp)
@@ -40,8 +41,8 @@ set(TORV2_VIEW_NAMES program pc firmware dos shell machine host)
 set(TORV2_VIEW_program ${TORV2_PROGRAM_FOLDERS} ${TORV2_SERVICES_HEADERS})
 set(TORV2_VIEW_pc platform/pc)
 set(TORV2_VIEW_firmware platform/pc platform/firmware)
-set(TORV2_VIEW_dos ${TORV2_SERVICES_HEADERS} platform/pc platform/firmware platform/dos)
-set(TORV2_VIEW_shell ${TORV2_SERVICES_HEADERS} platform/pc platform/firmware platform/dos platform/shell)
+set(TORV2_VIEW_dos platform/services.h platform/pc platform/firmware platform/dos)
+set(TORV2_VIEW_shell platform/services.h platform/pc platform/firmware platform/dos platform/shell)
 set(TORV2_VIEW_machine ${TORV2_MACHINE_HEADERS} platform/pc platform/firmware platform/dos platform/shell)
 set(TORV2_VIEW_host platform)
 # Which view each folder of src/ is compiled against (the first match wins), for the layout test.

@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto openBefore = fuzz_support::openFiles();
 
     dos.runCommandLine(std::string(LITERALS[data[0] % LITERAL_COUNT]) + typed);
+    dos.settle();  // what it wrote lands, as when the program next waits
 
     if (fuzz_support::snapshot(world.a) != world.diskBefore) fail("the driver disk changed");
     if (fuzz_support::snapshot(world.outside) != world.outsideBefore) fail("something outside the drives changed");

@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& run : runs) {
         auto before = fuzz_support::snapshot(world.c);
         const int status = dos.runCommandLine(run.line);
+        dos.settle();  // what it wrote lands, as when the program next waits
         auto after = fuzz_support::snapshot(world.c);
         for (const auto& [entry, what] : before) {
             auto found = after.find(entry);

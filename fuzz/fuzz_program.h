@@ -17,9 +17,7 @@ inline void startProgramOn(pc::Machine& machine, pc::Host& host, const std::file
     pc::setCurrentMachine(&machine);
     machine.setHost(&host);
     BeepEnabled = 0;
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
+    setUpMainScreen();
 }
 
 }  // namespace fuzz_support

@@ -2,6 +2,8 @@
 // BIOS or DOS call; the firmware and DOS answer while installed and take their answers back when
 // they go; DOS hands command lines to its command processor and disk images and printing to the
 // backends it was given.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,8 +158,12 @@ struct RecordingSpooler : dos::PrintSpooler {
     mutable std::vector<std::string> files;
     mutable std::string data;
     fs::path find() const override { return "/nowhere/spooler"; }
-    int printFile(const fs::path& spooler, const fs::path& hostFile, std::string&) const override {
-        files.push_back(spooler.string() + " " + hostFile.filename().string());
+    // The spooler is handed the open file, never a path: what it holds is what it prints.
+    int printFile(const fs::path& spooler, int file, std::string&) const override {
+        std::string bytes(4096, '\0');
+        ssize_t n = ::pread(file, bytes.data(), bytes.size(), 0);
+        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        files.push_back(spooler.string() + " " + bytes);
         return 0;
     }
     int printData(const fs::path&, std::string_view d, std::string&) const override {
@@ -190,7 +196,7 @@ TEST(dosInstall, hands_disk_images_and_printing_to_the_backends_the_front_end_ga
     EXPECT_EQ(opened, std::vector<std::string>{"floppy.img"});
 
     EXPECT_EQ(system.dos().runCommandLine("PRINT C:\\NOTE.TXT"), 0);
-    EXPECT_EQ(spooler->files, std::vector<std::string>{"/nowhere/spooler NOTE.TXT"});
+    EXPECT_EQ(spooler->files, std::vector<std::string>{"/nowhere/spooler to paper\r\n"});
     EXPECT_EQ(system.dos().runCommandLine("COPY C:\\NOTE.TXT PRN"), 0);
     EXPECT_EQ(spooler->data, "to paper\r\n");
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "screens/lower_panel.h"
+#include "ui/lower_panel.h"
 #include "ui/boxes.h"
 #include "ui/session.h"
 #include "support/ui_machine.h"

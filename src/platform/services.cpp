@@ -30,19 +30,30 @@ uint32_t linear(uint16_t segment, uint16_t offset) { return (static_cast<uint32_
 
 }  // namespace
 
-uint8_t peekByte(uint16_t segment, uint16_t offset) { return machine().peek(linear(segment, offset)); }
+// ---------------------------------------------------- the card's access state
 
-void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) { machine().poke(linear(segment, offset), value); }
+namespace card_access {
+
+void bindCurrent() {
+    machine().vga().bindAccess();
+    BoundMachine = pc::detail::currentMachine;
+}
+
+uint8_t machinePeekByte(uint16_t segment, uint16_t offset) { return machine().peek(linear(segment, offset)); }
+
+void machinePokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    machine().poke(linear(segment, offset), value);
+}
 
 // A word at offset FFFFh has its high byte at offset 0000h of the same segment.
-uint16_t peekWord(uint16_t segment, uint16_t offset) {
+uint16_t machinePeekWord(uint16_t segment, uint16_t offset) {
     if (offset != 0xFFFF) return machine().peekWord(linear(segment, offset));
-    uint8_t low = peekByte(segment, offset);
-    uint8_t high = peekByte(segment, 0);
+    const uint8_t low = peekByte(segment, offset);
+    const uint8_t high = peekByte(segment, 0);
     return static_cast<uint16_t>(low | high << 8);
 }
 
-void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+void machinePokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     if (offset != 0xFFFF) {
         machine().pokeWord(linear(segment, offset), value);
         return;
@@ -51,11 +62,11 @@ void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     pokeByte(segment, 0, static_cast<uint8_t>(value >> 8));
 }
 
+void machineOutPortByte(uint16_t port, uint8_t value) { machine().out(port, value); }
+
+}  // namespace card_access
+
 uint8_t inPortByte(uint16_t port) { return machine().in(port); }
-
-void outPortByte(uint16_t port, uint8_t value) { machine().out(port, value); }
-
-void outPortWord(uint16_t port, uint16_t value) { machine().outWord(port, value); }
 
 // One thread and no interrupt handlers of the program's own: nothing to mask here.
 void disableInterrupts() {}
@@ -232,6 +243,8 @@ void fileSeek(int16_t handle, int32_t position) { machineDos().seek(handle, posi
 void fileClose(int16_t handle) { machineDos().close(handle); }
 
 int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machineDos().runCommandLine(line)); }
+
+int16_t finishCommandLines() { return machineDos().settle() ? 0 : 1; }
 
 int16_t spawnProgram(const char* path, const char* argumentZero) {
     return static_cast<int16_t>(machineDos().spawn(path, argumentZero));

@@ -23,10 +23,9 @@ public:
     virtual ~PrintSpooler() = default;
     // The spooler's program; empty when the host has none.
     virtual std::filesystem::path find() const = 0;
-    // Hands hostFile to the spooler; its exit status (or -1 when it could not start), with
-    // whatever it printed in output.
-    virtual int printFile(const std::filesystem::path& spooler, const std::filesystem::path& hostFile,
-                          std::string& output) const = 0;
+    // Hands the spooler the open file (read from its start) on its standard input, never a
+    // path; its exit status (or -1 when it could not start), with whatever it printed in output.
+    virtual int printFile(const std::filesystem::path& spooler, int file, std::string& output) const = 0;
     // The spooler with data on its standard input (what goes to PRN); as above.
     virtual int printData(const std::filesystem::path& spooler, std::string_view data, std::string& output) const = 0;
 };

@@ -144,16 +144,22 @@ struct Dos::Impl {
         const SearchDirectory& d = searchDirectories[getWord32(state.directory)];
         const size_t dots = d.isRoot ? 0 : 2;
         const size_t total = dots + listing.entries.size();
+        auto matches = [&](const DirEntry& x) {
+            uint8_t special = x.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
+            return (special & ~state.attributes) == 0 && matchesSearch(form, x.dosName);
+        };
         for (size_t i = getWord32(state.next); i < total; ++i) {
             DirEntry e;
             if (i < dots) {
                 e.hostName = e.dosName = i == 0 ? "." : "..";
                 e.directory = true;
+                if (!matches(e)) continue;
             } else {
-                e = listing.entries[i - dots];
+                // Only an entry that matches is copied and has its details read.
+                const DirEntry& listed = listing.entries[i - dots];
+                if (!matches(listed)) continue;
+                e = listed;
             }
-            uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
-            if ((special & ~state.attributes) != 0 || !matchesSearch(form, e.dosName)) continue;
             if (i < dots) {
                 DriveFs* files = drives.files(d.drive);
                 auto info = files ? files->stat(d.host) : std::nullopt;
@@ -177,6 +183,8 @@ struct Dos::Impl {
 };
 
 Dos::Dos(pc::Machine& machine, Backends backends) : machine_(machine), impl_(new Impl(std::move(backends))) {
+    // Every file operation and every block of bytes moved is progress for the hang watch.
+    impl_->drives.setProgress([&machine] { machine.noteProgress(); });
     machine_.attachInterrupt(0x21, [this](pc::Registers& r) { interrupt21(r); });
     settleHook_ = machine_.addIdleHook([this] { settle(); });
     machine_.setResident(pc::Resident::OperatingSystem, this);
@@ -349,20 +357,23 @@ int Dos::runCommandLine(const std::string& line) {
     impl_->releaseListings();
     machine_.trace("command " + line);
     ++impl_->linesRunning;
+    // What the program's lines write lands together, at the next settle.
+    impl_->drives.holdCommits();
     int status = impl_->processor ? impl_->processor->run(line) : 1;
     --impl_->linesRunning;
     impl_->releaseListings();  // a command leaves nothing of its searches open
-    // What the command wrote onto a disk image lands there with the lines around it (settle).
+    // What the command wrote lands on its drive with the lines around it (settle).
     if (status != 0) impl_->drives.abandonCommand();
     impl_->commitPending = true;
     return status;
 }
 
-void Dos::settle() {
-    if (!impl_->commitPending || impl_->linesRunning > 0) return;
+bool Dos::settle() {
+    if (!impl_->commitPending || impl_->linesRunning > 0) return true;
     impl_->commitPending = false;
     std::string problem = impl_->drives.endCommand();
     if (!problem.empty()) machine_.standardOutput(problem + "\n");
+    return problem.empty();
 }
 
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {

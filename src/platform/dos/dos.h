@@ -86,10 +86,11 @@ public:
 
     // COMSPEC /c line: the status of the command (0 success).
     int runCommandLine(const std::string& line);
-    // Makes final on the disk images what the command lines since the last settle wrote (all of
-    // it, or none when one of them failed). The machine calls it when the program waits for
-    // input or ends; spawn and exec call it before they hand over.
-    void settle();
+    // Makes final on the drives what the command lines since the last settle wrote (all of it,
+    // or none when one of them failed), on disk images and host folders alike. The machine calls
+    // it when the program waits for input or ends; spawn and exec call it before they hand over.
+    // False when what they wrote could not be made final (and so nothing of it was).
+    bool settle();
     // Run and wait: c:\command.com runs the interactive interpreter until EXIT; -1 when it cannot start.
     int spawn(const std::string& path, const std::string& argumentZero);
     // In place of this program: a DOS executable cannot run here, so -1 (after the trace line).

@@ -9,9 +9,8 @@ namespace {
 class HostPrintSpooler : public PrintSpooler {
 public:
     std::filesystem::path find() const override { return findPrintSpooler(); }
-    int printFile(const std::filesystem::path& spooler, const std::filesystem::path& hostFile,
-                  std::string& output) const override {
-        return runPrintSpooler(spooler, hostFile, output);
+    int printFile(const std::filesystem::path& spooler, int file, std::string& output) const override {
+        return runPrintSpooler(spooler, file, output);
     }
     int printData(const std::filesystem::path& spooler, std::string_view data, std::string& output) const override {
         return runPrintSpoolerOnData(spooler, data, output);

@@ -1,19 +1,13 @@
-// The commands of the interpreter: DIR (interpreter_dir.cpp), CD, drive change, TYPE, MORE, MD,
-// RD, DEL, REN, CLS, VER, ECHO, SET, DATE, TIME, VOL, HELP, EXIT, COPY, PRINT and EXPAND; the
-// prompt with its line editing. Devices are in interpreter_devices.cpp, redirections and pipes
-// in redirection.cpp.
+// The commands of the interpreter: DIR (interpreter_dir.cpp), COPY (interpreter_copy.cpp), CD,
+// drive change, TYPE, MORE, MD, RD, DEL, REN, CLS, VER, ECHO, SET, PATH, PROMPT, DATE, TIME, VOL,
+// HELP, EXIT, PRINT and EXPAND; the prompt (PROMPT's $ codes) with its line editing. Devices are
+// in interpreter_devices.cpp, redirections and pipes in redirection.cpp.
 #include "platform/dos/messages.h"
 #include "platform/shell/interpreter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <deque>
-#include <unordered_map>
 
 #include "platform/dos/expand.h"
 #include "platform/shell/interpreter_support.h"
@@ -30,11 +24,26 @@ namespace {
 using namespace messages;
 using namespace shell;
 
-constexpr std::string_view ONTO_ITSELF = "File cannot be copied onto itself";
 constexpr std::string_view NO_PRINTER = "No printer is available on this system";
 constexpr std::string_view VERSION_TEXT = "DOS command interpreter of the simulated PC, version 1.10";
 constexpr size_t MAX_INPUT_LINE = 127;
 constexpr size_t MAX_HISTORY = 32;
+constexpr std::string_view DEFAULT_PROMPT = "$P$G";
+constexpr std::string_view NO_PROGRAMS = "DOS programs cannot run on this system";
+constexpr const char* DAY_NAMES[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// PATH's folders, split at their semicolons.
+std::vector<std::string> splitPathList(std::string_view list) {
+    std::vector<std::string> out;
+    while (!list.empty()) {
+        size_t semicolon = list.find(';');
+        std::string_view one = trim(list.substr(0, semicolon));
+        if (!one.empty()) out.emplace_back(one);
+        if (semicolon == std::string_view::npos) break;
+        list.remove_prefix(semicolon + 1);
+    }
+    return out;
+}
 
 std::vector<std::string> withoutSwitches(const std::vector<std::string>& args) {
     std::vector<std::string> out;
@@ -42,60 +51,6 @@ std::vector<std::string> withoutSwitches(const std::vector<std::string>& args) {
         if (!isSwitch(a)) out.push_back(a);
     return out;
 }
-
-std::string fileCountLine(int n) {
-    char line[48];
-    std::snprintf(line, sizeof line, "%9d file(s) copied", n);
-    return line;
-}
-
-// Whether an entry with these attributes shows under a search attribute mask.
-bool shownUnder(const DirEntry& e, uint8_t mask) {
-    uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
-    return (special & ~mask) == 0;
-}
-
-// COPY's and REN's renaming template: every '?' of the target form takes the source's character.
-std::string applyTemplate(std::string_view templateName, std::string_view sourceDosName) {
-    std::string t = searchForm(templateName);
-    std::string s = entryForm(sourceDosName);
-    for (size_t i = 0; i < 11; ++i)
-        if (t[i] == '?') t[i] = s[i];
-    std::string base = t.substr(0, 8), ext = t.substr(8);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-    return ext.empty() ? base : base + "." + ext;
-}
-
-// A directory's entries looked up by the name a DOS name names (the DOS name first, then the host
-// name in any case); the files copied in are added as they are made.
-class TargetNames {
-public:
-    explicit TargetNames(const std::vector<DirEntry>& entries) : entries_(entries.begin(), entries.end()) {
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            byDosName_.emplace(entries_[i].dosName, i);
-            byHostName_.emplace(upperCase(entries_[i].hostName), i);
-        }
-    }
-    const DirEntry* named(std::string_view name) const {
-        std::string upper = upperCase(name);
-        if (auto it = byDosName_.find(upper); it != byDosName_.end()) return &entries_[it->second];
-        if (auto it = byHostName_.find(upper); it != byHostName_.end()) return &entries_[it->second];
-        return nullptr;
-    }
-    void add(const std::string& hostName) {
-        DirEntry e;
-        e.hostName = hostName;
-        e.dosName = upperCase(hostName);
-        entries_.push_back(e);
-        byDosName_.emplace(e.dosName, entries_.size() - 1);
-        byHostName_.emplace(e.dosName, entries_.size() - 1);
-    }
-
-private:
-    std::deque<DirEntry> entries_;
-    std::unordered_map<std::string, size_t> byDosName_, byHostName_;  // the first entry of each name
-};
 
 }  // namespace
 
@@ -123,7 +78,7 @@ std::string CommandInterpreter::variable(std::string_view name) const {
     return {};
 }
 
-std::string CommandInterpreter::prompt() {
+std::string CommandInterpreter::currentPath() {
     int d = drives_.current();
     std::string p(1, static_cast<char>('A' + d));
     p += ":\\";
@@ -132,7 +87,119 @@ std::string CommandInterpreter::prompt() {
             if (i) p += '\\';
             p += drive->dosComponents[i];
         }
-    return p + ">";
+    return p;
+}
+
+std::string CommandInterpreter::prompt() {
+    std::string form = variable("PROMPT");
+    if (form.empty()) form = DEFAULT_PROMPT;
+    std::string shown;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form[i] != '$' || i + 1 == form.size()) {
+            shown += form[i];
+            continue;
+        }
+        char code = static_cast<char>(upperCase(form.substr(++i, 1))[0]);
+        shown += promptCode(code, shown);
+    }
+    return shown;
+}
+
+std::string CommandInterpreter::promptCode(char code, std::string& shown) {
+    switch (code) {
+        case 'P': return currentPath();
+        case 'N': return std::string(1, static_cast<char>('A' + drives_.current()));
+        case 'G': return ">";
+        case 'L': return "<";
+        case 'B': return "|";
+        case 'Q': return "=";
+        case '$': return "$";
+        case '_': return "\n";
+        case 'E': return "\x1B";
+        case 'V': return std::string(VERSION_TEXT);
+        case 'H':
+            // The backspace takes the character before it off the prompt.
+            if (!shown.empty() && shown.back() != '\n') shown.pop_back();
+            return {};
+        case 'D': return clockText(true);
+        case 'T': return clockText(false);
+        default: return {};  // DOS shows nothing for a code it does not know
+    }
+}
+
+std::string CommandInterpreter::clockText(bool date) {
+    auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
+    std::tm tm {};
+    gmtime_r(&seconds, &tm);
+    char text[32];
+    if (date)
+        std::snprintf(text, sizeof text, "%s %02d-%02d-%04d", DAY_NAMES[tm.tm_wday % 7], tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_year + 1900);
+    else
+        std::snprintf(text, sizeof text, "%2d:%02d:%02d.%02u", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                      machine_.wallClockNanoFraction() / 10000000u);
+    return text;
+}
+
+int CommandInterpreter::path(std::string_view rest) {
+    std::string_view value = trim(rest);
+    if (value.empty()) {
+        std::string now = variable("PATH");
+        printLine(now.empty() ? std::string("No Path") : "PATH=" + now);
+        return 0;
+    }
+    if (value.front() == '=') value = trim(value.substr(1));
+    // "PATH ;" clears the search path; DOS keeps the folders in capitals.
+    setVariable("PATH", value == ";" ? std::string() : upperCase(value));
+    return 0;
+}
+
+int CommandInterpreter::promptCommand(std::string_view rest) {
+    std::string_view value = rest;
+    while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+    if (!value.empty() && value.front() == '=') value.remove_prefix(1);
+    // PROMPT alone goes back to the drive and directory.
+    setVariable("PROMPT", std::string(trim(value).empty() ? std::string_view() : value));
+    return 0;
+}
+
+// A command of none of ours: a program that the current directory or PATH holds is named, as it
+// cannot run here; anything else is DOS's "Bad command or file name".
+int CommandInterpreter::unknownCommand(std::string_view text) {
+    std::string name(text.substr(0, std::min(text.size(), text.find_first_of(" \t/"))));
+    std::string found = findProgram(name);
+    printLine(found.empty() ? std::string(BAD_COMMAND) : std::string(NO_PROGRAMS) + " - " + found);
+    return 1;
+}
+
+std::string CommandInterpreter::findProgram(const std::string& name) {
+    if (name.empty() || deviceOfPath(name)) return {};
+    SplitPath split = splitLastComponent(name);
+    std::vector<std::string> folders{split.directory};
+    // A name with a drive or folder is looked for there alone, as DOS does.
+    if (split.directory.empty())
+        for (const std::string& entry : splitPathList(variable("PATH")))
+            folders.push_back(entry.back() == '\\' ? entry : entry + "\\");
+    std::string extension = upperCase(split.name.substr(std::min(split.name.size(), split.name.find('.'))));
+    for (const std::string& folder : folders)
+        for (const char* ext : {".COM", ".EXE", ".BAT"}) {
+            if (!extension.empty() && extension != ext) continue;
+            Resolved program;
+            std::string candidate = folder + split.name + (extension.empty() ? ext : "");
+            if (drives_.resolve(candidate, program) == ERROR_NONE && !program.isDirectory()) return program.dosPath();
+        }
+    return {};
+}
+
+void CommandInterpreter::setVariable(const std::string& name, const std::string& value) {
+    auto it = std::find_if(environment_.begin(), environment_.end(), [&](const auto& p) { return p.first == name; });
+    if (value.empty()) {
+        if (it != environment_.end()) environment_.erase(it);
+    } else if (it != environment_.end()) {
+        it->second = value;
+    } else {
+        environment_.emplace_back(name, value);
+    }
 }
 
 void CommandInterpreter::breakPoint() {
@@ -173,6 +240,8 @@ int CommandInterpreter::run(std::string_view line) {
 
 int CommandInterpreter::dispatch(std::string_view line) {
     std::string_view text = trim(line);
+    // "@" before a command keeps the line itself from being echoed; typed lines never are.
+    if (!text.empty() && text.front() == '@') text = trim(text.substr(1));
     if (text.empty()) return 0;
 
     // A drive change: "C:" alone.
@@ -182,14 +251,15 @@ int CommandInterpreter::dispatch(std::string_view line) {
     while (wordEnd < text.size() && isAlphanumeric(text[wordEnd])) ++wordEnd;
     std::string word = upperCase(text.substr(0, wordEnd));
     std::string_view rest = text.substr(wordEnd);
-    if (word.empty() || (!rest.empty() && rest.front() == ':')) {
-        printLine(BAD_COMMAND);
-        return 1;
-    }
+    if (word.empty() || (!rest.empty() && rest.front() == ':')) return unknownCommand(text);
     Arguments args = splitArguments(rest);
-    // "DIR /?": the command's usage (ECHO and PRINT take the text as it stands).
-    if (word != "ECHO" && word != "REM" && !args.empty() && args[0] == "/?" && usage(word)) return 0;
+    // "DIR /?": the command's usage.
+    if (!args.empty() && args[0] == "/?" && usage(word)) return 0;
+    return dispatchCommand(word, rest, args, text);
+}
 
+int CommandInterpreter::dispatchCommand(const std::string& word, std::string_view rest, const Arguments& args,
+                                        std::string_view text) {
     if (word == "DIR") return dir(args);
     if (word == "CD" || word == "CHDIR") return changeDirectoryCommand(args);
     if (word == "TYPE") return type(args);
@@ -200,6 +270,8 @@ int CommandInterpreter::dispatch(std::string_view line) {
     if (word == "REN" || word == "RENAME") return rename(args);
     if (word == "CLS") return clearScreen();
     if (word == "SET") return set(trim(rest));
+    if (word == "PATH") return path(rest);
+    if (word == "PROMPT") return promptCommand(rest);
     if (word == "DATE") return date(args);
     if (word == "TIME") return time(args);
     if (word == "VOL") return volume(args);
@@ -207,15 +279,7 @@ int CommandInterpreter::dispatch(std::string_view line) {
         printLine("\n" + std::string(VERSION_TEXT));
         return 0;
     }
-    if (word == "ECHO") {
-        // ECHO keeps its text as typed after the one separator.
-        if (rest.empty()) {
-            printLine("ECHO is on");
-        } else {
-            printLine(rest.substr(1));
-        }
-        return 0;
-    }
+    if (word == "ECHO") return echo(rest);
     if (word == "REM") return 0;
     if (word == "HELP") {
         if (!args.empty() && usage(upperCase(args[0]))) return 0;
@@ -233,8 +297,20 @@ int CommandInterpreter::dispatch(std::string_view line) {
         print(report);
         return status;
     }
-    printLine(BAD_COMMAND);
-    return 1;
+    return unknownCommand(text);
+}
+
+int CommandInterpreter::echo(std::string_view rest) {
+    // ECHO keeps its text as typed after the one separator; ON and OFF switch the prompt.
+    std::string word = upperCase(trim(rest));
+    if (word.empty()) {
+        printLine(echo_ ? "ECHO is on" : "ECHO is off");
+    } else if ((word == "ON" || word == "OFF") && isBlank(rest.front())) {
+        echo_ = word == "ON";
+    } else {
+        printLine(rest.substr(1));
+    }
+    return 0;
 }
 
 int CommandInterpreter::changeDrive(char letter) {
@@ -370,15 +446,14 @@ int CommandInterpreter::erase(const Arguments& all) {
     }
     std::string form = searchForm(pattern);
     if (form == "???????????") {
-        print("All files in directory will be deleted!\nAre you sure (Y/N)?");
-        uint8_t answer = static_cast<uint8_t>(pc::firmwareOf(machine_).keyboard().readBios() & 0xFF);
-        print(std::string(1, static_cast<char>(answer >= 32 && answer < 127 ? answer : ' ')) + "\n");
-        if (answer != 'Y' && answer != 'y') return 1;
+        print("All files in directory will be deleted!\n");
+        if (!confirmed("Are you sure (Y/N)?")) return 1;
     }
     int deleted = 0;
     bool denied = false;
     DriveFs* files = drives_.files(where.drive);
     for (const auto& entry : drives_.list(where.drive, where.hostComponents)) {
+        machine_.noteProgress();
         if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
         if (entry.readOnly || !drives_.writableDirectory(where.drive, where.hostComponents) ||
             files->removeFile(where.hostComponents, entry.hostName) != 0) {
@@ -482,16 +557,7 @@ int CommandInterpreter::set(std::string_view rest) {
         return 1;
     }
     std::string name = upperCase(trim(rest.substr(0, equals)));
-    std::string value(rest.substr(equals + 1));
-    auto it = std::find_if(environment_.begin(), environment_.end(), [&](const auto& p) { return p.first == name; });
-    if (value.empty()) {
-        if (it != environment_.end()) environment_.erase(it);
-        return 0;
-    }
-    if (it != environment_.end())
-        it->second = value;
-    else
-        environment_.emplace_back(name, value);
+    setVariable(name, std::string(rest.substr(equals + 1)));
     return 0;
 }
 
@@ -568,249 +634,6 @@ int CommandInterpreter::time(const Arguments& args) {
     }
 }
 
-std::string CommandInterpreter::writeCopy(int sourceDrive, const Components& source, int targetDrive,
-                                          const Components& targetDirectory, const std::string& targetName,
-                                          bool targetMayExist, CopyTarget& known, PendingFile& pending) {
-    DriveFs* targetFiles = drives_.files(targetDrive);
-    if (!known.checked) {
-        if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
-        known.space.reset();
-    }
-    if (targetMayExist) {
-        Components target = targetDirectory;
-        target.push_back(targetName);
-        if (auto there = targetFiles->stat(target); there && (there->mode & 0222) == 0)
-            return std::string(ACCESS_DENIED);
-    }
-
-    Fd in = drives_.files(sourceDrive)->openRead(source);
-    if (!in && errno == EACCES) return std::string(ACCESS_DENIED);
-    struct stat st {};
-    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return "File not found - " + (source.empty() ? std::string() : source.back());
-    if (!known.checked) known.space = targetFiles->freeSpace(targetDirectory);
-    known.checked = true;
-    auto size = static_cast<uint64_t>(st.st_size);
-    if (known.space && *known.space < size) return std::string(INSUFFICIENT_SPACE);
-    if (known.space) *known.space -= size;
-
-    // The copy is written without a name and takes the target's only when complete.
-    std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
-    if (!out) {
-        pending.result = errno;
-        return errno == ENOSPC ? std::string(INSUFFICIENT_SPACE) : std::string(ACCESS_DENIED);
-    }
-    std::string problem;
-    char block[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(in.get(), block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            problem = "Read error";
-            break;
-        }
-        if (n == 0) break;
-        machine_.noteProgress();
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out->fd(), block + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                problem = (w < 0 && (errno == ENOSPC || errno == EDQUOT)) || w == 0 ? std::string(INSUFFICIENT_SPACE)
-                                                                                    : std::string("Write error");
-                break;
-            }
-            done += w;
-        }
-        if (!problem.empty()) break;
-    }
-    if (!problem.empty()) return problem;
-    // DOS keeps the source's date and time on the copy.
-    pending.file = std::move(out);
-    pending.name = targetName;
-    pending.mode = 0644;
-    pending.hasTimes = true;
-    pending.times[0] = st.st_atim;
-    pending.times[1] = st.st_mtim;
-    pending.result = 0;
-    return {};
-}
-
-std::string CommandInterpreter::commitProblem(int e) {
-    if (e == ENOSPC || e == EDQUOT) return std::string(INSUFFICIENT_SPACE);
-    if (e == EIO) return "Write error";
-    if (e != 0) return "File creation error";
-    return {};
-}
-
-int CommandInterpreter::copy(const Arguments& all) {
-    Arguments args = withoutSwitches(all);
-    if (args.empty()) {
-        printLine(REQUIRED_PARAMETER_MISSING);
-        return 1;
-    }
-    if (args.size() > 2) {
-        printLine("Too many parameters - " + args[2]);
-        return 1;
-    }
-    const std::string& sourceArg = args[0];
-    auto fail = [&](std::string_view message) {
-        printLine(message);
-        printLine(fileCountLine(0));
-        return 1;
-    };
-    // A device as the source: what it gives is the one file copied.
-    if (auto device = deviceOfPath(sourceArg)) return copyFromDevice(*device, args.size() > 1 ? args[1] : std::string());
-
-    // The sources: one file, every plain file of a directory, or the files a pattern matches.
-    struct Source {
-        DirEntry entry;
-        Components host;
-    };
-    std::vector<Source> sources;
-    SplitPath split = splitLastComponent(sourceArg);
-    std::string shownDirectory = split.directory;
-    Resolved src;
-    int e = drives_.resolve(sourceArg, src);
-    bool several = false;
-    if (e == ERROR_NONE && !src.isDirectory()) {
-        sources.push_back({src.entry, src.hostComponents});
-    } else if ((e == ERROR_NONE && src.isDirectory()) || (e == ERROR_FILE_NOT_FOUND && hasWildcards(src.missingName))) {
-        std::string form = searchForm(e == ERROR_NONE ? std::string_view("*.*") : std::string_view(src.missingName));
-        if (e == ERROR_NONE) shownDirectory = sourceArg + (sourceArg.back() == '\\' || sourceArg.back() == '/' ? "" : "\\");
-        for (const auto& entry : drives_.list(src.drive, src.hostComponents))
-            if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName)) {
-                Components host = src.hostComponents;
-                host.push_back(entry.hostName);
-                sources.push_back({entry, std::move(host)});
-            }
-        several = true;
-    } else if (e == ERROR_INVALID_DRIVE) {
-        return fail(INVALID_DRIVE);
-    } else if (e == ERROR_PATH_NOT_FOUND) {
-        return fail(PATH_NOT_FOUND);
-    }
-    if (sources.empty()) return fail(std::string(FILE_NOT_FOUND) + " - " + sourceArg);
-
-    // A device as the target: each file's bytes are written to it.
-    std::string targetArg = args.size() > 1 ? args[1] : std::string();
-    if (auto device = deviceOfPath(targetArg)) {
-        std::vector<std::pair<int, Components>> files;
-        for (const auto& s : sources) files.emplace_back(src.drive, s.host);
-        return copyToDevice(files, *device);
-    }
-
-    // The target: a directory (each file keeps its name), a file name, or a renaming pattern.
-    Resolved dst;
-    int de = drives_.resolve(targetArg, dst);
-    Components targetDirectory;
-    std::string fixedName, templateName;
-    if (de == ERROR_NONE && dst.isDirectory()) {
-        targetDirectory = dst.hostComponents;
-    } else if (de == ERROR_NONE) {
-        targetDirectory = dst.parentComponents();
-        fixedName = dst.entry.dosName;
-    } else if (de == ERROR_FILE_NOT_FOUND) {
-        targetDirectory = dst.hostComponents;
-        if (hasWildcards(dst.missingName)) {
-            templateName = dst.missingName;
-        } else {
-            fixedName = newDosName(dst.missingName);
-            if (fixedName.empty()) return fail("Invalid filename - " + targetArg);
-        }
-    } else if (de == ERROR_INVALID_DRIVE) {
-        return fail(INVALID_DRIVE);
-    } else {
-        return fail(INVALID_DIRECTORY);
-    }
-    if (!fixedName.empty() && sources.size() > 1) return fail("Cannot copy several files into one file - " + targetArg);
-
-    int copied = 0;
-    std::string problem;
-    // The target directory is read once; the files copied into it are added as they are made.
-    TargetNames existing(drives_.list(dst.drive, targetDirectory));
-    // The files are written in batches: a batch's data goes to the disk in one flush, then each
-    // file takes its name, and its source is shown as it does.
-    DriveFs* targetFiles = drives_.files(dst.drive);
-    std::vector<PendingFile> batch;
-    std::vector<std::string> shown;
-    uint64_t batchBytes = 0;
-    CopyTarget known;
-    auto commitBatch = [&] {
-        known.checked = false;
-        targetFiles->commitAll(batch);
-        for (size_t i = 0; i < batch.size() && problem.empty(); ++i) {
-            if (several) printLine(shown[i]);
-            problem = commitProblem(batch[i].result);
-            if (problem.empty()) ++copied;
-        }
-        batch.clear();
-        shown.clear();
-        batchBytes = 0;
-        return problem.empty();
-    };
-    bool sameDirectory = src.drive == dst.drive && src.hostComponents == targetDirectory;
-    for (const auto& s : sources) {
-        breakPoint();
-        // A source that an earlier copy of the batch replaces is read once that copy is there.
-        if (sameDirectory && std::any_of(batch.begin(), batch.end(), [&](const PendingFile& p) {
-                return p.name == s.entry.hostName;
-            }) && !commitBatch())
-            break;
-        std::string name = !fixedName.empty() ? fixedName
-                           : !templateName.empty() ? applyTemplate(templateName, s.entry.dosName)
-                                                   : s.entry.dosName;
-        const DirEntry* there = existing.named(name);
-        std::string targetName = there ? there->hostName : name;
-        Components target = targetDirectory;
-        target.push_back(targetName);
-        // A target the directory did not hold when read is not the source (a source of the
-        // same directory would be there).
-        std::optional<FileInfo> sourceInfo, targetInfo;
-        if (there) {
-            sourceInfo = drives_.files(src.drive)->stat(s.host);
-            targetInfo = drives_.files(dst.drive)->stat(target);
-        }
-        if ((sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) || (there && there->directory)) {
-            if (commitBatch()) problem = there && there->directory ? "File creation error" : ONTO_ITSELF;
-            break;
-        }
-        std::string shownName = upperCase(shownDirectory) + s.entry.dosName;
-        // A host file that the target name reaches only as its alias is some other file: it stays.
-        if (there && reachedThroughAlias(*there)) {
-            if (commitBatch()) {
-                if (several) printLine(shownName);
-                problem = ACCESS_DENIED;
-            }
-            break;
-        }
-        PendingFile pending;
-        std::string written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
-        if (!written.empty() && (pending.result == EMFILE || pending.result == ENFILE) && !batch.empty()) {
-            // Out of descriptors with files waiting: those are committed first.
-            if (!commitBatch()) break;
-            written = writeCopy(src.drive, s.host, dst.drive, targetDirectory, targetName, there != nullptr, known, pending);
-        }
-        if (!written.empty()) {
-            if (commitBatch()) {
-                if (several) printLine(shownName);
-                problem = written;
-            }
-            break;
-        }
-        batchBytes += s.entry.size;
-        batch.push_back(std::move(pending));
-        shown.push_back(std::move(shownName));
-        if (!there) existing.add(targetName);
-        if ((batch.size() >= COPY_BATCH_FILES || batchBytes >= COPY_BATCH_BYTES) && !commitBatch()) break;
-    }
-    if (problem.empty()) commitBatch();
-    // A full disk takes back the files this command copied before it, where the drive can.
-    if (problem == INSUFFICIENT_SPACE) targetFiles->abandonCommand();
-    if (!problem.empty()) printLine(problem);
-    printLine(fileCountLine(copied));
-    return problem.empty() && copied > 0 ? 0 : 1;
-}
-
 int CommandInterpreter::printFile(std::string_view name) {
     if (name.empty()) {
         printLine(REQUIRED_PARAMETER_MISSING);
@@ -818,23 +641,21 @@ int CommandInterpreter::printFile(std::string_view name) {
     }
     std::string typed(name);
     Resolved file;
-    std::unique_ptr<TextFile> readable;
+    // Opened through the drive as every command opens a file; the spooler reads this very file.
+    Fd opened;
     if (!deviceOfPath(typed) && drives_.resolve(typed, file) == ERROR_NONE && !file.isDirectory())
-        readable = TextFile::open(drives_.files(file.drive)->openRead(file.hostComponents));
-    if (!readable) {
+        opened = drives_.files(file.drive)->openRead(file.hostComponents);
+    if (!opened) {
         printLine("Cannot open file - " + typed);
         return 1;
     }
-    readable.reset();
     fs::path spooler = printer_ ? printer_->find() : fs::path();
     if (spooler.empty()) {
         printLine(NO_PRINTER);
         return 1;
     }
     std::string output;
-    // The spooler takes a path: the file's own, links inside the drive resolved.
-    fs::path host = drives_.files(file.drive)->realPath(file.hostComponents);
-    int status = host.empty() ? -1 : printer_->printFile(spooler, host, output);
+    int status = printer_->printFile(spooler, opened.get(), output);
     if (!output.empty()) print(output);
     if (status != 0) {
         printLine("The printer did not accept " + file.dosPath());
@@ -847,7 +668,8 @@ int CommandInterpreter::printFile(std::string_view name) {
 // The prompt's line editing: printable keys are typed, Backspace and Left take one back, F1 and
 // Right copy one character of the previous line (the template), F3 the rest of it, Esc drops
 // the line, Up and Down walk through the lines typed before, Ctrl-C and Ctrl-Break give "^C".
-std::string CommandInterpreter::readInputLine() {
+std::string CommandInterpreter::readInputLine(bool remembered) {
+    lineBroken_ = false;
     std::string line;
     const std::string templateLine = history_.empty() ? std::string() : history_.back();
     size_t recalled = history_.size();  // the history line shown; size() = the line being typed
@@ -867,6 +689,7 @@ std::string CommandInterpreter::readInputLine() {
         auto scanCode = static_cast<uint8_t>(key >> 8);
         if (isBreakKey(key)) {
             console("^C\n");
+            lineBroken_ = true;
             return {};
         }
         if (c == 0 || c == 0xE0) {
@@ -900,7 +723,7 @@ std::string CommandInterpreter::readInputLine() {
         }
         if (c == 13) {
             console("\n");
-            if (!trim(line).empty()) {
+            if (remembered && !trim(line).empty()) {
                 if (history_.empty() || history_.back() != line) history_.push_back(line);
                 if (history_.size() > MAX_HISTORY) history_.erase(history_.begin());
             }
@@ -911,6 +734,24 @@ std::string CommandInterpreter::readInputLine() {
         } else if (c >= 32) {
             typeCharacter(static_cast<char>(c));
         }
+    }
+}
+
+bool CommandInterpreter::confirmed(std::string_view question) {
+    // DOS reads the answer as a line and asks again until it starts with Y or N.
+    for (;;) {
+        print(question);
+        lineBroken_ = false;
+        std::string answer;
+        if (!readStandardLine(answer, false)) return false;
+        // Ctrl-C at the question ends the command ("^C" has been shown).
+        if (lineBroken_) throw Interrupted{};
+        if (input_) print(answer + "\n");
+        std::string_view given = trim(answer);
+        char first = given.empty() ? ' ' : static_cast<char>(upperCase(given.substr(0, 1))[0]);
+        if (first == 'Y' || first == 'N') return first == 'Y';
+        // A line that ends standard input gets no second question.
+        if (input_ && inputPosition_ >= input_->size()) return false;
     }
 }
 
@@ -930,7 +771,7 @@ bool CommandInterpreter::editTypedLine(uint8_t c, std::string& line) {
     return false;
 }
 
-bool CommandInterpreter::readStandardLine(std::string& line) {
+bool CommandInterpreter::readStandardLine(std::string& line, bool remembered) {
     line.clear();
     if (input_) {
         if (inputPosition_ >= input_->size()) return false;
@@ -945,7 +786,7 @@ bool CommandInterpreter::readStandardLine(std::string& line) {
         }
         return true;
     }
-    line = readInputLine();
+    line = readInputLine(remembered);
     return true;
 }
 
@@ -955,8 +796,11 @@ void CommandInterpreter::interactive() {
     interactive_ = true;
     // The shell's environment is its own: what SET changes goes with it.
     auto savedEnvironment = environment_;
+    bool wasEchoing = echo_;
+    echo_ = true;
     while (!exitRequested_) {
-        print(screenCleared_ ? prompt() : "\n" + prompt());
+        // With ECHO OFF the shell shows no prompt, nor the blank line before it.
+        if (echo_) print(screenCleared_ ? prompt() : "\n" + prompt());
         screenCleared_ = false;
         std::string line = readInputLine();
         runTyped(line);
@@ -964,6 +808,7 @@ void CommandInterpreter::interactive() {
         if (!problem.empty()) printLine(problem);
     }
     environment_ = std::move(savedEnvironment);
+    echo_ = wasEchoing;
     interactive_ = wasInteractive;
     exitRequested_ = false;
 }

@@ -23,6 +23,11 @@ class Machine;
 
 namespace dos {
 
+struct DirOptions;
+namespace shell {
+class TargetNames;
+}
+
 // DOS runs it as its command processor (installed by the composition root).
 class CommandInterpreter : public CommandProcessor {
 public:
@@ -36,7 +41,7 @@ public:
     // The interactive shell on the console: prompt, line editing, until EXIT.
     void interactive() override;
 
-    // "A:\WORD>" for the current drive and directory.
+    // The prompt as PROMPT's $ codes make it ("A:\WORD>" for the default $P$G).
     std::string prompt();
 
     // What the keyboard gives as the device CON: lines typed with echo until Ctrl-Z or F6 (shown
@@ -58,29 +63,66 @@ private:
     void printLine(std::string_view text) { print(std::string(text) + "\n"); }
     void console(std::string_view text);
     uint16_t readKey();
-    // The line typed at the prompt, with DOS's template keys and the history.
-    std::string readInputLine();
+    // The line typed at the prompt, with DOS's template keys and (when remembered) kept in the
+    // history; empty with lineBroken_ set after Ctrl-C.
+    std::string readInputLine(bool remembered = true);
+    // Asks until the answer line starts with Y or N; true for Y. Ctrl-C ends the command.
+    bool confirmed(std::string_view question);
     // The editing keys every typed line knows: Backspace takes the last character back, Esc drops
     // the line (shown as \ and a new line). True when c was one of them.
     bool editTypedLine(uint8_t c, std::string& line);
     // A line of standard input: the redirected file or pipe, else the keyboard. False at the end.
-    bool readStandardLine(std::string& line);
+    bool readStandardLine(std::string& line, bool remembered = true);
     // Between lines and files: a waiting Ctrl-C or Ctrl-Break ends the command (Interrupted).
     void breakPoint();
     // Waits for a key after a full screen; Ctrl-C ends the command.
     void pauseForKey(std::string_view message);
 
-    // "Write fault error writing device AUX" and "Abort, Retry, Fail?": true for Retry, false
-    // for Fail; Abort throws.
-    bool criticalError(const std::string& message);
-    // The bytes written to a device; false when the user chose Fail.
+    // "Write fault error writing device AUX" and "Abort, Retry, Fail?" (with Ignore among the
+    // answers when ignorable): what the user chose; Abort throws.
+    enum class DeviceAnswer { Retry, Ignore, Fail };
+    DeviceAnswer criticalError(const std::string& message, bool ignorable);
+    // The bytes written to a device (or dropped at Ignore); false when the user chose Fail.
     bool writeDevice(const Device& device, std::string_view data);
     // What a device gives when read; nothing when the user chose Fail.
     std::optional<std::string> readDevice(const Device& device);
 
+    // A typed line's redirections: the text < gives (nothing after its message), the target >
+    // names checked before its stage runs (false after the message), the captured output
+    // written there when the stage has ended.
+    struct RedirectTarget;
+    std::optional<std::string> redirectedInput(const std::string& name);
+    bool prepareRedirect(const std::string& name, RedirectTarget& target);
+    bool finishRedirect(const RedirectTarget& target, bool append, const std::string& captured);
+
     int dispatch(std::string_view text);
+    int dispatchCommand(const std::string& word, std::string_view rest, const Arguments& args, std::string_view text);
+    int unknownCommand(std::string_view text);
+    // The program file (.COM, .EXE, .BAT) a command name finds in the current directory or on
+    // PATH, as a DOS path; empty when there is none.
+    std::string findProgram(const std::string& name);
+    int echo(std::string_view rest);
+    int path(std::string_view rest);
+    int promptCommand(std::string_view rest);
+    // "A:\WORD": the current drive and directory.
+    std::string currentPath();
+    // What one $ code of PROMPT shows ($H takes the last character of shown back).
+    std::string promptCode(char code, std::string& shown);
+    // "Fri 12-25-1992" or "13:45:02.17" from the machine's clock.
+    std::string clockText(bool date);
+    // Sets or (with an empty value) removes a variable of the environment.
+    void setVariable(const std::string& name, const std::string& value);
     int changeDrive(char letter);
     int dir(const Arguments& args);
+    // DIR's phases: its switches (DIRCMD's first), where it lists, each directory's lines
+    // (handing back the subdirectories /S goes on to), the totals.
+    struct DirRun;
+    bool dirOptions(const Arguments& all, DirOptions& options, std::vector<std::string>& paths);
+    bool dirResolve(const std::vector<std::string>& paths, DirRun& run, std::string& pattern);
+    void dirOut(DirRun& run, const std::string& text);
+    std::vector<DirEntry> dirListOne(DirRun& run, const Components& host, const std::vector<std::string>& dos,
+                                     bool isRoot);
+    int dirTotals(DirRun& run);
     int changeDirectoryCommand(const Arguments& args);
     int type(const Arguments& args);
     int more(const Arguments& args);
@@ -99,19 +141,58 @@ private:
     // "DIR /?": the usage of a command; false when there is none.
     bool usage(const std::string& command);
 
-    // Copies one file byte for byte into a new file without a name, handed back in pending for
-    // the commit that gives it the target's name (DriveFs::commitAll); empty on success,
-    // otherwise the message (with the errno in pending.result when the file could not be made).
+    // COPY's phases: the line's names and switches, the files of its sources, its target, and
+    // then the plain copies (in batches) or the joins.
+    enum class CopyMode { Unset, Ascii, Binary };
+    // One file a source name gives, or the device it names.
+    struct CopySource {
+        std::optional<Device> device;
+        int drive = 0;
+        DirEntry entry;
+        Components host;
+        std::string shown;  // as COPY lists it: "A:\WP\T1.WPD"
+        bool ascii = false;
+    };
+    struct CopySpec;
+    struct CopyPlan;
+    struct CopyBatch;
+    struct JoinJob {
+        std::vector<const CopySource*> parts;
+        std::string name;  // the joined file's DOS name in the target directory
+    };
+    bool parseCopy(const Arguments& args, CopyPlan& plan);
+    std::string resolveCopySources(CopyPlan& plan);
+    std::string resolveCopyTarget(CopyPlan& plan);
+    int copyEach(CopyPlan& plan);
+    bool copyOne(const CopyPlan& plan, CopyBatch& batch, const CopySource& source, bool asciiTarget);
+    bool commitCopyBatch(CopyBatch& batch);
+    void failCopyBatch(CopyBatch& batch, const CopySource& source, std::string problem, bool named);
+    std::vector<JoinJob> joinJobs(const CopyPlan& plan);
+    int joinFiles(CopyPlan& plan);
+    std::string joinTargetProblem(const CopyPlan& plan, const DirEntry* there, const JoinJob& job,
+                                  const Components& target);
+    bool joinOne(const CopyPlan& plan, shell::TargetNames& existing, const JoinJob& job, bool asciiTarget,
+                 std::string& problem);
+    bool sameFile(int driveA, const Components& a, int driveB, const Components& b);
+    // Streams the file in onto out (an ASCII source up to its first Ctrl-Z); empty or the problem.
+    std::string appendFile(int in, int out, bool ascii);
+
     // What a COPY checks of its target directory once a batch: that it may be written, and the
     // free space (less what the batch's files take).
     struct CopyTarget {
         bool checked = false;
         std::optional<uint64_t> space;
     };
-    // targetMayExist false when the directory did not hold the target name when read.
-    std::string writeCopy(int sourceDrive, const Components& source, int targetDrive,
-                          const Components& targetDirectory, const std::string& targetName, bool targetMayExist,
-                          CopyTarget& known, PendingFile& pending);
+    struct CopyWrite {
+        bool asciiSource = false, asciiTarget = false;
+        bool targetMayExist = false;  // false when the directory did not hold the name when read
+    };
+    // Copies one file into a new file without a name, handed back in pending for the commit
+    // that gives it the target's name (DriveFs::commitAll); empty on success, otherwise the
+    // message (with the errno in pending.result when the file could not be made).
+    std::string writeCopy(const CopySource& source, int targetDrive, const Components& targetDirectory,
+                          const std::string& targetName, const CopyWrite& how, CopyTarget& known,
+                          PendingFile& pending);
     // The message for what a commit answered; empty for 0.
     static std::string commitProblem(int e);
     // A COPY of several files commits them in batches of at most this many files or bytes.
@@ -123,8 +204,11 @@ private:
                              std::string_view data);
     // The whole contents of a plain file of a drive; nothing when it cannot be read.
     std::optional<std::string> readWholeFile(int drive, const Components& path);
-    int copyFromDevice(const Device& source, const std::string& targetArg);
-    int copyToDevice(const std::vector<std::pair<int, Components>>& sources, const Device& target);
+    // COPY CON NAME and the like; an ASCII target gets its closing Ctrl-Z.
+    int copyFromDevice(const Device& source, const std::string& targetArg, bool asciiTarget);
+    // Each file's bytes written to the device (an ASCII source up to its Ctrl-Z); a join counts
+    // as one file.
+    int copyToDevice(const std::vector<const CopySource*>& sources, const Device& target, bool joined);
 
     pc::Machine& machine_;
     DriveTable& drives_;
@@ -133,6 +217,8 @@ private:
     bool interactive_ = false;  // the shell runs: breaks are looked for, the prompt follows CLS
     bool screenCleared_ = false;
     bool interrupted_ = false;  // the last command was broken off
+    bool echo_ = true;          // ECHO ON: the shell shows its prompt
+    bool lineBroken_ = false;   // the last line read was ended by Ctrl-C
     std::string* output_ = nullptr;             // standard output taken by a redirection or a pipe
     const std::string* input_ = nullptr;        // standard input given by one
     size_t inputPosition_ = 0;

@@ -75,15 +75,17 @@ bool validTime(std::string_view s) {
 
 }  // namespace shell
 
-bool CommandInterpreter::criticalError(const std::string& message) {
-    console(message + "\nAbort, Retry, Fail?");
+CommandInterpreter::DeviceAnswer CommandInterpreter::criticalError(const std::string& message, bool ignorable) {
+    // A device that is not ready may be ignored (its data is dropped and the command goes on);
+    // a read or write fault offers no Ignore.
+    console(message + (ignorable ? "\nAbort, Retry, Ignore, Fail?" : "\nAbort, Retry, Fail?"));
     for (;;) {
         uint16_t key = readKey();
         char answer = upperKey(static_cast<uint8_t>(key & 0xFF));
-        if (answer != 'A' && answer != 'R' && answer != 'F') continue;
+        if (answer != 'A' && answer != 'R' && answer != 'F' && (answer != 'I' || !ignorable)) continue;
         console(std::string(1, answer) + "\n");
         if (answer == 'A') throw Aborted{};
-        return answer == 'R';
+        return answer == 'R' ? DeviceAnswer::Retry : answer == 'I' ? DeviceAnswer::Ignore : DeviceAnswer::Fail;
     }
 }
 
@@ -97,12 +99,16 @@ bool CommandInterpreter::writeDevice(const Device& device, std::string_view data
                 std::filesystem::path spooler = printer_ ? printer_->find() : std::filesystem::path();
                 std::string output;
                 if (!spooler.empty() && printer_->printData(spooler, data, output) == 0) return true;
-                std::string problem = spooler.empty() ? "Not ready error writing device " : "Write fault error writing device ";
-                if (!criticalError(problem + device.name)) return false;
+                // No spooler is a printer that is not there (not ready); one that refuses the
+                // data is a write fault.
+                DeviceAnswer answer = spooler.empty()
+                                          ? criticalError("Not ready error writing device " + device.name, true)
+                                          : criticalError("Write fault error writing device " + device.name, false);
+                if (answer != DeviceAnswer::Retry) return answer == DeviceAnswer::Ignore;
             }
         case DeviceKind::Serial:
             // No serial port answers on this PC.
-            while (criticalError("Write fault error writing device " + device.name)) {}
+            while (criticalError("Write fault error writing device " + device.name, false) == DeviceAnswer::Retry) {}
             return false;
     }
     return false;
@@ -118,7 +124,7 @@ std::optional<std::string> CommandInterpreter::readDevice(const Device& device) 
         case DeviceKind::Null: return std::string();
         case DeviceKind::Printer:
         case DeviceKind::Serial:
-            while (criticalError("Read fault error reading device " + device.name)) {}
+            while (criticalError("Read fault error reading device " + device.name, false) == DeviceAnswer::Retry) {}
             return std::nullopt;
     }
     return std::nullopt;
@@ -194,11 +200,11 @@ std::string CommandInterpreter::writeNewFile(int drive, const Components& direct
     return {};
 }
 
-int CommandInterpreter::copyFromDevice(const Device& source, const std::string& targetArg) {
+int CommandInterpreter::copyFromDevice(const Device& source, const std::string& targetArg, bool asciiTarget) {
     using namespace messages;
     auto fail = [&](std::string_view message) {
         if (!message.empty()) printLine(message);
-        printLine("        0 file(s) copied");
+        printLine(fileCountLine(0));
         return 1;
     };
     std::optional<Device> targetDevice = deviceOfPath(targetArg);
@@ -226,31 +232,39 @@ int CommandInterpreter::copyFromDevice(const Device& source, const std::string& 
     if (targetDevice) {
         if (!writeDevice(*targetDevice, *data)) return fail({});
     } else {
+        // What a device gives is text: the file gets DOS's closing Ctrl-Z unless /B says not (a
+        // device that gave nothing, as NUL, makes an empty file).
+        if (asciiTarget && !data->empty()) *data += '\x1A';
         std::string problem = writeNewFile(dst.drive, dst.parentComponents(), name, *data);
         if (!problem.empty()) return fail(problem);
     }
-    printLine("        1 file(s) copied");
+    printLine(fileCountLine(1));
     return 0;
 }
 
-int CommandInterpreter::copyToDevice(const std::vector<std::pair<int, Components>>& sources, const Device& target) {
+int CommandInterpreter::copyToDevice(const std::vector<const CopySource*>& sources, const Device& target, bool joined) {
     int copied = 0;
-    for (const auto& [drive, path] : sources) {
+    bool failed = false;
+    for (const CopySource* source : sources) {
         breakPoint();
-        std::optional<std::string> data = readWholeFile(drive, path);
+        if (joined) printLine(source->shown);
+        std::optional<std::string> data =
+            source->device ? readDevice(*source->device) : readWholeFile(source->drive, source->host);
         if (!data) {
-            printLine("Read error");
+            if (!source->device) printLine("Read error");
+            failed = true;
             break;
         }
         // A text copied to a device ends at its Ctrl-Z, as DOS copies text to devices.
-        if (size_t z = data->find('\x1A'); z != std::string::npos) data->resize(z);
-        if (!writeDevice(target, *data)) break;
+        if (size_t z = data->find('\x1A'); source->ascii && z != std::string::npos) data->resize(z);
+        if (!writeDevice(target, *data)) {
+            failed = true;
+            break;
+        }
         ++copied;
     }
-    char line[48];
-    std::snprintf(line, sizeof line, "%9d file(s) copied", copied);
-    printLine(line);
-    return copied == static_cast<int>(sources.size()) ? 0 : 1;
+    printLine(fileCountLine(joined && !failed ? 1 : joined ? 0 : copied));
+    return failed ? 1 : 0;
 }
 
 int CommandInterpreter::type(const Arguments& args) {

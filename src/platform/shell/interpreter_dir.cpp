@@ -31,12 +31,17 @@ std::string dirDateTime(int64_t seconds) {
     return s;
 }
 
+}  // namespace
+
+// What DIR's switches ask for.
 struct DirOptions {
     bool wide = false, pause = false, bare = false, subdirectories = false;
     bool attributesGiven = false;  // /A: the attributes below decide, hidden files included
     uint8_t required = 0, refused = 0;
     std::string order;  // letters of /O, a '-' before a letter reverses it
 };
+
+namespace {
 
 std::string upperString(std::string_view s) { return upperCase(s); }
 
@@ -171,30 +176,88 @@ std::string totalsLine(int files, uint64_t bytes) {
     return line;
 }
 
+// One DIR command as it goes: its switches, where it lists, and what it has shown so far.
+}  // namespace
+
+struct CommandInterpreter::DirRun {
+    DirOptions options;
+    Resolved where;
+    std::string form;  // the search form of the pattern
+    int linesOnPage = 0;
+    std::string shownDirectory;
+    int totalFiles = 0;
+    uint64_t totalBytes = 0;
+};
+
+namespace {
+
+// A directory still to be listed (DIR /S walks them depth first).
+struct PendingDirectory {
+    Components host;
+    std::vector<std::string> dos;
+    bool isRoot;
+};
+
+std::string volumeLine(int drive) {
+    return std::string("\n Volume in drive ") + static_cast<char>('A' + drive) + " has no label\n";
+}
+
 }  // namespace
 
 int CommandInterpreter::dir(const Arguments& all) {
-    using namespace messages;
-    DirOptions options;
+    DirRun run;
     std::vector<std::string> paths;
+    if (!dirOptions(all, run.options, paths)) return 1;
+    std::string pattern;
+    if (!dirResolve(paths, run, pattern)) return 1;
+    run.form = searchForm(pattern);
+    // A folder the host does not let us read is not an empty one.
+    if (!drives_.listing(run.where.drive, run.where.hostComponents)) {
+        if (!run.options.bare) print(volumeLine(run.where.drive) + " Directory of " + run.where.dosPath() + "\n\n");
+        printLine(messages::ACCESS_DENIED);
+        return 1;
+    }
+    if (!run.options.bare) dirOut(run, volumeLine(run.where.drive));
+
+    std::vector<PendingDirectory> queue{{run.where.hostComponents, run.where.dosComponents, run.where.isRoot}};
+    while (!queue.empty()) {
+        PendingDirectory here = std::move(queue.front());
+        queue.erase(queue.begin());
+        std::vector<PendingDirectory> below;
+        for (const auto& entry : dirListOne(run, here.host, here.dos, here.isRoot)) {
+            PendingDirectory sub{here.host, here.dos, false};
+            sub.host.push_back(entry.hostName);
+            sub.dos.push_back(entry.dosName);
+            below.push_back(std::move(sub));
+        }
+        queue.insert(queue.begin(), below.begin(), below.end());
+    }
+    return dirTotals(run);
+}
+
+bool CommandInterpreter::dirOptions(const Arguments& all, DirOptions& options, std::vector<std::string>& paths) {
     std::string problem = takeSwitches(splitArguments(variable("DIRCMD")), options, paths);
     if (!problem.empty()) {
         printLine(problem + " (DIRCMD)");
-        return 1;
+        return false;
     }
     paths.clear();
     problem = takeSwitches(all, options, paths);
     if (!problem.empty()) {
         printLine(problem);
-        return 1;
+        return false;
     }
     if (paths.size() > 1) {
         printLine("Too many parameters - " + paths[1]);
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    std::string pattern = "*.*";
-    Resolved where;
+bool CommandInterpreter::dirResolve(const std::vector<std::string>& paths, DirRun& run, std::string& pattern) {
+    using namespace messages;
+    pattern = "*.*";
+    Resolved& where = run.where;
     int e = ERROR_NONE;
     if (paths.empty()) {
         e = drives_.resolve("", where);
@@ -213,122 +276,100 @@ int CommandInterpreter::dir(const Arguments& all) {
     }
     if (e == ERROR_INVALID_DRIVE) {
         printLine(INVALID_DRIVE);
-        return 1;
+        return false;
     }
     if (e == ERROR_FILE_NOT_FOUND) {
-        if (!options.bare) print(std::string("\n Volume in drive ") + static_cast<char>('A' + where.drive) + " has no label\n");
+        if (!run.options.bare) print(volumeLine(where.drive));
         printLine(FILE_NOT_FOUND);
-        return 1;
+        return false;
     }
     if (e != ERROR_NONE) {
         printLine(PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+// Lines go out one by one: /P waits after each screenful, and a Ctrl-C ends the listing.
+void CommandInterpreter::dirOut(DirRun& run, const std::string& text) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        breakPoint();
+        print(text.substr(start, next - start));
+        start = next;
+        if (end != std::string::npos && run.options.pause && ++run.linesOnPage == DIR_PAGE_LINES) {
+            pauseForKey("Press any key to continue . . .");
+            print("\n\n(continuing " + run.shownDirectory + ")\n");
+            run.linesOnPage = 2;
+        }
+    }
+}
+
+std::vector<DirEntry> CommandInterpreter::dirListOne(DirRun& run, const Components& host,
+                                                     const std::vector<std::string>& dos, bool isRoot) {
+    const DirOptions& options = run.options;
+    Resolved shown;
+    shown.drive = run.where.drive;
+    shown.exists = true;
+    shown.isRoot = isRoot;
+    shown.dosComponents = dos;
+    run.shownDirectory = shown.dosPath();
+    std::vector<DirEntry> entries, below;
+    for (const auto& entry : drives_.listForSearch(run.where.drive, host, isRoot)) {
+        if (options.subdirectories && entry.directory && entry.dosName != "." && entry.dosName != "..")
+            below.push_back(entry);
+        if (!shownBy(entry, options) || !matchesSearch(run.form, entry.dosName)) continue;
+        if (options.bare && (entry.dosName == "." || entry.dosName == "..")) continue;
+        entries.push_back(entry);
+    }
+    sortEntries(entries, options.order);
+    // Without /S the directory is named even when nothing in it matches.
+    if (!options.bare && (!entries.empty() || !options.subdirectories))
+        dirOut(run, " Directory of " + run.shownDirectory + "\n\n");
+    if (entries.empty()) return below;
+
+    uint64_t bytes = 0;
+    std::string wideLine;
+    int column = 0;
+    for (const auto& entry : entries) {
+        if (!entry.directory) bytes += entry.size;
+        if (options.bare) {
+            std::string prefix = options.subdirectories ? run.shownDirectory + (isRoot ? "" : "\\") : "";
+            dirOut(run, prefix + entry.dosName + "\n");
+        } else if (options.wide) {
+            std::string cell = entry.directory ? "[" + entry.dosName + "]" : entry.dosName;
+            cell.resize(16, ' ');
+            wideLine += cell;
+            if (++column == 5 || &entry == &entries.back()) {
+                while (!wideLine.empty() && wideLine.back() == ' ') wideLine.pop_back();
+                dirOut(run, wideLine + "\n");
+                wideLine.clear();
+                column = 0;
+            }
+        } else {
+            dirOut(run, entryLine(entry));
+        }
+    }
+    auto files = static_cast<int>(entries.size());
+    run.totalFiles += files;
+    run.totalBytes += bytes;
+    if (!options.bare) dirOut(run, totalsLine(files, bytes) + (options.subdirectories ? "\n" : ""));
+    return below;
+}
+
+int CommandInterpreter::dirTotals(DirRun& run) {
+    if (run.totalFiles == 0) {
+        if (!run.options.bare) dirOut(run, "File not found\n");
         return 1;
     }
-
-    // Lines go out one by one: /P waits after each screenful, and a Ctrl-C ends the listing.
-    int linesOnPage = 0;
-    std::string shownDirectory;
-    auto out = [&](const std::string& text) {
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\n', start);
-            size_t next = end == std::string::npos ? text.size() : end + 1;
-            breakPoint();
-            print(text.substr(start, next - start));
-            start = next;
-            if (end != std::string::npos && options.pause && ++linesOnPage == DIR_PAGE_LINES) {
-                pauseForKey("Press any key to continue . . .");
-                print("\n\n(continuing " + shownDirectory + ")\n");
-                linesOnPage = 2;
-            }
-        }
-    };
-
-    if (!options.bare) {
-        out(std::string("\n Volume in drive ") + static_cast<char>('A' + where.drive) + " has no label\n");
-    }
-    std::string form = searchForm(pattern);
-    int totalFiles = 0;
-    uint64_t totalBytes = 0;
-
-    struct Pending {
-        Components host;
-        std::vector<std::string> dos;
-        bool isRoot;
-    };
-    std::vector<Pending> queue{{where.hostComponents, where.dosComponents, where.isRoot}};
-    while (!queue.empty()) {
-        Pending here = std::move(queue.front());
-        queue.erase(queue.begin());
-        Resolved shown;
-        shown.drive = where.drive;
-        shown.exists = true;
-        shown.isRoot = here.isRoot;
-        shown.dosComponents = here.dos;
-        shownDirectory = shown.dosPath();
-        std::vector<DirEntry> entries;
-        std::vector<Pending> below;
-        for (const auto& entry : drives_.listForSearch(where.drive, here.host, here.isRoot)) {
-            if (options.subdirectories && entry.directory && entry.dosName != "." && entry.dosName != "..") {
-                Pending sub{here.host, here.dos, false};
-                sub.host.push_back(entry.hostName);
-                sub.dos.push_back(entry.dosName);
-                below.push_back(std::move(sub));
-            }
-            if (!shownBy(entry, options) || !matchesSearch(form, entry.dosName)) continue;
-            if (options.bare && (entry.dosName == "." || entry.dosName == "..")) continue;
-            entries.push_back(entry);
-        }
-        queue.insert(queue.begin(), below.begin(), below.end());
-        sortEntries(entries, options.order);
-        // Without /S the directory is named even when nothing in it matches.
-        if (entries.empty() && !options.subdirectories && !options.bare) out(" Directory of " + shownDirectory + "\n\n");
-        if (entries.empty()) continue;
-
-        int files = 0;
-        uint64_t bytes = 0;
-        if (!options.bare) out(" Directory of " + shownDirectory + "\n\n");
-        std::string wideLine;
-        int column = 0;
-        for (const auto& entry : entries) {
-            if (!entry.directory) bytes += entry.size;
-            ++files;
-            if (options.bare) {
-                std::string prefix = options.subdirectories ? shownDirectory + (here.isRoot ? "" : "\\") : "";
-                out(prefix + entry.dosName + "\n");
-            } else if (options.wide) {
-                std::string cell = entry.directory ? "[" + entry.dosName + "]" : entry.dosName;
-                cell.resize(16, ' ');
-                wideLine += cell;
-                if (++column == 5) {
-                    while (!wideLine.empty() && wideLine.back() == ' ') wideLine.pop_back();
-                    out(wideLine + "\n");
-                    wideLine.clear();
-                    column = 0;
-                }
-            } else {
-                out(entryLine(entry));
-            }
-        }
-        if (!wideLine.empty()) {
-            while (!wideLine.empty() && wideLine.back() == ' ') wideLine.pop_back();
-            out(wideLine + "\n");
-        }
-        totalFiles += files;
-        totalBytes += bytes;
-        if (!options.bare && options.subdirectories) out(totalsLine(files, bytes) + "\n");
-        else if (!options.bare) out(totalsLine(files, bytes));
-    }
-    if (totalFiles == 0) {
-        if (!options.bare) out("File not found\n");
-        return 1;
-    }
-    if (options.bare) return 0;
-    if (options.subdirectories) out("Total files listed:\n" + totalsLine(totalFiles, totalBytes));
-    auto space = drives_.files(where.drive)->freeSpace(where.hostComponents);
+    if (run.options.bare) return 0;
+    if (run.options.subdirectories) dirOut(run, "Total files listed:\n" + totalsLine(run.totalFiles, run.totalBytes));
+    auto space = drives_.files(run.where.drive)->freeSpace(run.where.hostComponents);
     char free[64];
     std::snprintf(free, sizeof free, "%18s%14llu bytes free\n", "",
                   static_cast<unsigned long long>(std::min(space.value_or(0), MAX_FREE_SPACE)));
-    out(free);
+    dirOut(run, free);
     return 0;
 }
 

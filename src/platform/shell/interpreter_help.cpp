@@ -17,15 +17,22 @@ struct CommandHelp {
 constexpr CommandHelp COMMANDS[] = {
     {"CD CHDIR", "CD [d:][path]           Shows or changes the current directory (also CHDIR)",
      "Shows the name of the current directory or changes it.\n\n"
-     "CD [drive:][path]\nCD ..\n\n"
+     "CD [drive:][path]\nCHDIR [drive:][path]\nCD ..\n\n"
      "  ..   Changes to the directory above.\n\n"
      "CD drive: shows the current directory of that drive;\nCD alone shows the current drive and directory.\n"},
     {"CLS", "CLS                     Clears the screen", "Clears the screen.\n\nCLS\n"},
-    {"COPY", "COPY src [dest]         Copies files; CON, NUL, PRN, AUX ... as devices",
-     "Copies one or more files to another place.\n\n"
-     "COPY source [destination]\n\n"
+    {"COPY", "COPY src [dest]         Copies or joins files (a+b); CON, PRN ... as devices",
+     "Copies one or more files to another place, or joins files into one.\n\n"
+     "COPY [/A | /B] source [/A | /B] [+ source [/A | /B] [+ ...]] [destination [/A | /B]]\n\n"
      "  source       The file or files to copy (wildcards * and ?), a directory, or a device.\n"
-     "  destination  A directory, a file name, a renaming pattern (*.BAK), or a device.\n\n"
+     "  destination  A directory, a file name, a renaming pattern (*.BAK), or a device.\n"
+     "  /A           An ASCII text file: a source ends at its first Ctrl-Z, a destination\n"
+     "               gets one Ctrl-Z at its end.\n"
+     "  /B           A binary file: copied whole, nothing added.\n"
+     "  /V           Accepted; every copy is written whole or not at all.\n\n"
+     "A switch holds for the file before it and the files after it. A + between sources, or\n"
+     "wildcards with one file as the destination, join the files (as ASCII unless /B is given);\n"
+     "without a destination the files are joined into the first.\n"
      "COPY CON NAME makes a file of the lines typed; end them with Ctrl-Z or F6 and Enter.\n"
      "COPY NAME PRN prints a file.\n"},
     {"DATE", "DATE [date]             Shows the date",
@@ -47,7 +54,11 @@ constexpr CommandHelp COMMANDS[] = {
      "  /B  Bare names only.\n\n"
      "The DIRCMD variable gives switches that come first (SET DIRCMD=/O /P); /-P and the like\n"
      "switch one off again.\n"},
-    {"ECHO", "ECHO [text]             Shows a line of text", "Shows a line of text.\n\nECHO [text]\n"},
+    {"ECHO", "ECHO [ON | OFF | text]  Shows a line of text, or switches the prompt off or on",
+     "Shows a line of text, or switches the prompt on or off.\n\n"
+     "ECHO [ON | OFF]\nECHO [text]\n\n"
+     "ECHO alone shows whether ECHO is on. ECHO OFF hides the prompt; ECHO ON shows it again.\n"
+     "A @ before a command keeps that line from being echoed.\n"},
     {"EXIT", "EXIT                    Leaves the command interpreter",
      "Leaves the command interpreter and goes back to the program that started it.\n\nEXIT\n"},
     {"EXPAND", "EXPAND src [dest]       Expands a compressed file (README._ -> README)",
@@ -61,10 +72,23 @@ constexpr CommandHelp COMMANDS[] = {
     {"MORE", "MORE [< name]           Shows text a screenful at a time",
      "Shows text a screenful at a time, waiting for a key after each (\"-- More --\").\n\n"
      "MORE < [drive:][path]filename\ncommand | MORE\nMORE [drive:][path]filename\n"},
+    {"PATH", "PATH [folders]          Shows or sets the search path for commands",
+     "Shows or sets the folders searched for commands.\n\n"
+     "PATH [[drive:]path[;...]]\nPATH ;\n\n"
+     "PATH alone shows the search path; PATH ; clears it. Programs found on it are named,\n"
+     "but DOS programs cannot run on this system: only the commands listed by HELP run.\n"},
+    {"PROMPT", "PROMPT [text]           Changes the command prompt",
+     "Changes the command prompt.\n\nPROMPT [text]\n\n"
+     "  $P  current drive and directory    $G  >    $L  <    $B  |    $Q  =    $$  $\n"
+     "  $N  current drive                  $D  date           $T  time\n"
+     "  $V  version                        $_  new line       $E  Escape   $H  Backspace\n\n"
+     "PROMPT alone goes back to the standard prompt ($P$G).\n"},
     {"PRINT", "PRINT name              Sends a file to the printer",
      "Sends a text file to the host's printer spooler.\n\nPRINT [drive:][path]filename\n"},
     {"RD RMDIR", "RD path                 Removes an empty directory (also RMDIR)",
      "Removes an empty directory.\n\nRD [drive:]path\nRMDIR [drive:]path\n"},
+    {"REM", "REM [text]              A remark: does nothing",
+     "Records a remark; the line does nothing.\n\nREM [text]\n"},
     {"REN RENAME", "REN name newname        Renames files (also RENAME; wildcards allowed)",
      "Renames a file or files within their directory.\n\n"
      "REN [drive:][path]filename newname\nRENAME [drive:][path]filename newname\n\n"

@@ -1,10 +1,16 @@
 // Small helpers the interpreter's files share: splitting a line, the keys it knows, DOS's
-// messages that only the interpreter gives, the checks of a typed date and time.
+// messages that only the interpreter gives, the checks of a typed date and time, the names a
+// COPY or REN makes and finds.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/dos/host_fs.h"
+#include "platform/dos/names.h"
 
 namespace dos::shell {
 
@@ -48,6 +54,57 @@ inline std::vector<std::string> splitArguments(std::string_view rest) {
     }
     return out;
 }
+
+// Whether an entry with these attributes shows under a search attribute mask.
+inline bool shownUnder(const DirEntry& e, uint8_t mask) {
+    uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
+    return (special & ~mask) == 0;
+}
+
+// COPY's and REN's renaming template: every '?' of the target form takes the source's character.
+inline std::string applyTemplate(std::string_view templateName, std::string_view sourceDosName) {
+    std::string t = searchForm(templateName);
+    std::string s = entryForm(sourceDosName);
+    for (size_t i = 0; i < 11; ++i)
+        if (t[i] == '?') t[i] = s[i];
+    std::string base = t.substr(0, 8), ext = t.substr(8);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+// A directory's entries looked up by the name a DOS name names (the DOS name first, then the host
+// name in any case); the files copied in are added as they are made.
+class TargetNames {
+public:
+    explicit TargetNames(const std::vector<DirEntry>& entries) : entries_(entries.begin(), entries.end()) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            byDosName_.emplace(entries_[i].dosName, i);
+            byHostName_.emplace(upperCase(entries_[i].hostName), i);
+        }
+    }
+    const DirEntry* named(std::string_view name) const {
+        std::string upper = upperCase(name);
+        if (auto it = byDosName_.find(upper); it != byDosName_.end()) return &entries_[it->second];
+        if (auto it = byHostName_.find(upper); it != byHostName_.end()) return &entries_[it->second];
+        return nullptr;
+    }
+    void add(const std::string& hostName) {
+        DirEntry e;
+        e.hostName = hostName;
+        e.dosName = upperCase(hostName);
+        entries_.push_back(e);
+        byDosName_.emplace(e.dosName, entries_.size() - 1);
+        byHostName_.emplace(e.dosName, entries_.size() - 1);
+    }
+
+private:
+    std::deque<DirEntry> entries_;
+    std::unordered_map<std::string, size_t> byDosName_, byHostName_;  // the first entry of each name
+};
+
+// "1 file(s) copied" as COPY counts.
+std::string fileCountLine(int n);
 
 // "12-31-93", "1/2/1994", "3.4.95": month, day and year (80-99 as 19xx, 00-79 as 20xx) of a real date.
 bool validDate(std::string_view typed);

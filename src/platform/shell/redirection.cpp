@@ -75,8 +75,17 @@ std::string dosText(const std::string& text) {
 
 }  // namespace
 
+// Where a redirected output goes, checked before its stage runs.
+struct CommandInterpreter::RedirectTarget {
+    std::optional<Device> device;
+    int drive = 0;
+    Components directory;
+    std::string hostName;
+    bool exists = false;
+    Components path;
+};
+
 int CommandInterpreter::runTyped(std::string_view line) {
-    using namespace messages;
     std::vector<Stage> stages;
     bool redirected = false;
     if (!parseLine(line, stages, redirected)) {
@@ -85,49 +94,8 @@ int CommandInterpreter::runTyped(std::string_view line) {
     }
     if (!redirected) return run(line);
 
-    // Where a redirected output goes, checked before its stage runs.
-    struct Target {
-        std::optional<Device> device;
-        int drive = 0;
-        Components directory;
-        std::string hostName;
-        bool exists = false;
-        Components path;
-    };
-    auto prepareTarget = [&](const Stage& stage, Target& target) {
-        if ((target.device = deviceOfPath(stage.output))) return true;
-        Resolved where;
-        int e = drives_.resolve(stage.output, where);
-        std::string problem;
-        if (e == ERROR_INVALID_DRIVE) {
-            problem = INVALID_DRIVE;
-        } else if (e == ERROR_NONE && where.isDirectory()) {
-            problem = ACCESS_DENIED;
-        } else if (e == ERROR_NONE) {
-            target.exists = true;
-            target.hostName = where.hostComponents.back();
-            target.path = where.hostComponents;
-            target.directory = where.parentComponents();
-        } else if (e == ERROR_FILE_NOT_FOUND && !hasWildcards(where.missingName)) {
-            target.hostName = newDosName(where.missingName);
-            target.directory = where.hostComponents;
-            if (target.hostName.empty()) problem = "File creation error";
-        } else {
-            problem = PATH_NOT_FOUND;
-        }
-        target.drive = where.drive;
-        if (problem.empty() && (!drives_.writableDirectory(target.drive, target.directory) ||
-                                (target.exists && where.entry.readOnly)))
-            problem = ACCESS_DENIED;
-        if (!problem.empty()) console(problem + "\n");
-        return problem.empty();
-    };
-
     std::string piped;  // the previous stage's output
     int status = 0;
-    std::string* outerOutput = output_;
-    const std::string* outerInput = input_;
-    size_t outerPosition = inputPosition_;
     struct Restore {
         CommandInterpreter& self;
         std::string* output;
@@ -138,78 +106,109 @@ int CommandInterpreter::runTyped(std::string_view line) {
             self.input_ = input;
             self.inputPosition_ = position;
         }
-    } restore{*this, outerOutput, outerInput, outerPosition};
+    } restore{*this, output_, input_, inputPosition_};
 
     for (size_t i = 0; i < stages.size(); ++i) {
         const Stage& stage = stages[i];
         std::string given;
         bool haveInput = i > 0;
         if (!stage.input.empty()) {
-            haveInput = true;
-            std::optional<std::string> read;
-            if (auto device = deviceOfPath(stage.input)) {
-                try {
-                    read = readDevice(*device);
-                } catch (const Interrupted&) {
-                    return 1;
-                } catch (const Aborted&) {
-                    return 1;
-                }
-            } else {
-                Resolved file;
-                if (drives_.resolve(stage.input, file) == ERROR_NONE && !file.isDirectory())
-                    read = readWholeFile(file.drive, file.hostComponents);
-                if (!read) console(std::string(FILE_NOT_FOUND) + "\n");
-            }
+            std::optional<std::string> read = redirectedInput(stage.input);
             if (!read) return 1;
             given = std::move(*read);
+            haveInput = true;
         } else if (i > 0) {
             given = std::move(piped);
         }
-        Target target;
+        RedirectTarget target;
         bool toFile = !stage.output.empty();
-        if (toFile && !prepareTarget(stage, target)) return 1;
+        if (toFile && !prepareRedirect(stage.output, target)) return 1;
 
         std::string captured;
         bool last = i + 1 == stages.size();
-        output_ = toFile || !last ? &captured : outerOutput;
-        input_ = haveInput ? &given : outerInput;
-        inputPosition_ = haveInput ? 0 : outerPosition;
+        output_ = toFile || !last ? &captured : restore.output;
+        input_ = haveInput ? &given : restore.input;
+        inputPosition_ = haveInput ? 0 : restore.position;
         status = run(stage.command);
         bool broken = interrupted_;
-        output_ = outerOutput;
-        input_ = outerInput;
-        inputPosition_ = outerPosition;
+        output_ = restore.output;
+        input_ = restore.input;
+        inputPosition_ = restore.position;
 
-        if (toFile) {
-            if (target.device) {
-                try {
-                    writeDevice(*target.device, captured);
-                } catch (const Aborted&) {
-                    return 1;
-                }
-            } else {
-                std::string data;
-                if (stage.append && target.exists) {
-                    std::optional<std::string> before = readWholeFile(target.drive, target.path);
-                    data = before.value_or(std::string());
-                    // The text so far ends at its Ctrl-Z; what is added follows the text.
-                    if (size_t z = data.find('\x1A'); z != std::string::npos) data.resize(z);
-                }
-                data += dosText(captured);
-                std::string problem = writeNewFile(target.drive, target.directory, target.hostName, data);
-                if (!problem.empty()) {
-                    console(problem + "\n");
-                    return 1;
-                }
-            }
-            piped.clear();
-        } else {
-            piped = std::move(captured);
-        }
+        if (toFile && !finishRedirect(target, stage.append, captured)) return 1;
+        piped = toFile ? std::string() : std::move(captured);
         if (broken) return 1;
     }
     return status;
+}
+
+std::optional<std::string> CommandInterpreter::redirectedInput(const std::string& name) {
+    if (auto device = deviceOfPath(name)) {
+        try {
+            return readDevice(*device);
+        } catch (const Interrupted&) {
+            return std::nullopt;
+        } catch (const Aborted&) {
+            return std::nullopt;
+        }
+    }
+    Resolved file;
+    std::optional<std::string> read;
+    if (drives_.resolve(name, file) == ERROR_NONE && !file.isDirectory())
+        read = readWholeFile(file.drive, file.hostComponents);
+    if (!read) console(std::string(FILE_NOT_FOUND) + "\n");
+    return read;
+}
+
+bool CommandInterpreter::prepareRedirect(const std::string& name, RedirectTarget& target) {
+    using namespace messages;
+    if ((target.device = deviceOfPath(name))) return true;
+    Resolved where;
+    int e = drives_.resolve(name, where);
+    std::string problem;
+    if (e == ERROR_INVALID_DRIVE) {
+        problem = INVALID_DRIVE;
+    } else if (e == ERROR_NONE && where.isDirectory()) {
+        problem = ACCESS_DENIED;
+    } else if (e == ERROR_NONE) {
+        target.exists = true;
+        target.hostName = where.hostComponents.back();
+        target.path = where.hostComponents;
+        target.directory = where.parentComponents();
+    } else if (e == ERROR_FILE_NOT_FOUND && !hasWildcards(where.missingName)) {
+        target.hostName = newDosName(where.missingName);
+        target.directory = where.hostComponents;
+        if (target.hostName.empty()) problem = "File creation error";
+    } else {
+        problem = PATH_NOT_FOUND;
+    }
+    target.drive = where.drive;
+    if (problem.empty() &&
+        (!drives_.writableDirectory(target.drive, target.directory) || (target.exists && where.entry.readOnly)))
+        problem = ACCESS_DENIED;
+    if (!problem.empty()) console(problem + "\n");
+    return problem.empty();
+}
+
+bool CommandInterpreter::finishRedirect(const RedirectTarget& target, bool append, const std::string& captured) {
+    if (target.device) {
+        try {
+            writeDevice(*target.device, captured);
+        } catch (const Aborted&) {
+            return false;
+        }
+        return true;
+    }
+    std::string data;
+    if (append && target.exists) {
+        data = readWholeFile(target.drive, target.path).value_or(std::string());
+        // The text so far ends at its Ctrl-Z; what is added follows the text.
+        if (size_t z = data.find('\x1A'); z != std::string::npos) data.resize(z);
+    }
+    data += dosText(captured);
+    std::string problem = writeNewFile(target.drive, target.directory, target.hostName, data);
+    if (!problem.empty()) console(problem + "\n");
+    return problem.empty();
 }
 
 }  // namespace dos

@@ -15,6 +15,8 @@
 #include "platform/host/signals.h"
 #include "platform/host/user_input.h"
 #include "platform/pc/frame.h"
+#include "platform/firmware/firmware.h"
+#include "platform/firmware/keyboard.h"
 
 namespace host {
 
@@ -34,9 +36,12 @@ public:
     bool outputFailed() const { return outputFailed_; }
 
     // The first command of the script that did not run to its end: the program ended before
-    // it (or before the last keys of a key command were handed over). Nullptr when all ran.
-    const ScriptCommand* firstCommandNotRun() const {
-        if (keyIndex_ < pendingKeys_.size() && next_ > 0) return &script_.commands[next_ - 1];
+    // it, or before it had read all the keys of a key command (typed ahead into the BIOS buffer
+    // or still waiting for room there). Nullptr when all ran.
+    const ScriptCommand* firstCommandNotRun() {
+        bool keysLeft = keyIndex_ < pendingKeys_.size() || pc::firmwareOf(machine_).keyboard().queued() > 0;
+        if (keysLeft && next_ > 0 && script_.commands[next_ - 1].kind == ScriptCommand::Kind::Keys)
+            return &script_.commands[next_ - 1];
         return next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
     }
 
@@ -57,21 +62,20 @@ public:
             machine_.mouse().release();
             return;
         }
-        if (keyIndex_ < pendingKeys_.size()) {
-            const Keystroke& k = pendingKeys_[keyIndex_++];
-            machine_.pushKey(k.character, k.scan);
-            return;
-        }
+        // The keys of a line not yet in the buffer go in as it has room; the next command waits
+        // until all of them are in.
+        if (keyIndex_ < pendingKeys_.size() && typeAhead()) return;
         // Commands that need no running program (snap, dump) run back to back.
         while (next_ < script_.commands.size()) {
             const ScriptCommand& cmd = script_.commands[next_++];
             line_ = cmd.line;
             switch (cmd.kind) {
                 case ScriptCommand::Kind::Keys:
-                    pendingKeys_ = cmd.keys;
-                    keyIndex_ = 1;
-                    machine_.pushKey(cmd.keys[0].character, cmd.keys[0].scan);
-                    return;
+                    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<long>(keyIndex_));
+                    pendingKeys_.insert(pendingKeys_.end(), cmd.keys.begin(), cmd.keys.end());
+                    keyIndex_ = 0;
+                    if (typeAhead()) return;
+                    continue;
                 case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
                 case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
                 case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
@@ -110,6 +114,18 @@ public:
     }
 
 private:
+    // Puts the line's waiting keys into the BIOS buffer together, as many as it holds (a PC's
+    // keeps 15 typed ahead); false when there was no room for any.
+    bool typeAhead() {
+        size_t before = keyIndex_;
+        const pc::KeyboardBios& bios = pc::firmwareOf(machine_).keyboard();
+        while (keyIndex_ < pendingKeys_.size() && bios.queued() < pc::KeyboardBios::BUFFER_KEYS) {
+            const Keystroke& k = pendingKeys_[keyIndex_++];
+            machine_.pushKey(k.character, k.scan);
+        }
+        return keyIndex_ > before;
+    }
+
     void report(int line, const std::string& err) {
         std::fprintf(stderr, "torv2util: script line %d: %s\n", line, printable(err).c_str());
         outputFailed_ = true;

@@ -18,7 +18,7 @@ namespace {
 class NoPrintSpooler : public dos::PrintSpooler {
 public:
     fs::path find() const override { return {}; }
-    int printFile(const fs::path&, const fs::path&, std::string&) const override { return -1; }
+    int printFile(const fs::path&, int, std::string&) const override { return -1; }
     int printData(const fs::path&, std::string_view, std::string&) const override { return -1; }
 };
 

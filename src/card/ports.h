@@ -1,8 +1,16 @@
-// The I/O ports the program touches and the register indices it writes through them:
-// the VGA sequencer and graphics controller (standard and the card's extended
-// indices), input status register 1, the timer's channel 2 and the speaker.
+// The program's ground: the I/O ports it touches and the register indices it writes through
+// them (the VGA sequencer and graphics controller, standard and the card's extended indices,
+// input status register 1, the timer's channel 2 and the speaker), and the video memory of
+// mode 12h as its own pixel and copy routines address it.
 #pragma once
 #include <cstdint>
+
+// ---------------------------------------------------------------- video memory
+// Mode 12h: 640 x 480 pixels in four planes at segment A000h, 80 bytes per row per plane.
+constexpr int16_t SCREEN_WIDTH = 640;
+constexpr int16_t SCREEN_HEIGHT = 480;
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t BYTES_PER_ROW = 80;
 
 // ------------------------------------------------------------------- sequencer
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4;

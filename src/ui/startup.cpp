@@ -1,7 +1,10 @@
-// Program start, the start-up checks and the exit path.
-#include "app/app.h"
+// The start-up that the program runs at its start and again whenever it comes back from
+// the command interpreter: the checks of the card and the display, the graphics mode with
+// the screen dark, the mouse and the font pointers; and the mouse's range.
 #include "card/card.h"
+#include "card/mouse.h"
 #include "platform/services.h"
+#include "ui/main_screen.h"
 #include "ui/session.h"
 
 const char ProgramTitle[] = "TORV2 DRIVERS UTILITY ";
@@ -20,17 +23,11 @@ constexpr uint8_t COLOUR_DISPLAY_89 = 0x10;
 
 // A refusal at start-up ends with this status, so that a caller can tell it from a normal exit.
 constexpr int16_t ABORT_STATUS = 1;
-constexpr int16_t EXIT_STATUS = 0;
 
 void writeBell() {
     InRegisters.h.ah = 0x06;
     InRegisters.h.dl = 0x07;
     interruptCall(0x21, &InRegisters, &OutRegisters, &SegmentRecord);
-}
-
-void setColourTextMode() {
-    InRegisters.x.ax = 0x0003;
-    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
 }
 
 bool signatureAt(uint16_t segment, uint16_t offset) {
@@ -43,12 +40,16 @@ bool signatureAt(uint16_t segment, uint16_t offset) {
 
 }  // namespace
 
-[[noreturn]] void programMain() {
-    BeepEnabled = 1;
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
-    mainLoop();
+void switchScreen(uint8_t al) {
+    InRegisters.h.ah = 0x12;
+    InRegisters.h.al = al;
+    InRegisters.h.bl = 0x36;
+    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
+}
+
+void setColourTextMode() {
+    InRegisters.x.ax = 0x0003;
+    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
 }
 
 void startUp() {
@@ -56,13 +57,8 @@ void startUp() {
     checkDisplayAdapter();
     readVideoMemorySize();
     setVideoMode(GRAPHICS_MODE);
-    // Video refresh off: the main screen is drawn in the dark.
-    InRegisters.h.ah = 0x12;
-    InRegisters.h.al = 0x01;
-    InRegisters.h.bl = 0x36;
-    interruptCall(0x10, &InRegisters, &OutRegisters, &SegmentRecord);
-    InRegisters.x.ax = 0x0000;
-    MousePresent = interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord) != 0 ? 1 : 0;
+    switchScreen(SCREEN_OFF);  // the main screen is drawn in the dark
+    MousePresent = mouseCall(MOUSE_RESET) != 0 ? 1 : 0;
     loadFontPointers();
 }
 
@@ -100,21 +96,6 @@ void checkDisplayAdapter() {
 
 // The main panel, (10,9)-(623,444).
 void setMouseLimits() {
-    InRegisters.x.ax = 0x0007;
-    InRegisters.x.cx = 10;
-    InRegisters.x.dx = 623;
-    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
-    InRegisters.x.ax = 0x0008;
-    InRegisters.x.cx = 9;
-    InRegisters.x.dx = 444;
-    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
-}
-
-[[noreturn]] void exitProgram() {
-    InRegisters.x.ax = 0x0002;
-    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
-    setColourTextMode();
-    setTextPosition(1, 1);
-    printStandardOutput("Exiting %s %s\n", ProgramTitle, ProgramVersion);
-    exitWithStatus(EXIT_STATUS);
+    mouseCall(MOUSE_HORIZONTAL_RANGE, 0, 10, 623);
+    mouseCall(MOUSE_VERTICAL_RANGE, 0, 9, 444);
 }

@@ -1,6 +1,6 @@
 // The lower band of the main screen: EXIT, DOS SHELL, SETMODE and VIDEO STATUS
 // buttons on the left, the SYSTEM STATUS panel on the right.
-#include "screens/lower_panel.h"
+#include "ui/lower_panel.h"
 
 #include "platform/services.h"
 #include "ui/boxes.h"
@@ -58,7 +58,7 @@ static void formatUnsigned(char* target, uint32_t value) {
 }
 
 static void drawExitButton() {
-    drawBevelBox(22, 358, 80, 80);
+    drawButtonBox(EXIT_BUTTON);
     setColor(COLOUR_BLACK);
     moveTo(47, 369);
     lineTo(75, 369);
@@ -78,7 +78,7 @@ static void drawExitButton() {
 }
 
 static void drawDosShellButton() {
-    drawBevelBox(103, 358, 80, 80);
+    drawButtonBox(DOS_SHELL_BUTTON);
     setColor(COLOUR_BLUE);
     drawRectangle(GRAPH_FILL, 143, 370, 173, 400);
     drawText(382, 147, "DOS", COLOUR_WHITE, 1, 8);
@@ -94,7 +94,7 @@ static void drawDosShellButton() {
 }
 
 static void drawSetmodeButton() {
-    drawBevelBox(184, 358, 33, 80);
+    drawButtonBox(SETMODE_BUTTON);
     constexpr const char* LETTERS[] = {"S", "E", "T", "M", "O", "D", "E"};
     constexpr int HOT_LETTER = 3;
     for (int i = 0; i < 7; ++i)
@@ -103,7 +103,7 @@ static void drawSetmodeButton() {
 }
 
 static void drawVideoStatusButton() {
-    drawBevelBox(218, 358, 80, 80);
+    drawButtonBox(VIDEO_STATUS_BUTTON);
 
     // The monitor's outline, stand and dark screen.
     setColor(COLOUR_BLACK);
