@@ -345,7 +345,7 @@ TEST(copyProcedures, a_later_command_that_fails_leaves_every_target_as_it_was) {
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(target.root)) left.push_back(e.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"T"}) << "no journal or hidden file is left";
-        EXPECT_EQ(textAtBeside(loadDump(r.dir / "box.pgm"), 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92,
+        EXPECT_EQ(textAtBeside(loadDump(r.dir / "box.pgm"), 226, 92, COPY_ERROR1, BLACK, 14, WHITE, 240, 92,
                                COPY_ERROR2),
                   "");
     }
