@@ -61,21 +61,65 @@ bool readAt(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
     return true;
 }
 
-// A FAT boot sector: a jump, a sane BIOS parameter block; its volume's size and cluster size in bytes.
-bool fatBootSector(const unsigned char* s, uint64_t& volumeBytes, uint64_t* clusterBytes = nullptr) {
+// A FAT boot sector: a jump and the start of a BIOS parameter block (sector and cluster size,
+// reserved sectors, one or two FATs). Whether its fields fit together is fatVolumeProblem's.
+bool fatBootSector(const unsigned char* s) {
     if (s[0] != 0xEB && s[0] != 0xE9) return false;
     unsigned bytesPerSector = le16(s + 11);
     unsigned perCluster = s[13];
     if (bytesPerSector != 512 && bytesPerSector != 1024 && bytesPerSector != 2048 && bytesPerSector != 4096)
         return false;
     if (perCluster == 0 || (perCluster & (perCluster - 1)) != 0) return false;
-    if (le16(s + 14) == 0 || s[16] == 0 || s[16] > 2) return false;
+    return le16(s + 14) != 0 && s[16] != 0 && s[16] <= 2;
+}
+
+// The largest cluster numbers of each kind of FAT: a FAT12 volume has fewer than 4085 clusters,
+// a FAT16 one fewer than 65525, a FAT32 one at least that many (the tools tell the kinds apart
+// by these counts alone, so a FAT32 layout with fewer clusters is read wrongly).
+constexpr uint64_t FAT12_CLUSTERS = 4085;
+constexpr uint64_t FAT16_CLUSTERS = 65525;
+constexpr uint64_t FAT32_CLUSTERS = 0x0FFFFFF5;
+
+// Why the BIOS parameter block of a boot sector does not describe a FAT volume (a few words
+// for "its boot sector does not describe a FAT volume (...)"), or "" when it does; volumeBytes
+// and clusterBytes then hold its sizes. Whether the volume fits where it lies is the caller's.
+std::string fatVolumeProblem(const unsigned char* s, uint64_t& volumeBytes, uint64_t& clusterBytes) {
+    const uint64_t bytesPerSector = le16(s + 11), perCluster = s[13], reserved = le16(s + 14), fats = s[16];
+    const uint64_t rootEntries = le16(s + 17);
     uint64_t sectors = le16(s + 19);
     if (sectors == 0) sectors = le32(s + 32);
-    if (sectors == 0) return false;
+    if (sectors == 0) return "no size";
     volumeBytes = sectors * bytesPerSector;
-    if (clusterBytes) *clusterBytes = uint64_t{perCluster} * bytesPerSector;
-    return true;
+    clusterBytes = perCluster * bytesPerSector;
+    if (clusterBytes > 65536) return "clusters of more than 64 KB";
+    const bool fat32Layout = le16(s + 22) == 0;
+    const uint64_t fatSectors = fat32Layout ? le32(s + 36) : le16(s + 22);
+    if (fatSectors == 0) return "a FAT of no size";
+    if (fat32Layout && rootEntries != 0) return "FAT32 with a fixed root directory";
+    if (!fat32Layout && rootEntries == 0) return "no root directory";
+    const uint64_t rootSectors = (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
+    const uint64_t dataStart = reserved + fats * fatSectors + rootSectors;
+    const uint64_t clusters = dataStart < sectors ? (sectors - dataStart) / perCluster : 0;
+    if (clusters == 0) return "no space for any data clusters";
+    if (fat32Layout && clusters < FAT16_CLUSTERS)
+        return "FAT32 with " + std::to_string(clusters) + " clusters, fewer than " + std::to_string(FAT16_CLUSTERS);
+    if (!fat32Layout && clusters >= FAT16_CLUSTERS)
+        return "FAT16 with " + std::to_string(clusters) + " clusters, more than " + std::to_string(FAT16_CLUSTERS - 1);
+    if (clusters >= FAT32_CLUSTERS) return "more clusters than a FAT can number";
+    const uint64_t entryBits = fat32Layout ? 32 : clusters < FAT12_CLUSTERS ? 12 : 16;
+    if (fatSectors * bytesPerSector * 8 / entryBits < clusters + 2)
+        return "a FAT too small for its " + std::to_string(clusters) + " clusters";
+    if (fat32Layout) {
+        const uint64_t rootCluster = le32(s + 44);
+        if (rootCluster < 2 || rootCluster >= clusters + 2) return "a root directory outside the volume";
+        // FAT mirroring off (bit 7) names the one FAT in use.
+        if ((s[40] & 0x80) != 0 && (s[40] & 0x0Fu) >= fats) return "a FAT in use that it does not have";
+    }
+    return {};
+}
+
+std::string notFatVolume(const std::string& problem) {
+    return "its boot sector does not describe a FAT volume (" + problem + ")";
 }
 
 bool fatPartitionType(unsigned type) {
@@ -575,7 +619,9 @@ public:
             return {};
         }
         int e = 0;
-        if (::fsync(work_.get()) != 0) e = errno;
+        struct stat st {};
+        if (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_) e = EIO;
+        if (e == 0 && ::fsync(work_.get()) != 0) e = errno;
         if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
         if (e != 0) {
             discardWork();
@@ -585,6 +631,7 @@ public:
         // The working copy is the image now, and holds its lock.
         image_fd_ = std::move(work_);
         workPath_.clear();
+        changes_.clear();
         return {};
     }
 
@@ -595,7 +642,11 @@ public:
         Components path = child(dir, name);
         if (const ImageEntry* e = entry(path); e && e->entry.directory) return EISDIR;
         int e = change({"mcopy", "-o", "-m"}, "/dev/fd/4", path, {}, data);
-        if (e == 0 && (mode & 0222) == 0) e = change({"mattrib", "+r"}, {}, path);
+        if (e == 0 && (mode & 0222) == 0 && (e = change({"mattrib", "+r"}, {}, path)) != 0) {
+            // The file lands whole, attributes and all, or not at all.
+            if (!changes_.empty()) changes_.pop_back();
+            if (!replayChanges()) failed_ = true;
+        }
         struct stat st {};
         if (e == 0 && ::fstat(data, &st) == 0) {
             DirEntry d;
@@ -750,8 +801,9 @@ private:
     }
 
     // A change made on the working copy: the tool and its options, a source (mcopy's), the
-    // entry it changes, a second name (mren's). 0 or an errno value; a failed change makes the
-    // whole command's changes go at its end.
+    // entry it changes, a second name (mren's). 0 or an errno value. A change that fails leaves
+    // the working copy as the changes before it made it (the tools may have half made it, or
+    // removed the file a copy was to replace), and the command goes on from there.
     int change(std::vector<std::string> args, const std::string& source, const Components& path,
                const std::string& second = {}, int extra = -1) {
         if (readOnly_) return EROFS;
@@ -760,15 +812,37 @@ private:
         if (!source.empty()) args.push_back(source);
         args.push_back(toolPath(path));
         if (!second.empty()) args.push_back(second);
-        ToolResult r = runTool(std::move(args), currentImage(), extra);
-        int e = toolError(r);
+        int e = runChange(args, extra);
         if (e != 0) {
-            failed_ = true;
             loaded_ = false;
-        } else if (cluster_ == 0) {
-            loaded_ = false;  // no cluster size to keep the free space by: read it all again
+            if (!replayChanges()) failed_ = true;
+            return e;
         }
+        changes_.push_back({std::move(args), extra >= 0 ? highCopy(extra) : Fd()});
+        if (cluster_ == 0) loaded_ = false;  // no cluster size to keep the free space by: read it all again
+        return 0;
+    }
+
+    // One tool run on the working copy: 0 or an errno value. A change never alters the image's
+    // size: a volume whose tools write past the image's end has changed behind our back.
+    int runChange(const std::vector<std::string>& args, int extra) {
+        int e = toolError(runTool(args, work_.get(), extra));
+        struct stat st {};
+        if (e == 0 && (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_)) e = EIO;
         return e;
+    }
+
+    // Makes the working copy anew from the image and runs the command's changes that worked
+    // again (each gets the same data), so that it is as it was before the change that failed.
+    bool replayChanges() {
+        std::vector<Change> done = std::move(changes_);
+        dropWork();
+        if (done.empty()) return true;
+        if (beginWork() != 0) return false;
+        for (const Change& c : done)
+            if (runChange(c.args, c.data ? c.data.get() : -1) != 0) return false;
+        changes_ = std::move(done);
+        return true;
     }
 
     int beginWork() {
@@ -789,17 +863,30 @@ private:
         }
         work_ = std::move(work);
         workPath_ = pattern;
+        workSize_ = static_cast<uint64_t>(st.st_size);
         return 0;
     }
 
-    void discardWork() {
+    // The working copy removed; what the command changed is forgotten with it.
+    void dropWork() {
         if (!work_) return;
         ::unlink(workPath_.c_str());
         work_.reset();
         workPath_.clear();
+        changes_.clear();
+    }
+
+    void discardWork() {
+        dropWork();
         failed_ = false;
         loaded_ = false;
     }
+
+    // A change of the command that worked: the tool's arguments and its data (descriptor 4).
+    struct Change {
+        std::vector<std::string> args;
+        Fd data;
+    };
 
     fs::path image_;
     Fd image_fd_;  // the image, open and locked
@@ -809,6 +896,8 @@ private:
     uint64_t device_ = 0;
     Fd work_;       // the working copy while a command writes
     std::string workPath_;
+    uint64_t workSize_ = 0;        // the image's size, which the working copy keeps
+    std::vector<Change> changes_;  // what the command has changed in the working copy
     bool failed_ = false;
     bool loaded_ = false;
     std::map<std::string, ImageDir> dirs_;  // by upper-case short path, "" for the root
@@ -822,6 +911,63 @@ int ImageNewFile::commit(const std::string& name, mode_t mode, const struct time
 
 }  // namespace
 
+
+namespace {
+
+struct PartitionEntry {
+    unsigned type;
+    uint64_t start, length;
+};
+
+// Partition n (1-4) of an MBR disk: where its FAT volume lies, or why it cannot be mounted.
+std::string checkPartition(int fd, const PartitionEntry& e, int n, uint64_t diskBytes, VolumeLocation& out) {
+    const std::string named = "partition " + std::to_string(n);
+    if (e.type == 0 || e.length == 0) return "it has no " + named;
+    if (extendedPartitionType(e.type))
+        return named + " is an extended partition (only primary partitions can be mounted)";
+    if (e.start + e.length > diskBytes)
+        return named + " is cut short (" + std::to_string(diskBytes) + " of " + std::to_string(e.start + e.length) +
+               " bytes)";
+    unsigned char boot[SECTOR];
+    if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot)) return named + " holds no FAT volume";
+    uint64_t bytes = 0;
+    if (std::string problem = fatVolumeProblem(boot, bytes, out.clusterBytes); !problem.empty())
+        return named + ": " + notFatVolume(problem);
+    // Some formatters count a sector past the partition's end; none past the disk's.
+    if (bytes > e.length + SECTOR || e.start + bytes > diskBytes)
+        return named + " holds a FAT volume larger than the partition";
+    out.offset = e.start;
+    return {};
+}
+
+// An MBR disk: partition `partition`, or the first FAT partition when it is 0.
+std::string locatePartition(int fd, const unsigned char* mbr, uint64_t diskBytes, int partition, VolumeLocation& out) {
+    PartitionEntry entries[4];
+    bool gpt = false;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* p = mbr + 446 + 16 * i;
+        entries[i] = {p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR};
+        gpt = gpt || p[4] == 0xEE;
+    }
+    if (gpt) return "it has a GPT partition table (only MBR partitions can be mounted)";
+    if (partition != 0) return checkPartition(fd, entries[partition - 1], partition, diskBytes, out);
+    bool extended = false;
+    std::string firstProblem;
+    for (int n = 1; n <= 4; ++n) {
+        if (fatPartitionType(entries[n - 1].type)) {
+            std::string problem = checkPartition(fd, entries[n - 1], n, diskBytes, out);
+            if (problem.empty()) return {};
+            if (firstProblem.empty()) firstProblem = problem;
+        }
+        extended = extended || extendedPartitionType(entries[n - 1].type);
+    }
+    out.offset = 0;
+    if (!firstProblem.empty()) return firstProblem;
+    return extended ? "it holds no FAT volume in a primary partition (extended partitions cannot be mounted)"
+                    : "it holds no FAT volume";
+}
+
+}  // namespace
 
 std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocation& out) {
     out = VolumeLocation{};
@@ -840,64 +986,20 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
     if (diskBytes > LARGEST_FAT_VOLUME + 64 * SECTOR)
         return "it is larger than the largest FAT volume (2 TiB)";
     out.diskBytes = diskBytes;
-    uint64_t volumeBytes = 0;
-    const bool signature = sector[510] == 0x55 && sector[511] == 0xAA;
-    if (fatBootSector(sector, volumeBytes, &out.clusterBytes)) {
+    if (fatBootSector(sector)) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
+        uint64_t volumeBytes = 0;
+        if (std::string problem = fatVolumeProblem(sector, volumeBytes, out.clusterBytes); !problem.empty())
+            return notFatVolume(problem);
         if (volumeBytes > diskBytes)
             return "it is truncated (" + std::to_string(diskBytes) + " of " + std::to_string(volumeBytes) + " bytes)";
         return {};
     }
-    if (!signature) {
+    if (sector[510] != 0x55 || sector[511] != 0xAA) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
         return {};  // no BIOS parameter block: left to mtools (early floppies go by their media byte)
     }
-    struct Entry {
-        unsigned type;
-        uint64_t start, length;
-    } entries[4];
-    bool gpt = false;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned char* p = sector + 446 + 16 * i;
-        entries[i] = {p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR};
-        gpt = gpt || p[4] == 0xEE;
-    }
-    if (gpt) return "it has a GPT partition table (only MBR partitions can be mounted)";
-    auto check = [&](int n) -> std::string {
-        const Entry& e = entries[n - 1];
-        const std::string named = "partition " + std::to_string(n);
-        if (e.type == 0 || e.length == 0) return "it has no " + named;
-        if (extendedPartitionType(e.type))
-            return named + " is an extended partition (only primary partitions can be mounted)";
-        if (e.start + e.length > diskBytes)
-            return named + " is cut short (" + std::to_string(diskBytes) + " of " +
-                   std::to_string(e.start + e.length) + " bytes)";
-        unsigned char boot[SECTOR];
-        uint64_t bytes = 0;
-        if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot, bytes, &out.clusterBytes))
-            return named + " holds no FAT volume";
-        if (bytes > e.length + SECTOR) return named + " holds a FAT volume larger than the partition";
-        out.offset = e.start;
-        return {};
-    };
-    if (partition != 0) return check(partition);
-    bool extended = false;
-    std::string firstProblem;
-    for (int n = 1; n <= 4; ++n) {
-        if (fatPartitionType(entries[n - 1].type)) {
-            std::string problem = check(n);
-            if (problem.empty()) return {};
-            if (firstProblem.empty()) firstProblem = problem;
-        }
-        extended = extended || extendedPartitionType(entries[n - 1].type);
-    }
-    if (!firstProblem.empty()) {
-        out.offset = 0;
-        return firstProblem;
-    }
-    out.offset = 0;
-    return extended ? "it holds no FAT volume in a primary partition (extended partitions cannot be mounted)"
-                    : "it holds no FAT volume";
+    return locatePartition(fd, sector, diskBytes, partition, out);
 }
 
 std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {

@@ -801,9 +801,8 @@ int CommandInterpreter::copy(const Arguments& all) {
         if (!there) existing.add(targetName);
         if ((batch.size() >= COPY_BATCH_FILES || batchBytes >= COPY_BATCH_BYTES) && !commitBatch()) break;
     }
+    // As on DOS, the files copied before the disk filled stay, and are counted.
     if (problem.empty()) commitBatch();
-    // A full disk takes back the files this command copied before it, where the drive can.
-    if (problem == INSUFFICIENT_SPACE) targetFiles->abandonCommand();
     if (!problem.empty()) printLine(problem);
     printLine(fileCountLine(copied));
     return problem.empty() && copied > 0 ? 0 : 1;
