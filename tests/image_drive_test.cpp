@@ -34,12 +34,16 @@ Image fat32SecondPartition(const fs::path& dir) {
     i.driveArgument = i.file.string() + ":2";
     return i;
 }
+Image firstLogicalDrive(const fs::path& dir) { return logicalDisk(dir, 5); }
+Image secondLogicalDrive(const fs::path& dir) { return logicalDisk(dir, 6); }
 const Kind KINDS[] = {
     {"floppy", floppy},
     {"fat16", fat16Disk},
     {"fat32", fat32Disk},
     {"fat32-partition2", fat32SecondPartition},
     {"vhd", fixedVhd},
+    {"logical-fat16", firstLogicalDrive},
+    {"logical-fat12", secondLogicalDrive},
 };
 
 dos::ImageName driveNameOf(const Image& i, bool readOnly = false) {
@@ -95,7 +99,11 @@ TEST(parseImageName, takes_partition_and_read_only_suffixes) {
         {(dir / "d.img:2").string(), true, (dir / "d.img").string(), 2, false},
         {(dir / "d.img:ro").string(), true, (dir / "d.img").string(), 0, true},
         {(dir / "d.img:4:ro").string(), true, (dir / "d.img").string(), 4, true},
-        {(dir / "d.img:5").string(), false, (dir / "d.img:5").string(), 0, false},
+        {(dir / "d.img:5").string(), true, (dir / "d.img").string(), 5, false},
+        {(dir / "d.img:132:ro").string(), true, (dir / "d.img").string(), 132, true},
+        {(dir / "d.img:133").string(), false, (dir / "d.img:133").string(), 0, false},
+        {(dir / "d.img:0").string(), false, (dir / "d.img:0").string(), 0, false},
+        {(dir / "d.img:05").string(), false, (dir / "d.img:05").string(), 0, false},
         {(dir / "folder").string(), false, (dir / "folder").string(), 0, false},
         {(dir / "missing.img").string(), false, (dir / "missing.img").string(), 0, false},
     };
@@ -325,7 +333,8 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
         {locked.driveArgument, "is in use"},
         {readOnly.driveArgument, "may not be written (add :ro"},
         {extended.file.string() + ":1", "partition 1 is an extended partition"},
-        {extended.file.string(), "extended partitions cannot be mounted"},
+        {extended.file.string(), "nor does its extended partition hold a FAT logical drive"},
+        {extended.file.string() + ":5", "has no partition 5"},
         {dynamic.driveArgument, "dynamic"},
         {plain.file.string() + ":2", "has no partition 2"},
         {cut.driveArgument, "partition 1 is cut short"},
@@ -505,6 +514,37 @@ TEST_F(imageDrive, a_command_never_changes_the_size_of_the_image) {
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+TEST_F(imageDrive, a_logical_drive_is_written_alone_and_a_chain_in_a_circle_ends) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const fs::path dir = freshDir("-img");
+    const Image sixth = logicalDisk(dir, 6);
+    Image first = sixth, fifth = sixth;
+    first.offset = 2048 * 512, first.volumeBytes = 40960 * 512;
+    fifth.offset = 45056 * 512, fifth.volumeBytes = 30720 * 512;
+    auto volumeSum = [&](const Image& i) { return checksum(volumeOnly(i, dir / "volume.part")); };
+    const std::string firstBefore = volumeSum(first), fifthBefore = volumeSum(fifth);
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(sixth)), "");
+    write("c/NEW.TXT", "into the sixth");
+    int status = 0;
+    command("copy c:\\new.txt d:\\", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(fileIn(sixth, "/NEW.TXT"), "into the sixth");
+    EXPECT_EQ(fsckProblems(sixth), "");
+    EXPECT_EQ(volumeSum(first), firstBefore);
+    EXPECT_EQ(volumeSum(fifth), fifthBefore);
+    makeMachine();  // lets the image go
+
+    // The first link of the chain names itself as the next: partition 5 is the only logical drive.
+    patchBootSector(Image{sixth.file, 43008 * 512}, 462 + 8, 4, 0);
+    dos::ImageName wanted;
+    ASSERT_TRUE(dos::parseImageName(sixth.file.string() + ":6", wanted));
+    std::string problem;
+    EXPECT_EQ(dos::openImageDrive(wanted, problem), nullptr);
+    EXPECT_NE(problem.find("has no partition 6"), std::string::npos) << problem;
+    wanted.partition = 5;
+    EXPECT_NE(dos::openImageDrive(wanted, problem), nullptr) << problem;
+}
+
 TEST(imageOption, each_copy_procedure_writes_into_each_kind_of_image) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     using namespace install_fixture;
@@ -524,6 +564,8 @@ TEST(imageOption, each_copy_procedure_writes_into_each_kind_of_image) {
         {GEM_800, {"GEMVP/SDT8600.VGA"}, &KINDS[3]},
         {GEM_1024, {"GEMVP/SDT1024.VGA"}, &KINDS[1]},
         {VENTURA, {"GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}, &KINDS[4]},
+        {LOTUS_30, {"LOTUS30/VGAS31CC.VBD", "LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"}, &KINDS[5]},
+        {WORDSTAR, {"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE"}, &KINDS[6]},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.procedure.name) + " into " + c.kind->name);

@@ -915,16 +915,21 @@ int ImageNewFile::commit(const std::string& name, mode_t mode, const struct time
 namespace {
 
 struct PartitionEntry {
+    int number;  // 1-4 in the MBR, 5 on for the logical drives, numbered as Linux numbers them
     unsigned type;
-    uint64_t start, length;
+    uint64_t start, length;  // in bytes from the disk's start
 };
 
-// Partition n (1-4) of an MBR disk: where its FAT volume lies, or why it cannot be mounted.
-std::string checkPartition(int fd, const PartitionEntry& e, int n, uint64_t diskBytes, VolumeLocation& out) {
-    const std::string named = "partition " + std::to_string(n);
+// The most logical drives followed down an extended partition's chain (a chain that runs in a
+// circle stops there).
+constexpr int MOST_LOGICAL_DRIVES = HIGHEST_PARTITION - 4;
+
+// Partition n of an MBR disk: where its FAT volume lies, or why it cannot be mounted.
+std::string checkPartition(int fd, const PartitionEntry& e, uint64_t diskBytes, VolumeLocation& out) {
+    const std::string named = "partition " + std::to_string(e.number);
     if (e.type == 0 || e.length == 0) return "it has no " + named;
     if (extendedPartitionType(e.type))
-        return named + " is an extended partition (only primary partitions can be mounted)";
+        return named + " is an extended partition (its logical drives are numbered from 5)";
     if (e.start + e.length > diskBytes)
         return named + " is cut short (" + std::to_string(diskBytes) + " of " + std::to_string(e.start + e.length) +
                " bytes)";
@@ -940,30 +945,59 @@ std::string checkPartition(int fd, const PartitionEntry& e, int n, uint64_t disk
     return {};
 }
 
-// An MBR disk: partition `partition`, or the first FAT partition when it is 0.
+// The logical drives of the extended partition that starts at `extended`: each link of its chain
+// a sector with the drive (placed from that sector) and the next link (placed from `extended`).
+void addLogicalDrives(int fd, uint64_t extended, uint64_t extendedLength, uint64_t diskBytes,
+                      std::vector<PartitionEntry>& out) {
+    uint64_t link = extended;
+    for (int links = 0; links < MOST_LOGICAL_DRIVES; ++links) {
+        unsigned char sector[SECTOR];
+        if (link + SECTOR > diskBytes || link + SECTOR > extended + extendedLength ||
+            !readAt(fd, sector, SECTOR, link) || sector[510] != 0x55 || sector[511] != 0xAA)
+            return;
+        const unsigned char* drive = sector + 446;
+        const unsigned char* next = sector + 462;
+        if (drive[4] != 0 && le32(drive + 12) != 0 && !extendedPartitionType(drive[4]))
+            out.push_back({0, drive[4], link + uint64_t{le32(drive + 8)} * SECTOR,
+                           uint64_t{le32(drive + 12)} * SECTOR});
+        const uint64_t following = extended + uint64_t{le32(next + 8)} * SECTOR;
+        // Each link lies after the one before, so that a chain in a circle ends.
+        if (!extendedPartitionType(next[4]) || following <= link) return;
+        link = following;
+    }
+}
+
+// An MBR disk: partition `partition`, or the first FAT partition (primary, then logical) when it is 0.
 std::string locatePartition(int fd, const unsigned char* mbr, uint64_t diskBytes, int partition, VolumeLocation& out) {
-    PartitionEntry entries[4];
-    bool gpt = false;
+    std::vector<PartitionEntry> entries;
     for (int i = 0; i < 4; ++i) {
         const unsigned char* p = mbr + 446 + 16 * i;
-        entries[i] = {p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR};
-        gpt = gpt || p[4] == 0xEE;
+        if (p[4] == 0xEE) return "it has a GPT partition table (only MBR partitions can be mounted)";
+        entries.push_back({i + 1, p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR});
     }
-    if (gpt) return "it has a GPT partition table (only MBR partitions can be mounted)";
-    if (partition != 0) return checkPartition(fd, entries[partition - 1], partition, diskBytes, out);
+    for (int i = 0; i < 4; ++i)
+        if (extendedPartitionType(entries[i].type) && entries[i].length != 0)
+            addLogicalDrives(fd, entries[i].start, entries[i].length, diskBytes, entries);
+    // Numbered in the order found, as Linux numbers them.
+    for (size_t i = 4, number = 5; i < entries.size(); ++i) entries[i].number = static_cast<int>(number++);
+    if (partition != 0) {
+        for (const PartitionEntry& e : entries)
+            if (e.number == partition) return checkPartition(fd, e, diskBytes, out);
+        return "it has no partition " + std::to_string(partition);
+    }
     bool extended = false;
     std::string firstProblem;
-    for (int n = 1; n <= 4; ++n) {
-        if (fatPartitionType(entries[n - 1].type)) {
-            std::string problem = checkPartition(fd, entries[n - 1], n, diskBytes, out);
+    for (const PartitionEntry& e : entries) {
+        if (fatPartitionType(e.type)) {
+            std::string problem = checkPartition(fd, e, diskBytes, out);
             if (problem.empty()) return {};
             if (firstProblem.empty()) firstProblem = problem;
         }
-        extended = extended || extendedPartitionType(entries[n - 1].type);
+        extended = extended || extendedPartitionType(e.type);
     }
     out.offset = 0;
     if (!firstProblem.empty()) return firstProblem;
-    return extended ? "it holds no FAT volume in a primary partition (extended partitions cannot be mounted)"
+    return extended ? "it holds no FAT volume (nor does its extended partition hold a FAT logical drive)"
                     : "it holds no FAT volume";
 }
 
