@@ -142,20 +142,20 @@ struct ToolResult {
 // A descriptor of ours numbered 10 or above, so that the child's dup2 onto 3 or 4 always copies.
 Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
 
-// Runs an mtools command with the image as descriptor 3 and, when given, another file as
-// descriptor 4; standard output into outputFile when given. MTOOLS_SKIP_CHECK lets images with
-// odd geometry through, MTOOLSRC=/dev/null keeps a user's drive definitions out, LC_ALL=C keeps
-// the listings' format fixed.
+// Every tool of the image drive (mtools, qemu-img, qemu-io) runs here: an argument vector, the
+// given descriptors as 3, 4, 5, ... in the child (the image first), standard output into
+// outputFile when given. MTOOLS_SKIP_CHECK lets images with odd geometry through,
+// MTOOLSRC=/dev/null keeps a user's drive definitions out, LC_ALL=C keeps the listings' format fixed.
 // A file the tool writes into outputFile stops at outputLimit bytes (a file whose cluster chain
 // runs in a circle would never end): past it the tool is stopped and the run failed.
-ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int outputFile = -1,
+ToolResult runTool(std::vector<std::string> args, const std::vector<int>& descriptors, int outputFile = -1,
                    uint64_t outputLimit = UINT64_MAX) {
     ToolResult result;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
     Fd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
-    Fd imageCopy = highCopy(image);
-    Fd extraCopy = extra >= 0 ? highCopy(extra) : Fd();
+    std::vector<Fd> copies;
+    for (int fd : descriptors) copies.push_back(highCopy(fd));
     Fd outputCopy = outputFile >= 0 ? highCopy(outputFile) : Fd();
 
     std::vector<std::string> env;
@@ -179,14 +179,14 @@ ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outputCopy ? outputCopy.get() : writeEnd.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
-    if (imageCopy) posix_spawn_file_actions_adddup2(&actions, imageCopy.get(), 3);
-    if (extraCopy) posix_spawn_file_actions_adddup2(&actions, extraCopy.get(), 4);
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (copies[i]) posix_spawn_file_actions_adddup2(&actions, copies[i].get(), static_cast<int>(3 + i));
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     writeEnd.reset();
     if (rc != 0) {
-        result.output = args[0] + " (mtools) cannot be started";
+        result.output = args[0] + (args[0].rfind("qemu", 0) == 0 ? " (qemu-utils)" : " (mtools)") + " cannot be started";
         return result;
     }
     char block[16384];
@@ -361,6 +361,214 @@ bool isWorkingCopyOf(const std::string& entry, const std::string& image) {
     return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0;
 }
 
+// ---- Disks in the container formats of emulators and virtual machines ----
+// qemu-img and qemu-io read and write them; the volume itself is read and written by mtools on a
+// raw mirror of the disk, and each command's changed blocks go back into a copy of the container
+// (so its format, options, identity and untouched clusters stay), which then replaces it.
+
+// The container format its first bytes name, as qemu names it; "" for a raw image or a
+// fixed-size VHD (its footer at the end only), which mtools reads as it stands.
+std::string containerFormat(int fd, uint64_t fileSize) {
+    unsigned char head[SECTOR] {};
+    if (fileSize < 32 || !readAt(fd, head, std::min<uint64_t>(fileSize, SECTOR), 0)) return {};
+    if (std::memcmp(head, "QFI\xfb", 4) == 0) return "qcow2";
+    if (fileSize >= 0x44 && le32(head + 0x40) == 0xBEDA107F) return "vdi";
+    if (std::memcmp(head, "KDMV", 4) == 0 || std::memcmp(head, "# Disk DescriptorFile", 21) == 0) return "vmdk";
+    if (std::memcmp(head, "conectix", 8) == 0) return "vpc";
+    return {};
+}
+
+// The number after "key": in a tool's JSON output; false when there is none.
+bool jsonNumber(const std::string& json, size_t from, const std::string& key, uint64_t& value) {
+    size_t at = json.find("\"" + key + "\":", from);
+    if (at == std::string::npos) return false;
+    at = json.find_first_not_of(' ', at + key.size() + 3);
+    if (at == std::string::npos || json[at] < '0' || json[at] > '9') return false;
+    value = std::stoull(json.substr(at, 20));
+    return true;
+}
+
+// Blocks of the mirror compared and written back at a time.
+constexpr uint64_t MIRROR_BLOCK = 64 * 1024;
+constexpr uint64_t LARGEST_WRITE = 16u << 20;   // one qemu-io write (it holds it in memory)
+constexpr size_t WRITES_PER_RUN = 32;           // one qemu-io run (a descriptor for each)
+
+struct ChangedRange {
+    uint64_t offset = 0, length = 0;
+    bool zero = true;  // all of it zero now
+};
+
+// Where `after` differs from `before` (both raw disks of `size` bytes), in whole blocks.
+int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange>& out) {
+    std::vector<char> a(MIRROR_BLOCK), b(MIRROR_BLOCK);
+    auto nextData = [size](int fd, uint64_t from) {
+        off_t d = ::lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+        return d < 0 ? (errno == ENXIO ? size : from) : static_cast<uint64_t>(d);
+    };
+    for (uint64_t position = 0; position < size;) {
+        uint64_t next = std::min(nextData(before, position), nextData(after, position)) / MIRROR_BLOCK * MIRROR_BLOCK;
+        if (next >= size) break;
+        next = std::max(next, position);
+        const size_t length = static_cast<size_t>(std::min(MIRROR_BLOCK, size - next));
+        if (!readAt(before, reinterpret_cast<unsigned char*>(a.data()), length, next) ||
+            !readAt(after, reinterpret_cast<unsigned char*>(b.data()), length, next))
+            return EIO;
+        if (std::memcmp(a.data(), b.data(), length) != 0) {
+            const bool zero = std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](char c) { return c == 0; });
+            if (!out.empty() && out.back().offset + out.back().length == next && out.back().zero == zero &&
+                out.back().length + length <= LARGEST_WRITE)
+                out.back().length += length;
+            else
+                out.push_back({next, length, zero});
+        }
+        position = next + length;
+    }
+    return 0;
+}
+
+class ContainerDisk {
+public:
+    ContainerDisk(fs::path file, Fd locked, std::string format)
+        : file_(std::move(file)), fd_(std::move(locked)), format_(std::move(format)) {}
+
+    // Checks the container and makes the raw mirror the tools work on: "" or why it cannot be mounted.
+    std::string open(bool readOnly, Fd& mirror) {
+        struct stat st {};
+        ::fstat(fd_.get(), &st);
+        unsigned char head[32] {};
+        descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
+        ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+        if (info.status != 0) return "qemu-img cannot open it (" + firstLine(info.output) + ")";
+        const std::string& json = info.output;
+        if (json.find("\"backing-filename\"") != std::string::npos)
+            return "it has a backing file (only a disk that stands alone can be mounted)";
+        if (json.find("\"snapshots\"") != std::string::npos)
+            return "it holds snapshots (only a disk without snapshots can be mounted)";
+        if (json.find("\"encrypted\": true") != std::string::npos) return "it is encrypted";
+        if (!jsonNumber(json, 0, "virtual-size", virtualSize_) || virtualSize_ == 0) return "it has no size";
+        if (virtualSize_ > LARGEST_FAT_VOLUME + 64 * SECTOR) return "it is larger than the largest FAT volume (2 TiB)";
+        if (descriptor_ && !readOnly)
+            return "it keeps its data in a separate extent file, which can be mounted read-only only (add :ro)";
+        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size)); !damage.empty()) return damage;
+        mirror = readOnly ? anonymousFile() : folderFile();
+        if (!mirror || ::ftruncate(mirror.get(), static_cast<off_t>(virtualSize_)) != 0)
+            return "no room for its working disk";
+        ToolResult raw = qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw",
+                               source(), "/dev/fd/4"}, {mirror.get()});
+        if (raw.status != 0) return "qemu-img cannot read it (" + firstLine(raw.output) + ")";
+        return {};
+    }
+
+    // Writes the blocks in which `after` differs from `before` into a copy of the container,
+    // checks the copy, flushes it and renames it over the container: 0 or an errno value.
+    int writeBack(int before, int after) {
+        std::vector<ChangedRange> ranges;
+        if (int e = changedRanges(before, after, virtualSize_, ranges); e != 0) return e;
+        if (ranges.empty()) return 0;
+        const fs::path folder = file_.parent_path();
+        std::string pattern = (folder / ("." + file_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
+        Fd copy(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!copy) return errno;
+        struct stat st {};
+        int e = ::fstat(fd_.get(), &st) == 0 ? 0 : errno;
+        if (e == 0) e = copyImage(fd_.get(), copy.get());
+        if (e == 0 && ::fchmod(copy.get(), st.st_mode & 07777) != 0) e = errno;
+        if (e == 0 && ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) e = errno;
+        for (size_t first = 0; e == 0 && first < ranges.size(); first += WRITES_PER_RUN)
+            e = writeRanges(copy.get(), after, ranges, first);
+        if (e == 0 && !checked(copy.get())) e = EIO;
+        if (e == 0 && ::fsync(copy.get()) != 0) e = errno;
+        if (e == 0 && ::rename(pattern.c_str(), file_.c_str()) != 0) e = errno;
+        if (e != 0) {
+            ::unlink(pattern.c_str());
+            return e == EDQUOT ? ENOSPC : e;
+        }
+        syncFolder(folder);
+        fd_ = std::move(copy);
+        return 0;
+    }
+
+    // An unnamed file in the container's folder: the working disks leave nothing however the run ends.
+    Fd folderFile() const {
+        int fd = ::open(file_.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        return fd >= 0 ? Fd(fd) : anonymousFile();
+    }
+
+private:
+    // The container as the tools name it: our descriptor, but a VMDK descriptor by its name, so
+    // that qemu finds its extent beside it.
+    std::string source() const { return descriptor_ ? file_.string() : std::string("/dev/fd/3"); }
+
+    ToolResult qemu(std::vector<std::string> args, std::vector<int> more = {}) const {
+        more.insert(more.begin(), fd_.get());
+        return runTool(std::move(args), more);
+    }
+
+    // "" when the container is sound: qemu-img check finds no damage, and no block of its map
+    // lies past the end of the file (a truncated VDI passes the check).
+    std::string damaged(uint64_t fileSize) const {
+        ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
+        // 3: leaked clusters only, harmless; 63: the format has no check.
+        if (check.status != 0 && check.status != 3 && check.status != 63)
+            return "it is damaged (qemu-img check: " + firstLine(check.output) + ")";
+        if (descriptor_) return {};
+        ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+        if (map.status != 0) return "it is damaged (qemu-img map: " + firstLine(map.output) + ")";
+        for (size_t line = 0; line < map.output.size();) {
+            size_t end = map.output.find('\n', line);
+            if (end == std::string::npos) end = map.output.size();
+            const std::string entry = map.output.substr(line, end - line);
+            uint64_t offset = 0, length = 0;
+            if (jsonNumber(entry, 0, "offset", offset) && jsonNumber(entry, 0, "length", length) &&
+                offset + length > fileSize)
+                return "it is damaged (its block map points past the end of the file)";
+            line = end + 1;
+        }
+        return {};
+    }
+
+    bool checked(int copy) const {
+        ToolResult check = runTool({"qemu-img", "check", "-f", format_, "/dev/fd/3"}, {copy});
+        return check.status == 0 || check.status == 3 || check.status == 63;
+    }
+
+    // Up to WRITES_PER_RUN of the ranges from `first` on, written by one qemu-io run: each from
+    // a file of its own bytes, or as zeros.
+    int writeRanges(int copy, int after, const std::vector<ChangedRange>& ranges, size_t first) const {
+        std::vector<std::string> args = {"qemu-io", "-f", format_};
+        std::vector<Fd> sources;
+        std::vector<int> descriptors = {copy};
+        for (size_t i = first; i < ranges.size() && i < first + WRITES_PER_RUN; ++i) {
+            const ChangedRange& r = ranges[i];
+            const std::string where = std::to_string(r.offset) + " " + std::to_string(r.length);
+            if (r.zero) {
+                args.insert(args.end(), {"-c", "write -q -z " + where});
+                continue;
+            }
+            Fd data = anonymousFile();
+            off_t in = static_cast<off_t>(r.offset), out = 0;
+            for (uint64_t left = r.length; data && left > 0;) {
+                ssize_t n = ::copy_file_range(after, &in, data.get(), &out, static_cast<size_t>(left), 0);
+                if (n <= 0) return n < 0 ? errno : EIO;
+                left -= static_cast<uint64_t>(n);
+            }
+            if (!data) return errno;
+            args.insert(args.end(), {"-c", "write -q -s /dev/fd/" + std::to_string(3 + descriptors.size()) + " " + where});
+            descriptors.push_back(data.get());
+            sources.push_back(std::move(data));
+        }
+        args.push_back("/dev/fd/3");
+        ToolResult r = runTool(std::move(args), descriptors);
+        return r.status == 0 ? 0 : toolError(r);
+    }
+
+    fs::path file_;
+    Fd fd_;  // the container, open and locked
+    std::string format_;
+    bool descriptor_ = false;  // a VMDK descriptor with its data in an extent file beside it
+    uint64_t virtualSize_ = 0;
+};
+
 struct ImageEntry {
     DirEntry entry;        // hostName: the short name as the tools list it
     std::string longName;  // the long name, when it has one
@@ -388,9 +596,11 @@ private:
 
 class ImageFs : public DriveFs {
 public:
-    ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly)
+    // `locked` is the image, or the raw mirror of a container's disk (which then holds the lock).
+    ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly,
+            std::unique_ptr<ContainerDisk> container = nullptr)
         : image_(std::move(image)), image_fd_(std::move(locked)), offset_(offset), cluster_(clusterBytes),
-          readOnly_(readOnly) {
+          readOnly_(readOnly), container_(std::move(container)) {
         static uint64_t nextDevice = 1;
         device_ = (uint64_t{0xD15C} << 32) | nextDevice++;
     }
@@ -621,14 +831,18 @@ public:
         int e = 0;
         struct stat st {};
         if (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_) e = EIO;
-        if (e == 0 && ::fsync(work_.get()) != 0) e = errno;
-        if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
+        if (container_) {
+            if (e == 0) e = container_->writeBack(image_fd_.get(), work_.get());
+        } else {
+            if (e == 0 && ::fsync(work_.get()) != 0) e = errno;
+            if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
+        }
         if (e != 0) {
             discardWork();
             return e == ENOSPC || e == EDQUOT ? std::string(messages::INSUFFICIENT_SPACE) : "Write error";
         }
-        syncFolder(image_.parent_path());
-        // The working copy is the image now, and holds its lock.
+        if (!container_) syncFolder(image_.parent_path());
+        // The working copy is the image now (or the container's mirror), and holds its lock.
         image_fd_ = std::move(work_);
         workPath_.clear();
         changes_.clear();
@@ -797,7 +1011,9 @@ private:
                     uint64_t outputLimit = UINT64_MAX) {
         args.insert(args.begin() + 1, {"-i", imageArgument()});
         args.push_back(target);
-        return runTool(std::move(args), currentImage(), extra, output, outputLimit);
+        std::vector<int> descriptors = {currentImage()};
+        if (extra >= 0) descriptors.push_back(extra);
+        return runTool(std::move(args), descriptors, output, outputLimit);
     }
 
     // A change made on the working copy: the tool and its options, a source (mcopy's), the
@@ -826,7 +1042,9 @@ private:
     // One tool run on the working copy: 0 or an errno value. A change never alters the image's
     // size: a volume whose tools write past the image's end has changed behind our back.
     int runChange(const std::vector<std::string>& args, int extra) {
-        int e = toolError(runTool(args, work_.get(), extra));
+        std::vector<int> descriptors = {work_.get()};
+        if (extra >= 0) descriptors.push_back(extra);
+        int e = toolError(runTool(args, descriptors));
         struct stat st {};
         if (e == 0 && (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_)) e = EIO;
         return e;
@@ -847,6 +1065,7 @@ private:
 
     int beginWork() {
         if (work_) return 0;
+        if (container_) return beginMirrorWork();
         const fs::path folder = image_.parent_path();
         std::string pattern = (folder / ("." + image_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
         Fd work(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -867,10 +1086,23 @@ private:
         return 0;
     }
 
+    // A container's working disk: an unnamed copy of the mirror beside the container.
+    int beginMirrorWork() {
+        struct stat st {};
+        Fd work = container_->folderFile();
+        int e = work ? 0 : errno;
+        if (e == 0 && ::fstat(image_fd_.get(), &st) != 0) e = errno;
+        if (e == 0) e = copyImage(image_fd_.get(), work.get());
+        if (e != 0) return e == EDQUOT ? ENOSPC : e;
+        work_ = std::move(work);
+        workSize_ = static_cast<uint64_t>(st.st_size);
+        return 0;
+    }
+
     // The working copy removed; what the command changed is forgotten with it.
     void dropWork() {
         if (!work_) return;
-        ::unlink(workPath_.c_str());
+        if (!workPath_.empty()) ::unlink(workPath_.c_str());
         work_.reset();
         workPath_.clear();
         changes_.clear();
@@ -898,6 +1130,7 @@ private:
     std::string workPath_;
     uint64_t workSize_ = 0;        // the image's size, which the working copy keeps
     std::vector<Change> changes_;  // what the command has changed in the working copy
+    std::unique_ptr<ContainerDisk> container_;  // the container whose disk image_fd_ mirrors, if any
     bool failed_ = false;
     bool loaded_ = false;
     std::map<std::string, ImageDir> dirs_;  // by upper-case short path, "" for the root
@@ -1089,13 +1322,24 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& er
     }
     struct stat st {};
     ::fstat(fd.get(), &st);
+    // A container's disk is read through a raw mirror of it; the container keeps the lock.
+    std::unique_ptr<ContainerDisk> container;
+    if (std::string format = containerFormat(fd.get(), static_cast<uint64_t>(st.st_size)); !format.empty()) {
+        container = std::make_unique<ContainerDisk>(image, std::move(fd), format);
+        if (std::string problem = container->open(wanted.readOnly, fd); !problem.empty()) {
+            error = named + " cannot be mounted: " + problem;
+            return nullptr;
+        }
+        ::fstat(fd.get(), &st);
+    }
     VolumeLocation where;
     std::string problem = locateVolume(fd.get(), static_cast<uint64_t>(st.st_size), wanted.partition, where);
     if (!problem.empty()) {
         error = named + " cannot be mounted: " + problem;
         return nullptr;
     }
-    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly);
+    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly,
+                                           std::move(container));
     if (!wanted.readOnly) drive->removeLeftovers();
     problem = drive->load();
     if (!problem.empty()) {
