@@ -268,9 +268,13 @@ TEST(imageContainer, kill_9_during_a_copy_leaves_the_disk_before_or_after_it) {
         }
         const fs::path file = dir / "run.img";
         int before = 0, after = 0;
-        for (int round = 0; round < rounds; ++round) {
+        // The kills fall anywhere in a whole run's time (measured with the first round left alone) and a
+        // little after it.
+        int64_t span = 0;
+        for (int round = -1; round < rounds; ++round) {
             SCOPED_TRACE(std::string(f->name) + " round " + std::to_string(round));
             fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+            const auto started = std::chrono::steady_clock::now();
             pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
@@ -283,10 +287,18 @@ TEST(imageContainer, kill_9_during_a_copy_leaves_the_disk_before_or_after_it) {
                       disk.c_str(), "--drive", c.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1200));
-            ::kill(pid, SIGKILL);
+            if (round >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % (span + span / 4 + 1)));
+                ::kill(pid, SIGKILL);
+            }
             int status = 0;
             ::waitpid(pid, &status, 0);
+            if (round < 0) {
+                span = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                           .count();
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                continue;
+            }
             int leftovers = 0;
             for (const auto& e : fs::directory_iterator(dir)) leftovers += e.path().filename().string()[0] == '.';
             EXPECT_LE(leftovers, 1);
