@@ -223,7 +223,7 @@ TEST(imageContainer, disks_that_cannot_be_written_safely_are_refused_and_left_al
         {child, "it has a backing file"},
         {snapshot, "it holds snapshots"},
         {vdi.string(), "its block map points past the end of the file"},
-        {flat.string() + ":ro", "qemu-img cannot open it"},
+        {flat.string() + ":ro", "it is a VMDK disk that qemu-img cannot open (Could not open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -335,7 +335,7 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
         {extended.file.string() + ":1", "partition 1 is an extended partition"},
         {extended.file.string(), "nor does its extended partition hold a FAT logical drive"},
         {extended.file.string() + ":5", "has no partition 5"},
-        {dynamic.driveArgument, "dynamic"},
+        {dynamic.driveArgument, "it is a dynamic VHD that qemu-img cannot open"},
         {plain.file.string() + ":2", "has no partition 2"},
         {cut.driveArgument, "partition 1 is cut short"},
         {huge.string(), "larger than the largest FAT volume"},

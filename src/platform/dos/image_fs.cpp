@@ -438,7 +438,7 @@ public:
         unsigned char head[32] {};
         descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
         ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
-        if (info.status != 0) return "qemu-img cannot open it (" + firstLine(info.output) + ")";
+        if (info.status != 0) return "it is " + kind() + " that qemu-img cannot open (" + detail(info.output) + ")";
         const std::string& json = info.output;
         if (json.find("\"backing-filename\"") != std::string::npos)
             return "it has a backing file (only a disk that stands alone can be mounted)";
@@ -455,7 +455,7 @@ public:
             return "no room for its working disk";
         ToolResult raw = qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw",
                                source(), "/dev/fd/4"}, {mirror.get()});
-        if (raw.status != 0) return "qemu-img cannot read it (" + firstLine(raw.output) + ")";
+        if (raw.status != 0) return "it is " + kind() + " that qemu-img cannot read (" + detail(raw.output) + ")";
         return {};
     }
 
@@ -495,6 +495,21 @@ public:
     }
 
 private:
+    // "a qcow2 disk", "a dynamic VHD": the container as the messages name it.
+    std::string kind() const {
+        if (format_ == "vpc") return "a dynamic VHD";
+        if (format_ == "qcow2") return "a qcow2 disk";
+        return std::string("a ") + (format_ == "vdi" ? "VDI" : "VMDK") + " disk";
+    }
+
+    // What a qemu tool said, without its name and the descriptor it was given for the file.
+    static std::string detail(const std::string& output) {
+        std::string line = firstLine(output);
+        for (const std::string prefix : {"qemu-img: ", "qemu-io: ", "Could not open '/dev/fd/3': "})
+            if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+        return line;
+    }
+
     // The container as the tools name it: our descriptor, but a VMDK descriptor by its name, so
     // that qemu finds its extent beside it.
     std::string source() const { return descriptor_ ? file_.string() : std::string("/dev/fd/3"); }
@@ -510,10 +525,10 @@ private:
         ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
         // 3: leaked clusters only, harmless; 63: the format has no check.
         if (check.status != 0 && check.status != 3 && check.status != 63)
-            return "it is damaged (qemu-img check: " + firstLine(check.output) + ")";
+            return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (qemu-img check: " + detail(check.output) + ")";
         if (descriptor_) return {};
         ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
-        if (map.status != 0) return "it is damaged (qemu-img map: " + firstLine(map.output) + ")";
+        if (map.status != 0) return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
         for (size_t line = 0; line < map.output.size();) {
             size_t end = map.output.find('\n', line);
             if (end == std::string::npos) end = map.output.size();
@@ -521,7 +536,8 @@ private:
             uint64_t offset = 0, length = 0;
             if (jsonNumber(entry, 0, "offset", offset) && jsonNumber(entry, 0, "length", length) &&
                 offset + length > fileSize)
-                return "it is damaged (its block map points past the end of the file)";
+                return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
+                       " (its block map points past the end of the file)";
             line = end + 1;
         }
         return {};
@@ -1269,6 +1285,34 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
     return locatePartition(fd, sector, diskBytes, partition, out);
 }
 
+// The image itself, open and locked: a writer alone, readers together. The lock is taken on
+// what the name leads to at that moment, checked again after locking. Invalid with the problem
+// in error when it cannot be.
+static Fd lockImage(const fs::path& image, bool readOnly, const std::string& named, std::string& error) {
+    Fd fd;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fd.reset(::open(image.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
+        if (!fd) {
+            if (errno == EACCES || errno == EROFS || errno == EPERM)
+                error = named + " may not be written (add :ro to mount it read-only)";
+            else
+                error = named + " cannot be opened: " + std::error_code(errno, std::generic_category()).message();
+            return Fd();
+        }
+        if (::flock(fd.get(), (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            error = named + " is in use (by another program, or mounted twice)";
+            return Fd();
+        }
+        struct stat mine {}, there {};
+        if (::fstat(fd.get(), &mine) == 0 && ::stat(image.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
+            mine.st_dev == there.st_dev)
+            return fd;
+        fd.reset();
+    }
+    error = named + " keeps changing";
+    return Fd();
+}
+
 std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {
     const std::string named = "the disk image '" + wanted.file.string() + "'";
     std::error_code ec;
@@ -1290,32 +1334,8 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& er
         error = named + " may not be written (add :ro to mount it read-only)";
         return nullptr;
     }
-    // The image itself, locked: a writer alone, readers together. The lock is taken on what the
-    // name leads to at that moment, checked again after locking.
-    Fd fd;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        fd.reset(::open(image.c_str(), (wanted.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
-        if (!fd) {
-            if (errno == EACCES || errno == EROFS || errno == EPERM)
-                error = named + " may not be written (add :ro to mount it read-only)";
-            else
-                error = named + " cannot be opened: " + std::error_code(errno, std::generic_category()).message();
-            return nullptr;
-        }
-        if (::flock(fd.get(), (wanted.readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-            error = named + " is in use (by another program, or mounted twice)";
-            return nullptr;
-        }
-        struct stat mine {}, there {};
-        if (::fstat(fd.get(), &mine) == 0 && ::stat(image.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
-            mine.st_dev == there.st_dev)
-            break;
-        fd.reset();
-    }
-    if (!fd) {
-        error = named + " keeps changing";
-        return nullptr;
-    }
+    Fd fd = lockImage(image, wanted.readOnly, named, error);
+    if (!fd) return nullptr;
     if (!wanted.readOnly && ::access(image.parent_path().c_str(), W_OK) != 0) {
         error = named + " stands in a folder that may not be written (add :ro to mount it read-only)";
         return nullptr;
