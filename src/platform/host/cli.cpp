@@ -29,7 +29,7 @@ const char USAGE_TEXT[] =
     "                         becomes drive A: (default: the sample disk)\n"
     "  --drive L=DIR          mount DIR as drive L: (default C: on ~/.local/share/torv2util/c;\n"
     "                         --drive C=none leaves C: unmounted)\n"
-    "  --drive L=IMAGE[:N][:ro]  mount the FAT12/16/32 volume of a disk image (raw or fixed VHD;\n"
+    "  --drive L=IMAGE[:N][:ro]  mount the FAT12/16/32 volume of a disk image (raw, VHD, qcow2, VDI, VMDK;\n"
     "                         partition N of an MBR disk, 5, 6, ... the logical drives, else the\n"
     "                         first FAT one), writable unless :ro\n"
     "  --headless             run without a window, driven by --script\n"
