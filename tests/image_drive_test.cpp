@@ -640,6 +640,31 @@ TEST(imageOption, kill_9_during_a_copy_leaves_the_image_before_or_after_it) {
     std::printf("kill -9 rounds: %d before the copy, %d after it\n", before, after);
 }
 
+TEST(imageOption, a_start_that_touches_no_file_of_the_image_runs_no_tool) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = fat16Disk(freshDir("-img"));
+    // Stand-ins for the tools, first on the PATH: each notes that it ran, then runs the real one.
+    const fs::path bin = freshDir("-bin"), ran = bin / "ran";
+    for (const char* name : {"mdir", "mattrib", "mtype", "mcopy"}) {
+        const fs::path stand = bin / name;
+        std::ofstream(stand) << "#!/bin/sh\necho " << name << " >> '" << ran.string() << "'\nexec /usr/bin/" << name
+                             << " \"$@\"\n";
+        fs::permissions(stand, fs::perms::owner_all);
+    }
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    testing_support::RunOptions options;
+    options.args = {"--drive", "D=" + image.driveArgument};
+    const auto idle = runProgram("key alt+c\nkey esc\nkey f1\nkey esc\nkey esc\n", options);
+    const bool ranAtStart = fs::exists(ran);
+    const auto used = runProgram("key alt+d\ntype dir d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(idle.status, 0) << idle.err;
+    EXPECT_FALSE(ranAtStart) << readFile(ran);
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_NE(readFile(ran).find("mdir"), std::string::npos) << "the stand-ins do stand in";
+}
+
 TEST(diskOption, a_driver_disk_image_is_read_in_place) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = fat32Disk(freshDir("-image"));

@@ -626,6 +626,14 @@ public:
     // Reads the tree; "" or what the tools said.
     std::string load() {
         if (loaded_) return {};
+        // An image whose tree cannot be read stays so: it is not read again at every look.
+        if (!unreadable_.empty() && !work_) return unreadable_;
+        std::string problem = readTree();
+        if (!problem.empty() && !work_) unreadable_ = problem;
+        return problem;
+    }
+
+    std::string readTree() {
         dirs_.clear();
         dirs_[""];
         free_ = 0;
@@ -1147,6 +1155,7 @@ private:
     uint64_t workSize_ = 0;        // the image's size, which the working copy keeps
     std::vector<Change> changes_;  // what the command has changed in the working copy
     std::unique_ptr<ContainerDisk> container_;  // the container whose disk image_fd_ mirrors, if any
+    std::string unreadable_;  // why the image's tree could not be read, once it could not
     bool failed_ = false;
     bool loaded_ = false;
     std::map<std::string, ImageDir> dirs_;  // by upper-case short path, "" for the root
@@ -1361,7 +1370,10 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& er
     auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly,
                                            std::move(container));
     if (!wanted.readOnly) drive->removeLeftovers();
-    problem = drive->load();
+    // A volume whose boot sector has been checked is read when it is first used, so that a start
+    // that touches none of its files runs no tool; one without a BIOS parameter block (an early
+    // floppy) only mtools can tell from noise, so it is read now.
+    problem = where.clusterBytes != 0 ? std::string() : drive->load();
     if (!problem.empty()) {
         error = named + " is not a FAT volume that can be read (" + problem + ")";
         return nullptr;
