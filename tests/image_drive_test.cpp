@@ -640,7 +640,7 @@ TEST(imageOption, kill_9_during_a_copy_leaves_the_image_before_or_after_it) {
     std::printf("kill -9 rounds: %d before the copy, %d after it\n", before, after);
 }
 
-TEST(imageOption, a_start_that_touches_no_file_of_the_image_runs_no_tool) {
+TEST(imageOption, a_start_that_touches_no_file_runs_no_tool_and_a_copy_runs_one) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     const Image image = fat16Disk(freshDir("-img"));
     // Stand-ins for the tools, first on the PATH: each notes that it ran, then runs the real one.
@@ -658,11 +658,24 @@ TEST(imageOption, a_start_that_touches_no_file_of_the_image_runs_no_tool) {
     const auto idle = runProgram("key alt+c\nkey esc\nkey f1\nkey esc\nkey esc\n", options);
     const bool ranAtStart = fs::exists(ran);
     const auto used = runProgram("key alt+d\ntype dir d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
-    setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(idle.status, 0) << idle.err;
     EXPECT_FALSE(ranAtStart) << readFile(ran);
     EXPECT_EQ(used.status, 0) << used.err;
     EXPECT_NE(readFile(ran).find("mdir"), std::string::npos) << "the stand-ins do stand in";
+    // One DOS command, one tool run that writes: the three files of a COPY go in together.
+    fs::remove(ran);
+    const fs::path c = freshDir("-c");
+    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) std::ofstream(c / name) << name;
+    options.args.insert(options.args.end(), {"--drive", "C=" + c.string()});
+    const auto copied = runProgram("key alt+d\ntype copy c:\\*.* d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n",
+                                   options);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(copied.out.find("3 file(s) copied"), std::string::npos) << copied.out;
+    const std::string runs = readFile(ran);
+    size_t mcopyRuns = 0;
+    for (size_t at = runs.find("mcopy"); at != std::string::npos; at = runs.find("mcopy", at + 1)) ++mcopyRuns;
+    EXPECT_EQ(mcopyRuns, 1u) << runs;
+    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) EXPECT_EQ(fileIn(image, std::string("/") + name), name);
 }
 
 TEST(diskOption, a_driver_disk_image_is_read_in_place) {

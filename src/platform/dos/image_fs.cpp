@@ -603,6 +603,8 @@ public:
         : owner_(owner), dir_(std::move(dir)), file_(std::move(file)) {}
     int fd() const override { return file_.get(); }
     int commit(const std::string& name, mode_t mode, const struct timespec* times) override;
+    const Components& directory() const { return dir_; }
+    bool of(const ImageFs& drive) const { return &owner_ == &drive; }
 
 private:
     ImageFs& owner_;
@@ -873,6 +875,25 @@ public:
         return {};
     }
 
+    // The files of one directory copied by one mcopy run. Where that run fails (the volume
+    // fills), the working copy goes back to before it and the files are copied one by one, so
+    // that those before the one that did not fit stay.
+    void commitAll(std::vector<PendingFile>& files) override {
+        if (files.size() < 2 || files.size() > BATCH_FILES || readOnly_ || !batchable(files) || beginWork() != 0)
+            return DriveFs::commitAll(files);
+        if (copyTogether(files) == 0) {
+            for (auto& f : files) f.result = 0;
+            return;
+        }
+        loaded_ = false;
+        if (!replayChanges()) {
+            failed_ = true;
+            for (auto& f : files) f.result = EIO;
+            return;
+        }
+        DriveFs::commitAll(files);
+    }
+
     // Writes the new file's data into the directory under that name, replacing a file of that name.
     int putFile(const Components& dir, const std::string& name, int data, mode_t mode,
                 const struct timespec* times) {
@@ -953,6 +974,77 @@ public:
     }
 
 private:
+    // The most files one mcopy run takes (each is a descriptor of the tool's).
+    static constexpr size_t BATCH_FILES = 200;
+
+    // Files of ours, all for the same directory, under names that differ and name no directory.
+    bool batchable(const std::vector<PendingFile>& files) {
+        auto* first = dynamic_cast<ImageNewFile*>(files.front().file.get());
+        if (!first || !first->of(*this)) return false;
+        std::vector<std::string> names;
+        for (const auto& f : files) {
+            auto* mine = dynamic_cast<ImageNewFile*>(f.file.get());
+            if (!mine || !mine->of(*this) || mine->directory() != first->directory()) return false;
+            const ImageEntry* there = entry(child(first->directory(), f.name));
+            if (there && there->entry.directory) return false;
+            names.push_back(upperCase(f.name));
+        }
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) == names.end();
+    }
+
+    // One mcopy run for all the files: each named in a private folder by a link to the
+    // descriptor the tool gets it as (mcopy names a copy after its source). 0 or an errno value.
+    int copyTogether(std::vector<PendingFile>& files) {
+        const Components dir = dynamic_cast<ImageNewFile*>(files.front().file.get())->directory();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/torv2util-names-XXXXXX";
+        if (!::mkdtemp(folder.data())) return errno;
+        std::vector<std::string> args = {"mcopy", "-o", "-m", "-i", imageArgument()}, links;
+        std::vector<int> data;
+        int e = 0;
+        for (size_t i = 0; i < files.size() && e == 0; ++i) {
+            if (files[i].hasTimes) ::futimens(files[i].file->fd(), files[i].times);
+            links.push_back(folder + "/" + upperCase(files[i].name));
+            if (::symlink(("/dev/fd/" + std::to_string(4 + i)).c_str(), links.back().c_str()) != 0) e = errno;
+            args.push_back(links.back());
+            data.push_back(files[i].file->fd());
+        }
+        args.push_back(toolPath(dir) + (dir.empty() ? "" : "/"));
+        if (e == 0) e = runChange(args, data);
+        for (const auto& l : links) ::unlink(l.c_str());
+        ::rmdir(folder.c_str());
+        std::vector<std::string> locked = {"mattrib", "+r", "-i", imageArgument()};
+        for (const auto& f : files)
+            if ((f.mode & 0222) == 0) locked.push_back(toolPath(child(dir, f.name)));
+        if (e == 0 && locked.size() > 4) e = runChange(locked, -1);
+        if (e != 0) return e;
+        noteBatch(files, dir, locked);
+        return 0;
+    }
+
+    // The batch as the command's changes (one copy each, as replayChanges would make them
+    // again) and in the tree kept.
+    void noteBatch(const std::vector<PendingFile>& files, const Components& dir, std::vector<std::string>& locked) {
+        for (const auto& f : files) {
+            const Components path = child(dir, f.name);
+            changes_.push_back({{"mcopy", "-o", "-m", "-i", imageArgument(), "/dev/fd/4", toolPath(path)},
+                                highCopy(f.file->fd())});
+            struct stat st {};
+            if (::fstat(f.file->fd(), &st) != 0) {
+                loaded_ = false;
+                continue;
+            }
+            DirEntry d;
+            d.hostName = d.dosName = upperCase(f.name);
+            d.size = static_cast<uint64_t>(st.st_size);
+            d.modified = static_cast<int64_t>(st.st_mtime);
+            d.readOnly = (f.mode & 0222) == 0;
+            noteEntry(dir, d, d.size);
+        }
+        if (locked.size() > 4) changes_.push_back({std::move(locked), Fd()});
+    }
+
     static std::string childKey(const std::string& key, const std::string& name) {
         return key.empty() ? upperCase(name) : key + "/" + upperCase(name);
     }
@@ -1066,8 +1158,11 @@ private:
     // One tool run on the working copy: 0 or an errno value. A change never alters the image's
     // size: a volume whose tools write past the image's end has changed behind our back.
     int runChange(const std::vector<std::string>& args, int extra) {
+        return runChange(args, extra >= 0 ? std::vector<int>{extra} : std::vector<int>{});
+    }
+    int runChange(const std::vector<std::string>& args, const std::vector<int>& data) {
         std::vector<int> descriptors = {work_.get()};
-        if (extra >= 0) descriptors.push_back(extra);
+        descriptors.insert(descriptors.end(), data.begin(), data.end());
         int e = toolError(runTool(args, descriptors));
         struct stat st {};
         if (e == 0 && (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_)) e = EIO;
