@@ -6,6 +6,7 @@
 #   - the wall time and maximum RSS of the headless tour of every screen (bench/tour.sh);
 #   - idle CPU of the window on the main screen with and without a mouse (bench/window_idle.sh,
 #     when it and Xvfb are there);
+#   - EXPAND of a 24 MiB compressed file beside libmspack's own decompressor (bench/expand.sh);
 #   - the stress run: the tour 100 and 1000 times in one run (bench/stress.sh).
 #
 #   bench/run_all.sh [build-dir]
@@ -36,6 +37,9 @@ if [ -x "$SOURCE_DIR/bench/window_idle.sh" ]; then
 else
     echo "(no bench/window_idle.sh)"
 fi
+
+echo "== EXPAND"
+"$SOURCE_DIR/bench/expand.sh" "$BUILD" 3 || status=1
 
 echo "== stress"
 "$SOURCE_DIR/bench/stress.sh" "$PROGRAM" 1000 || status=1

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
@@ -16,7 +17,7 @@ namespace {
 
 // A machine in the graphics mode with the font pointers loaded, current for the services.
 struct GraphicsMachine {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     GraphicsMachine() {
         pc::setCurrentMachine(&machine);
         setVideoMode(GRAPHICS_MODE);

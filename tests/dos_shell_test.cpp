@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/host_fs.h"
 
@@ -34,10 +34,10 @@ std::vector<Key> typed(const std::string& text) {
 // takes, the rest at the next wait), so the keys of a group are typed ahead of what the shell
 // does with them; leaves when the groups run out.
 struct Keyboard : pc::Host {
-    pc::Machine& machine;
+    platform::System& machine;
     std::vector<std::vector<Key>> groups;
     size_t next = 0, inGroup = 0;
-    Keyboard(pc::Machine& m, std::vector<std::vector<Key>> g) : machine(m), groups(std::move(g)) {}
+    Keyboard(platform::System& m, std::vector<std::vector<Key>> g) : machine(m), groups(std::move(g)) {}
     void idle() override {
         if (next == groups.size()) throw pc::HostQuitRequest{};
         const auto& group = groups[next];

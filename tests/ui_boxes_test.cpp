@@ -7,7 +7,7 @@
 #include "screens/lower_panel.h"
 #include "ui/boxes.h"
 #include "ui/session.h"
-#include "ui_machine.h"
+#include "support/ui_machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/pc/frame.h"
 #include "platform/pc/vga.h"
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
 
 namespace {
 

@@ -146,6 +146,9 @@ int16_t runCopyCommands(const char* const* literals) {
             break;
         }
     }
+    // The procedure's files land together, or none of them when a command failed: the result
+    // shown is what the target directory holds.
+    if (finishCommandLines() != 0) failed = 1;
     videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_ON, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
     if (failed) {
         // A full disk, a write-protected target or a refused copy: say so instead of success.

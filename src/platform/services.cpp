@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/firmware/firmware.h"
 #include "platform/pc/machine.h"
 
 RegisterBlock InRegisters;
@@ -22,7 +23,8 @@ namespace {
 pc::Machine& machine() { return pc::currentMachine(); }
 // Every DOS service below goes to the machine's DOS, which answers the program's own
 // interrupt 21h calls too: one implementation of each function.
-dos::Dos& machineDos() { return machine().dos(); }
+dos::Dos& machineDos() { return dos::of(machine()); }
+pc::VideoBios& videoBios() { return pc::firmwareOf(machine()).videoBios(); }
 
 uint32_t linear(uint16_t segment, uint16_t offset) { return (static_cast<uint32_t>(segment) << 4) + offset; }
 
@@ -168,24 +170,24 @@ MouseState readMousePress() {
 // ---------------------------------------------------------------- graphics
 
 void setVideoMode(int16_t mode) { videoBiosCall(0x00, static_cast<uint8_t>(mode), 0, 0, 0, 0, 0, 0); }
-void setColor(int16_t colour) { machine().videoBios().setColor(colour); }
+void setColor(int16_t colour) { videoBios().setColor(colour); }
 void drawRectangle(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    machine().videoBios().rectangle(control, x1, y1, x2, y2);
+    videoBios().rectangle(control, x1, y1, x2, y2);
 }
-void moveTo(int16_t x, int16_t y) { machine().videoBios().moveTo(x, y); }
-void lineTo(int16_t x, int16_t y) { machine().videoBios().lineTo(x, y); }
-void setPixel(int16_t x, int16_t y) { machine().videoBios().setPixel(x, y); }
+void moveTo(int16_t x, int16_t y) { videoBios().moveTo(x, y); }
+void lineTo(int16_t x, int16_t y) { videoBios().lineTo(x, y); }
+void setPixel(int16_t x, int16_t y) { videoBios().setPixel(x, y); }
 void drawEllipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    machine().videoBios().ellipse(control, x1, y1, x2, y2);
+    videoBios().ellipse(control, x1, y1, x2, y2);
 }
-void floodFill(int16_t x, int16_t y, int16_t boundaryColour) { machine().videoBios().floodFill(x, y, boundaryColour); }
+void floodFill(int16_t x, int16_t y, int16_t boundaryColour) { videoBios().floodFill(x, y, boundaryColour); }
 
 void setTextPosition(int16_t row, int16_t column) {
     machine().noteTextPosition(row);
-    machine().videoBios().setTextPosition(row, column);
+    videoBios().setTextPosition(row, column);
 }
 
-void consoleWriteChar(uint8_t code) { machine().videoBios().consoleWrite(code); }
+void consoleWriteChar(uint8_t code) { videoBios().consoleWrite(code); }
 
 void printStandardOutput(const char* format, ...) {
     char buffer[1024];
@@ -230,6 +232,8 @@ void fileSeek(int16_t handle, int32_t position) { machineDos().seek(handle, posi
 void fileClose(int16_t handle) { machineDos().close(handle); }
 
 int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machineDos().runCommandLine(line)); }
+
+int16_t finishCommandLines() { return machineDos().settle() ? 0 : 1; }
 
 int16_t spawnProgram(const char* path, const char* argumentZero) {
     return static_cast<int16_t>(machineDos().spawn(path, argumentZero));

@@ -1,6 +1,6 @@
 // The machine services: the only way the program reaches the machine.
 // Under DOS each of these is one interrupt or one port access; here they are
-// answered by the simulated PC in platform/pc.
+// answered by the simulated PC: its hardware (platform/pc), firmware and DOS.
 #pragma once
 
 #include <cstdint>
@@ -159,6 +159,9 @@ void fileClose(int16_t handle);
 
 // Runs one line through the command interpreter named by COMSPEC with /c; its status.
 int16_t runCommandLine(const char* line);
+// What the command lines run so far wrote lands on the disks, all of it together: 0, or 1 when
+// it could not (and nothing of it did). The machine does this too when the program next waits.
+int16_t finishCommandLines();
 // Runs a program and waits for it; -1 when it cannot be started.
 int16_t spawnProgram(const char* path, const char* argumentZero);
 // Starts a program in place of this one; returns -1 only when that fails.

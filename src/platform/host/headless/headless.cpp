@@ -13,6 +13,7 @@
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
+#include "platform/host/user_input.h"
 #include "platform/pc/frame.h"
 
 namespace host {
@@ -31,6 +32,13 @@ public:
     int currentLine() const { return line_.load(); }
 
     bool outputFailed() const { return outputFailed_; }
+
+    // The first command of the script that did not run to its end: the program ended before
+    // it (or before the last keys of a key command were handed over). Nullptr when all ran.
+    const ScriptCommand* firstCommandNotRun() const {
+        if (keyIndex_ < pendingKeys_.size() && next_ > 0) return &script_.commands[next_ - 1];
+        return next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
+    }
 
     void idle() override {
         // A termination signal ends the run here, through the program's normal unwinding.
@@ -93,16 +101,17 @@ public:
         // The script has ended while the program still runs.
         const std::string where = script_.file.empty() ? std::string("the script") : script_.file;
         if (script_.commands.empty())
-            std::fprintf(stderr, "torv2util: %s: the script has no commands; the program still ran\n", where.c_str());
+            std::fprintf(stderr, "torv2util: %s: the script has no commands; the program still ran\n",
+                         printable(where).c_str());
         else
             std::fprintf(stderr, "torv2util: %s:%d: the script ended here while the program still ran\n",
-                         where.c_str(), script_.commands.back().line);
+                         printable(where).c_str(), script_.commands.back().line);
         throw pc::ProgramEnded{STATUS_SCRIPT_ENDED};
     }
 
 private:
     void report(int line, const std::string& err) {
-        std::fprintf(stderr, "torv2util: script line %d: %s\n", line, err.c_str());
+        std::fprintf(stderr, "torv2util: script line %d: %s\n", line, printable(err).c_str());
         outputFailed_ = true;
     }
 
@@ -174,6 +183,14 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
         }
     });
     int status = runProgram(program, machine, host);
+    if (status < 128) {
+        if (const ScriptCommand* left = host.firstCommandNotRun()) {
+            const std::string where = script.file.empty() ? std::string("script line ") : script.file + ":";
+            std::fprintf(stderr, "torv2util: %s%d: the program ended before this command ran: %s\n",
+                         printable(where).c_str(), left->line, printable(left->text).c_str());
+            if (status == 0) status = STATUS_PROGRAM_ENDED_FIRST;
+        }
+    }
     if (host.outputFailed() && status < 128) status = STATUS_OUTPUT_FAILED;
     {
         std::lock_guard<std::mutex> lock(m);

@@ -2,6 +2,8 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/host/web/web_host.h"
 
+#include "platform/firmware/firmware.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -128,7 +130,7 @@ bool WebHost::applyEvents(bool keys) {
     }
     // Keys reach the BIOS buffer where the program waits for input, as many as it holds: a
     // key typed ahead waits its turn rather than being lost.
-    while (keys && !keys_.empty() && machine_.keysQueued() < BIOS_KEY_BUFFER) {
+    while (keys && !keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < BIOS_KEY_BUFFER) {
         apply(keys_.front());
         keys_.pop_front();
         any = true;
