@@ -124,6 +124,9 @@ TEST(imageContainer, disks_that_cannot_be_written_safely_are_refused_and_left_al
     const fs::path vdi = dir / "cut.vdi";
     make({"qemu-img", "convert", "-f", "raw", "-O", "vdi", raw.file.string(), vdi.string()});
     fs::resize_file(vdi, fs::file_size(vdi) / 2);
+    const fs::path cutQcow2 = dir / "cut.qcow2";
+    make({"qemu-img", "convert", "-f", "raw", "-O", "qcow2", raw.file.string(), cutQcow2.string()});
+    fs::resize_file(cutQcow2, fs::file_size(cutQcow2) / 2);
     const fs::path flat = dir / "noextent.vmdk";
     make({"qemu-img", "convert", "-f", "raw", "-O", "vmdk", "-o", "subformat=monolithicFlat", raw.file.string(),
           flat.string()});
@@ -135,6 +138,7 @@ TEST(imageContainer, disks_that_cannot_be_written_safely_are_refused_and_left_al
         {child, "it has a backing file"},
         {snapshot, "it holds snapshots"},
         {vdi.string(), "its block map points past the end of the file"},
+        {cutQcow2.string(), "it is a damaged qcow2 disk (qemu-img check"},
         {flat.string() + ":ro", "it is a VMDK disk that qemu-img cannot open (Could not open"},
     };
     for (const Case& c : cases) {

@@ -520,13 +520,14 @@ private:
     }
 
     // "" when the container is sound: qemu-img check finds no damage, and no block of its map
-    // lies past the end of the file (a truncated VDI passes the check).
+    // lies past the end of the file (a truncated VDI passes the check, and a VHD has none).
     std::string damaged(uint64_t fileSize) const {
         ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
         // 3: leaked clusters only, harmless; 63: the format has no check.
         if (check.status != 0 && check.status != 3 && check.status != 63)
             return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (qemu-img check: " + detail(check.output) + ")";
-        if (descriptor_) return {};
+        // qcow2's own check already finds a cluster past the end of the file.
+        if (descriptor_ || format_ == "qcow2") return {};
         ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
         if (map.status != 0) return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
         for (size_t line = 0; line < map.output.size();) {
