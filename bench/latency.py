@@ -87,7 +87,8 @@ def classify(events, runs):
               # The program opens the menu when the button is let go: from the release.
               "menu (click)": [i for i, e in enumerate(events) if e[0] == "input" and e[2][0] == "release"],
               "message box (Enter)": [i for n, (i, sym) in enumerate(plain)
-                                      if sym == SYM_RETURN and n > 0 and plain[n - 1][1] == SYM_DOWN],
+                                      if sym == SYM_RETURN and n > 0 and plain[n - 1][1] == SYM_DOWN
+                                      and i < last_return],  # the last one opens the viewer
               "viewer line (Down)": [i for i, sym in plain if sym == SYM_DOWN and i > last_return]}
     return {name: [ms for ms in (latency_at(events, i) for i in found) if ms is not None]
             for name, found in picked.items()}
@@ -184,7 +185,7 @@ def window_actions(args, display, work):
             time.sleep(SETTLE_S)
             run.key("Escape")
             time.sleep(SETTLE_S)
-        run.key("alt+v", "Return", "Return")  # the viewer on the long WINDOWS\README
+        run.key("alt+v", "Return", *["Down"] * 5, "Return")  # the viewer on WP\README (131 lines)
         time.sleep(0.5)
         for _ in range(args.runs):
             run.key("Down")
@@ -239,11 +240,6 @@ def main():
         try:
             shutil.copytree(os.path.join(source, "disk"), os.path.join(work, "disk"))
             os.makedirs(os.path.join(work, "c"))
-            # A README long enough for every Down to step a line.
-            with open(os.path.join(source, "disk", "WP", "README"), "rb") as f:
-                text = f.read()
-            with open(os.path.join(work, "disk", "WINDOWS", "README"), "wb") as f:
-                f.write(text * 200)
             display = Display(work)
             try:
                 starts = window_start(args, display, work)
@@ -266,6 +262,9 @@ def main():
             print(row("page: start to main screen", figures.get("start", []), START_TARGET_PAGE_MS))
             for name in ("menu (Alt-V)", "menu (click)", "message box (Enter)", "viewer line (Down)"):
                 print(row("page: " + name, figures.get(name, []), ACTION_TARGET_MEDIAN_MS, ACTION_TARGET_P95_MS))
+            if args.verbose:
+                for name, values in figures.items():
+                    print(name, " ".join(f"{v:.1f}" for v in sorted(values)))
     return 0
 
 
