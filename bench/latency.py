@@ -95,6 +95,9 @@ def classify(events, runs):
 
 
 class Display:
+    """A virtual X display, and a session bus as a desktop has one: without it SDL's start spends
+    some 25 ms looking for dbus-launch to start one."""
+
     def __init__(self, work):
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24",
@@ -103,18 +106,32 @@ class Display:
         os.close(write)
         with os.fdopen(read) as numbers:
             self.name = ":" + numbers.readline().strip()
+        self.bus = None
+        self.bus_address = None
+        if shutil.which("dbus-daemon"):
+            self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            self.bus_address = self.bus.stdout.readline().strip()
+
+    def environment(self):
+        env = {"DISPLAY": self.name}
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
 
     def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        for process in (self.bus, self.xvfb):
+            if process:
+                process.terminate()
+                process.wait()
 
 
 class WindowRun:
     """One run of the program in a window with the preload's log."""
 
     def __init__(self, args, display, work, log):
-        env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", TORV2_LATENCY_LOG=log,
-                   LD_PRELOAD=args.preload, XDG_DATA_HOME=os.path.join(work, "data"))
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", TORV2_LATENCY_LOG=log, LD_PRELOAD=args.preload,
+                   XDG_DATA_HOME=os.path.join(work, "data"), **display.environment())
         self.log = log
         command = [args.program, "--no-config", "--scale", str(SCALE), "--disk", os.path.join(work, "disk"),
                    "--drive", "C=" + os.path.join(work, "c")]
@@ -222,13 +239,15 @@ def main():
     parser.add_argument("--web", default=os.path.join(source, "build-web", "torv2util.html"))
     parser.add_argument("--runs", type=int, default=40)
     parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("--program", help="another torv2util to measure (default: BUILD/torv2util)")
+    parser.add_argument("--preload", help="the probe (default: BUILD/bench/torv2_latency_preload.so)")
     parser.add_argument("--no-page", action="store_true")
     parser.add_argument("--no-window", action="store_true")
     parser.add_argument("--verbose", action="store_true", help="every sample")
     args = parser.parse_args()
     args.source = source
-    args.program = os.path.join(os.path.abspath(args.build), "torv2util")
-    args.preload = os.path.join(os.path.abspath(args.build), "bench", "torv2_latency_preload.so")
+    args.program = os.path.abspath(args.program or os.path.join(args.build, "torv2util"))
+    args.preload = os.path.abspath(args.preload or os.path.join(args.build, "bench", "torv2_latency_preload.so"))
 
     print(HEADER)
     if not args.no_window:

@@ -6,6 +6,7 @@
 #   - the wall time and maximum RSS of the headless tour of every screen (bench/tour.sh);
 #   - idle CPU of the window on the main screen with and without a mouse (bench/window_idle.sh,
 #     when it and Xvfb are there);
+#   - key or click to picture and start to the main screen, window and page (bench/latency.py);
 #   - the stress run: the tour 100 and 1000 times in one run (bench/stress.sh).
 #
 #   bench/run_all.sh [build-dir]
@@ -35,6 +36,16 @@ if [ -x "$SOURCE_DIR/bench/window_idle.sh" ]; then
     [ $rc -ne 0 ] && [ $rc -ne 77 ] && status=1
 else
     echo "(no bench/window_idle.sh)"
+fi
+
+echo "== latency (window and page)"
+if command -v python3 >/dev/null; then
+    python3 "$SOURCE_DIR/bench/latency.py" --build "$BUILD"
+    rc=$?
+    [ $rc -eq 77 ] && echo "(skipped: a tool is missing)"
+    [ $rc -ne 0 ] && [ $rc -ne 77 ] && status=1
+else
+    echo "(no python3)"
 fi
 
 echo "== stress"
