@@ -175,11 +175,11 @@ TEST_F(frontEnd, a_changed_picture_is_shown_at_the_idle_point_and_a_still_one_wa
     pc::Machine& machine = this->machine();
     machine.vga().setMode(0x12);
     ListFrontEnd host(machine);
-    host.idle();  // the first picture, whole
+    host.idle();  // the first picture, whole, then the wait for the user
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].first, 0);
     EXPECT_EQ(host.shown[0].last, 479);
-    EXPECT_TRUE(host.waits.empty()) << "a picture shown, the program goes on at once";
+    EXPECT_EQ(host.waits.size(), 1u);
 
     // The program drew a line: only its rows go out (the card records 64-byte blocks, which
     // may reach into the row before or after), at the next idle point.
@@ -190,14 +190,24 @@ TEST_F(frontEnd, a_changed_picture_is_shown_at_the_idle_point_and_a_still_one_wa
     EXPECT_LE(host.shown[1].first, 123);
     EXPECT_GE(host.shown[1].last, 123);
     EXPECT_LE(host.shown[1].last, 124);
-    EXPECT_TRUE(host.waits.empty());
 
-    // Nothing new: the idle point waits for input, at most the quiet interval.
+    // Nothing new: nothing is shown, and the idle point waits for input, at most the quiet interval.
     host.idle();
     EXPECT_EQ(host.shown.size(), 2u);
-    ASSERT_EQ(host.waits.size(), 1u);
-    EXPECT_GT(host.waits[0], std::chrono::milliseconds(0));
-    EXPECT_LE(host.waits[0], ListFrontEnd::QUIET);
+    ASSERT_EQ(host.waits.size(), 3u);
+    for (auto wait : host.waits) {
+        EXPECT_GT(wait, std::chrono::milliseconds(0));
+        EXPECT_LE(wait, ListFrontEnd::QUIET);
+    }
+
+    // Input taken: the program goes on at once to answer it, and what it draws shows at the
+    // idle point after.
+    host.posted.push_back({300, 200});
+    host.idle();
+    EXPECT_EQ(host.waits.size(), 3u);
+    machine.vga().putPixel(7, 300, 2);
+    host.idle();
+    EXPECT_EQ(host.shown.size(), 3u);
 }
 
 TEST_F(frontEnd, retraces_hurry_from_input_until_the_program_waits_again_with_nothing_new) {

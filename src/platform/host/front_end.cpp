@@ -18,10 +18,10 @@ void FrontEnd::idle() {
     if (quitThrown_) return;
     answering_ = applyInput(true);
     quitIfAsked();
-    // What the program drew for the last input is done: it shows now. Input taken or a
-    // picture shown, the program goes on at once; otherwise it waits for the user.
-    const bool shown = showChanges(FrameClock::now());
-    if (!answering_ && !shown) {
+    // What the program drew for the last input is done: it shows now. Input taken, the
+    // program goes on at once to answer it; otherwise it waits for the user.
+    showChanges(FrameClock::now());
+    if (!answering_) {
         waitForInput(nextDue(FrameClock::now()));
         answering_ = applyInput(true);
         quitIfAsked();

@@ -19,13 +19,9 @@ std::vector<int16_t> squareWave(int hz, int sampleRate, int count, int16_t ampli
 }
 
 TonePlayer::TonePlayer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    audio_ = true;
-    // The device is opened once to learn that there is one, and opened again for each run of
-    // tones: an open device keeps a thread of SDL's awake even while paused.
-    if (!open()) return;
-    close();
-    available_ = true;
+    // The device is opened for each run of tones and closed after it: an open device keeps a
+    // thread of SDL's awake even while paused.
+    audio_ = available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 TonePlayer::~TonePlayer() {
@@ -55,7 +51,10 @@ void TonePlayer::close() {
 
 void TonePlayer::play(int hz) {
     if (!available_ || hz <= 0) return;
-    if (device_ == 0 && !open()) return;
+    if (device_ == 0 && !open()) {
+        available_ = false;  // no device: the program stays silent
+        return;
+    }
     const Uint32 bytesPerMs = static_cast<Uint32>(sampleRate_) * sizeof(int16_t) / 1000;
     if (SDL_GetQueuedAudioSize(device_) > bytesPerMs * MAX_QUEUED_MS) return;
     std::vector<int16_t> samples = squareWave(hz, sampleRate_, sampleRate_ * TONE_MS / 1000, AMPLITUDE);

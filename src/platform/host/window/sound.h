@@ -35,7 +35,7 @@ private:
     void close();
 
     bool audio_ = false;      // SDL's audio is initialised
-    bool available_ = false;  // and a device opens
+    bool available_ = false;  // and no device has failed to open
     SDL_AudioDeviceID device_ = 0;  // open while tones sound
     int sampleRate_ = 0;
     bool running_ = false;
