@@ -4,7 +4,8 @@
 #   - the DIRECTORY screen to its first page on 10,000 files with 8.3 names, and on 10,000 long
 #     names sharing a prefix, against `ls -f | wc -l` of the folder; the program's start and end
 #     alone (a run that only leaves) is given too, and the screen's own share (run less start);
-#   - the DIRECTORY screen paged through 100,000 entries to the end (time and maximum RSS);
+#   - the DIRECTORY screen paged through 100,000 entries to the end (time and maximum RSS),
+#     against `ls -l` of the folder;
 #   - COPY *.* of 10,000 small files in the DOS shell against `cp` of the same files;
 #   - resident memory before and after the 100,000-entry searches (torv2_bench, when built).
 #
@@ -63,11 +64,12 @@ done
 
 make_files "$WORK/huge" 100000 'F%07d.TXT'
 { printf 'key f1\ntype C:\\\nkey enter\n'; for _ in $(seq 910); do echo "key space"; done; echo "key esc"; } >"$WORK/page_all.txt"
-t0=$(now)
 /usr/bin/time -f "%M" -o "$WORK/rss" "$PROGRAM" --headless --disk "$SOURCE_DIR/disk" --drive "C=$WORK/huge" \
     --script "$WORK/page_all.txt" >/dev/null 2>&1
 status=$?
-echo "DIRECTORY paged through 100,000 entries to the end:   $(( ($(now) - t0) / 1000000 )) ms, max RSS $(tail -1 "$WORK/rss") KB, exit status $status"
+paged=$(best_ms "$PROGRAM" --headless --disk "$SOURCE_DIR/disk" --drive "C=$WORK/huge" --script "$WORK/page_all.txt")
+ls_l=$(best_ms ls -l "$WORK/huge")
+echo "DIRECTORY paged through 100,000 entries to the end:   $paged ms, max RSS $(tail -1 "$WORK/rss") KB, exit status $status; ls -l $ls_l ms; ratio $(ratio "$paged" "$ls_l")"
 
 mkdir -p "$WORK/copy/src"
 make_files "$WORK/copy/src" 10000 'F%07d.TXT'

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ void BM_DirectoryListing100000ResidentMemory(benchmark::State& state) {
         std::snprintf(name, sizeof name, "F%07d.TXT", i);
         ::close(::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     machine.dos().mount('C', folder);
     machine.dos().selectDrive(2);
     long before = 0, after = 0;

@@ -72,8 +72,10 @@ echo "per round: $((ms_big / ROUNDS)) ms"
 
 fail=0
 for r in "$((ROUNDS / 10))" "$ROUNDS"; do
-    status_var=status_small; [ "$r" = "$ROUNDS" ] && status_var=status_big
-    if [ "${!status_var}" != 0 ] || [ "$(tail -1 "$WORK/trace-$r")" != "exit 0" ]; then
+    # The short run leaves the program on purpose before the rest of the script: status 6, which
+    # names that rest; the long run ends with the script.
+    status_var=status_small want=6; [ "$r" = "$ROUNDS" ] && status_var=status_big want=0
+    if [ "${!status_var}" != "$want" ] || [ "$(tail -1 "$WORK/trace-$r")" != "exit 0" ]; then
         echo "stress: FAIL: $r rounds ended with status ${!status_var}, last trace line '$(tail -1 "$WORK/trace-$r")': $(cat "$WORK/err-$r")"
         fail=1
     fi

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
@@ -16,7 +17,7 @@ namespace {
 
 // A machine in the graphics mode with the font pointers loaded, current for the services.
 struct GraphicsMachine {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     GraphicsMachine() {
         pc::setCurrentMachine(&machine);
         setVideoMode(GRAPHICS_MODE);
@@ -78,6 +79,13 @@ void BM_SaveRestoreMemcpy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveRestoreMemcpy)->Unit(benchmark::kMicrosecond);
+
+// clearUpperWorkArea: (16,64)-(617,349) in one colour.
+void BM_FillUpperWorkArea(benchmark::State& state) {
+    GraphicsMachine m;
+    for (auto _ : state) clearUpperWorkArea(2);
+}
+BENCHMARK(BM_FillUpperWorkArea)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenCloseMessageBox(benchmark::State& state) {
     GraphicsMachine m;

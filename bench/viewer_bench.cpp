@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
@@ -53,7 +54,7 @@ public:
 
 // A machine in the graphics mode with the disk as drive A, current for the services.
 struct BenchMachine {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     CallbackHost host;
     BenchMachine() {
         pc::setCurrentMachine(&machine);

@@ -50,7 +50,16 @@ add_custom_command(
 add_custom_target(torv2util_changelog ALL DEPENDS ${TORV2_CHANGELOG_GZ})
 add_dependencies(torv2util torv2util_changelog)
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pc/FONT-LICENSE
+# The README too: Debian compresses every document in /usr/share/doc larger than 4 KB.
+set(TORV2_README_GZ ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
+add_custom_command(
+  OUTPUT ${TORV2_README_GZ}
+  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/README.md > ${TORV2_README_GZ}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+add_custom_target(torv2util_readme ALL DEPENDS ${TORV2_README_GZ})
+add_dependencies(torv2util torv2util_readme)
+
+install(FILES ${TORV2_README_GZ} ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/pc/FONT-LICENSE
               ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright ${TORV2_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torv2util)
 
@@ -91,6 +100,8 @@ if(TORV2_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libpng16-16, libmspack0, mtools")
 endif()
+# PRINT and the PRN device hand files to lp, which CUPS's client programs bring.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 include(CPack)
 
 # The package test: builds the package once from this build and checks it with lintian,

@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct World {
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore, diskBefore;
     std::set<std::string> topBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 
     World() {
         ::setenv("PATH", (top / "no-programs").c_str(), 1);
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto openBefore = fuzz_support::openFiles();
 
     dos.runCommandLine(std::string(LITERALS[data[0] % LITERAL_COUNT]) + typed);
+    dos.settle();  // what it wrote lands, as when the program next waits
 
     if (fuzz_support::snapshot(world.a) != world.diskBefore) fail("the driver disk changed");
     if (fuzz_support::snapshot(world.outside) != world.outsideBefore) fail("something outside the drives changed");

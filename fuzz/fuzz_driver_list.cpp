@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "viewer/driver_list.h"
 
 namespace {
@@ -22,7 +23,7 @@ using fuzz_support::fail;
 // Answers every wait with Esc; counts the waits.
 class EscHost : public pc::Host {
 public:
-    explicit EscHost(pc::Machine& machine) : machine_(machine) {}
+    explicit EscHost(platform::System& machine) : machine_(machine) {}
     void idle() override {
         machine_.advanceVirtual(1'000'000'000 / 70);
         if (++waits_ > 10000) fail("the driver list keeps waiting");
@@ -31,13 +32,13 @@ public:
     void reset() { waits_ = 0; }
 
 private:
-    pc::Machine& machine_;
+    platform::System& machine_;
     int waits_ = 0;
 };
 
 struct World {
     fs::path disk = fuzz_support::scratchDirectory("lists");
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     EscHost host{machine};
 
     World() { fuzz_support::startProgramOn(machine, host, disk); }

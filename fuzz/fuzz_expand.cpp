@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/expand.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct World {
     fs::path c = top / "drive";
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 
     World() {
         fuzz_support::buildOutsideTree(outside);
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& run : runs) {
         auto before = fuzz_support::snapshot(world.c);
         const int status = dos.runCommandLine(run.line);
+        dos.settle();  // what it wrote lands, as when the program next waits
         auto after = fuzz_support::snapshot(world.c);
         for (const auto& [entry, what] : before) {
             auto found = after.find(entry);

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using fuzz_support::fail;
 struct World {
     fs::path top = fuzz_support::scratchDirectory("find");
     fs::path c = top / "drive";
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 };
 
 // One part (name or extension) of an 8.3 pattern against the same part of a name.

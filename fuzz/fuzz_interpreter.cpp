@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct World {
     fs::path outside = top / "outside";
     std::map<std::string, std::string> outsideBefore;
     std::set<std::string> topBefore;
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     YesHost host{machine};
 
     World() {
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto openBefore = fuzz_support::openFiles();
 
     for (const std::string& line : fuzz_support::splitLines(data, size, 16)) dos.runCommandLine(line);
+    dos.settle();  // the lines' files land together, as when the program next waits
 
     if (fuzz_support::snapshot(world.outside) != world.outsideBefore) fail("something outside drive C: changed");
     if (fuzz_support::names(world.top) != world.topBefore) fail("something appeared beside drive C:");

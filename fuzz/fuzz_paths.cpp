@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct World {
     fs::path c = top / "drive";
     fs::path d = top / "d2";
     fs::path outside = top / "outside";
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
 
     World() {
         fs::create_directories(c);

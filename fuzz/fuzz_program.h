@@ -12,14 +12,12 @@
 namespace fuzz_support {
 
 inline void startProgramOn(pc::Machine& machine, pc::Host& host, const std::filesystem::path& disk) {
-    if (!machine.dos().mount('A', disk).empty()) fail("mount");
-    machine.dos().selectDrive(0);
+    if (!dos::of(machine).mount('A', disk).empty()) fail("mount");
+    dos::of(machine).selectDrive(0);
     pc::setCurrentMachine(&machine);
     machine.setHost(&host);
     BeepEnabled = 0;
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
+    setUpMainScreen();
 }
 
 }  // namespace fuzz_support

@@ -1,11 +1,13 @@
 // The headless runner's script parser: whatever the text, no crash; a refused script names
-// the line at fault (one that exists), and an accepted one gives commands in line order.
+// the line at fault (one that exists), and an accepted one gives commands in line order and had
+// no line longer than the bound. NUL bytes and very long lines are in the corpus.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
 #include "platform/host/headless/script.h"
+#include "platform/host/user_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using fuzz_support::fail;
@@ -21,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int line = std::atoi(error.c_str() + PREFIX.size());
         if (line < 1 || line > lines) fail("error names a line that does not exist: " + error);
         return 0;
+    }
+    for (size_t pos = 0, end; pos < text.size(); pos = end + 1) {
+        end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        size_t length = end - pos;
+        if (length > 0 && text[end - 1] == '\r') --length;
+        if (length > host::MAX_LINE_BYTES) fail("a line longer than the bound accepted");
     }
     int previous = 0;
     for (const auto& command : script.commands) {

@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "ui/session.h"
 #include "viewer/viewer.h"
 
@@ -28,7 +29,7 @@ constexpr int KEY_UP = 0x48, KEY_DOWN = 0x50, KEY_LEFT = 0x4B, KEY_RIGHT = 0x4D;
 // Feeds the keys of the input one at a time, then Esc; lets virtual time pass.
 class KeyHost : public pc::Host {
 public:
-    explicit KeyHost(pc::Machine& machine) : machine_(machine) {}
+    explicit KeyHost(platform::System& machine) : machine_(machine) {}
     void idle() override {
         machine_.advanceVirtual(1'000'000'000 / 70);
         if (++waits_ > 100000) fail("the viewer keeps waiting");
@@ -44,13 +45,13 @@ public:
     std::deque<int> keys;
 
 private:
-    pc::Machine& machine_;
+    platform::System& machine_;
     int waits_ = 0;
 };
 
 struct World {
     fs::path disk = fuzz_support::scratchDirectory("viewer");
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     KeyHost host{machine};
 
     World() { fuzz_support::startProgramOn(machine, host, disk); }

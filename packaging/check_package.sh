@@ -6,8 +6,10 @@
 #   - the desktop entry passes desktop-file-validate, the AppStream metainfo passes
 #     appstreamcli validate without errors or warnings, and the installed tree holds what they
 #     name (appstreamcli validate-tree);
-#   - the icons are 48x48 and 256x256 PNGs in the hicolor theme; copyright and changelog.gz
-#     stand in /usr/share/doc/torv2util.
+#   - the desktop entry opens a folder or a disk image (%f and their MIME types);
+#   - the package suggests cups-client, whose lp PRINT uses;
+#   - the icons are 48x48 and 256x256 PNGs in the hicolor theme; copyright, changelog.gz and the
+#     README compressed as Debian compresses it stand in /usr/share/doc/torv2util.
 # Exit status 77 (skipped) where cpack, dpkg-deb, lintian, desktop-file-validate or appstreamcli
 # is missing.
 #
@@ -55,6 +57,11 @@ if [ -f "$desktop" ]; then
   desktop-file-validate "$desktop" >"$out/desktop.txt" 2>&1 || fail "desktop-file-validate"
   cat "$out/desktop.txt"
   [ -s "$out/desktop.txt" ] && fail "desktop-file-validate has remarks"
+  grep -qx 'Exec=torv2util %f' "$desktop" || fail "the desktop entry does not pass a folder or image (%f)"
+  for type in inode/directory application/x-raw-disk-image application/x-raw-floppy-disk-image \
+              application/x-vhd-disk application/x-qemu-disk application/x-vdi-disk application/x-vmdk-disk; do
+    grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not open $type"
+  done
 else
   fail "no $desktop"
 fi
@@ -79,7 +86,11 @@ for size in 48 256; do
   [ "$header" = "$want" ] || fail "$icon is not a ${size}x${size} PNG"
 done
 
-for doc in copyright changelog.gz; do
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+[[ "$suggests" == *cups-client* ]] || fail "the package does not suggest cups-client (lp): '$suggests'"
+
+[ -f "$tree/usr/share/doc/torv2util/README.md" ] && fail "the README stands uncompressed in /usr/share/doc/torv2util"
+for doc in copyright changelog.gz README.md.gz; do
   [ -f "$tree/usr/share/doc/torv2util/$doc" ] || fail "no /usr/share/doc/torv2util/$doc"
 done
 

@@ -1,6 +1,8 @@
-// torv2util: the TORV2 Drivers Utility on the simulated PC. The one file that knows both
-// sides: it hands the program's entry points to the host front end.
+// torv2util: the TORV2 Drivers Utility on the simulated PC. The composition root: it hands the
+// program's entry points and the host's backends (disk images through mtools, printing through
+// lp) to the front end, which puts the PC together with them (platform::System).
 #include "app/app.h"
+#include "platform/dos/backends.h"
 #include "platform/host/cli.h"
 
 #ifdef TORV2_HAVE_WINDOW
@@ -36,8 +38,8 @@ int main(int argc, char** argv) {
     const host::Program program{programMain, exitProgram};
 #ifdef TORV2_HAVE_WINDOW
     programArgv0 = argc > 0 ? argv[0] : nullptr;
-    return host::hostMain(argc, argv, program, runInWindow);
+    return host::hostMain(argc, argv, program, runInWindow, dos::hostBackends());
 #else
-    return host::hostMain(argc, argv, program, nullptr);
+    return host::hostMain(argc, argv, program, nullptr, dos::hostBackends());
 #endif
 }

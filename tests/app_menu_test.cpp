@@ -2,7 +2,7 @@
 // clicks, and the menu bar after the COPY menu closes.
 #include <gtest/gtest.h>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 namespace {
 

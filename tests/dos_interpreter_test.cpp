@@ -2,13 +2,18 @@
 // will not run. Typed text is data: no host shell ever sees it.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "platform/dos/image_fs.h"
+#include "support/dos_fixture.h"
+#include "support/images.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +59,8 @@ TEST_F(dosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) 
         {"copy readme c:\\nodir\\", 1, "Invalid directory", {}},
         {"copy readme c:\\nodir\\x.txt", 1, "Invalid directory", {}},
         {"copy readme c:\\file.txt\\", 1, "Invalid directory", {{"c/FILE.TXT", "readme\r\n"}}},
-        {"copy wp\\*.wpd c:\\file.txt", 1, "Cannot copy several files into one file - c:\\file.txt",
-         {{"c/FILE.TXT", "readme\r\n"}}},
+        // Several files into one file are joined, as text: each up to its Ctrl-Z, one Ctrl-Z after them.
+        {"copy wp\\*.wpd c:\\file.txt", 0, "        1 file(s) copied", {{"c/FILE.TXT", "onetwo\x1A"}}},
         {"copy readme b:\\", 1, "Invalid drive specification", {}},
         {"copy", 1, "Required parameter missing", {}},
     };
@@ -147,9 +152,9 @@ TEST_F(dosInterpreter, unreadable_files_and_folders_are_refused_as_dos_refuses_t
         {"type secret.txt", "Access denied - secret.txt\n"},
         {"copy secret.txt c:\\", "Access denied\n        0 file(s) copied\n"},
         {"copy a:\\*.txt c:\\", "A:\\SECRET.TXT\nAccess denied\n        0 file(s) copied\n"},
-        // A folder that cannot be read lists nothing, not even "." and "..".
-        {"dir locked", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
-        {"dir locked\\*.txt", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nFile not found\n"},
+        // A folder that cannot be read lists nothing, not even "." and "..", and is not called empty.
+        {"dir locked", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nAccess denied\n"},
+        {"dir locked\\*.txt", "\n Volume in drive A has no label\n Directory of A:\\LOCKED\n\nAccess denied\n"},
         {"type locked\\inside.txt", "File not found - locked\\inside.txt\n"},
     };
     for (const auto& c : cases) {
@@ -256,7 +261,8 @@ TEST_F(dosSpawn, the_shell_needs_drive_c) {
     EXPECT_EQ(trace, (std::vector<std::string>{"run c:\\command.com"}));
 }
 
-// PRINT hands the file to the host's spooler, found on PATH, with an argument vector.
+// PRINT hands the file to the host's spooler, found on PATH: the file the drive opened, on the
+// spooler's standard input, and no path at all.
 class dosPrint : public dosInterpreter {
 protected:
     void SetUp() override {
@@ -266,28 +272,80 @@ protected:
         bin = root / "bin";
         fs::create_directories(bin);
         log = root / "lp.log";
-        // A stand-in spooler that records its arguments, one a line.
+        printed = root / "printed";
+        // A stand-in spooler that records its arguments, one a line, and adds what it reads
+        // to the printed pages.
         write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() +
-                            "'\necho request accepted\n");
+                            "'\n/bin/cat >> '" + printed.string() + "'\necho request accepted\n");
         ::chmod((bin / "lp").c_str(), 0755);
-        ::setenv("PATH", bin.c_str(), 1);
+        // The spooler is looked for on PATH: the stand-in first, then the host's own tools.
+        ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
     }
     void TearDown() override { ::setenv("PATH", savedPath.c_str(), 1); }
 
     std::string savedPath;
-    fs::path bin, log;
+    fs::path bin, log, printed;
 };
 
 TEST_F(dosPrint, the_whole_rest_of_the_line_is_one_file_name) {
     write("a/WP/a|b&c>d;e.txt", "print me\r\n");
     int status = -1;
-    std::string printed = command("PRINT   wp\\a|b&c>d;e.txt  ", &status);
+    std::string shown = command("PRINT   wp\\a|b&c>d;e.txt  ", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(printed.find("request accepted\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("queued"), std::string::npos) << printed;
-    fs::path host = fs::canonical(root / "a/WP/a|b&c>d;e.txt");
-    EXPECT_EQ(testing_support::readFile(log), "--\n" + host.string() + "\n");
+    EXPECT_NE(shown.find("request accepted\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("queued"), std::string::npos) << shown;
+    EXPECT_EQ(testing_support::readFile(log), "");  // no argument: the file comes on standard input
+    EXPECT_EQ(testing_support::readFile(printed), "print me\r\n");
     EXPECT_EQ(tree("a/WP"), (std::set<std::string>{"T1.WPD", "T2.WPD", "X.VRS", "a|b&c>d;e.txt"}));
+}
+
+TEST_F(dosPrint, prints_the_drives_file_while_its_folder_is_swapped_for_a_link_to_the_outside) {
+    write("a/SUB/PAGE.TXT", "inside page\r\n");
+    write("outside/PAGE.TXT", "OUTSIDE SECRET\r\n");
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const fs::path sub = root / "a/SUB", aside = root / "a/.aside";
+        while (!done) {
+            fs::rename(sub, aside);
+            fs::create_directory_symlink(root / "outside", sub);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            fs::remove(sub);
+            fs::rename(aside, sub);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    // Most attempts meet the link and are refused; go on until enough have been queued.
+    int queued = 0;
+    for (int attempt = 0; attempt < 100000 && queued < 200; ++attempt) {
+        int status = 1;
+        command("PRINT A:\\SUB\\PAGE.TXT", &status);
+        queued += status == 0;
+    }
+    done = true;
+    swapper.join();
+    const std::string pages = testing_support::readFile(printed);
+    EXPECT_EQ(pages.find("OUTSIDE"), std::string::npos);
+    std::string expected;
+    for (int i = 0; i < queued; ++i) expected += "inside page\r\n";
+    EXPECT_EQ(pages, expected);  // each queued print is the whole inside file, and only those printed
+    EXPECT_EQ(queued, 200) << out;
+}
+
+TEST_F(dosPrint, prints_a_file_of_an_image_drive) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const test_images::Image image = test_images::floppy(testing_support::freshDir("-floppy"));
+    dos::ImageName wanted;
+    ASSERT_TRUE(dos::parseImageName(image.driveArgument, wanted));
+    ASSERT_EQ(dos().mountImage('D', wanted), "");
+    const std::string page = std::string("on the floppy\r\n\x1A\xFF", 17);
+    write("c/FLOPPY.TXT", page);
+    int status = 1;
+    command("COPY C:\\FLOPPY.TXT D:\\", &status);
+    ASSERT_EQ(status, 0) << out;
+    std::string shown = command("PRINT D:\\FLOPPY.TXT", &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(shown.find("D:\\FLOPPY.TXT has been queued for printing"), std::string::npos) << shown;
+    EXPECT_EQ(testing_support::readFile(printed), page);
 }
 
 TEST_F(dosPrint, a_missing_file_or_spooler_is_reported) {
@@ -309,4 +367,5 @@ TEST_F(dosPrint, a_missing_file_or_spooler_is_reported) {
         EXPECT_NE(status, 0);
     }
     EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(fs::exists(printed));
 }

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;

@@ -137,7 +137,7 @@ TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
     EXPECT_TRUE(shown(screen, "Invalid drive specification"));
     EXPECT_TRUE(shown(screen, "A:\\>dir > d:\\list.txt"));
     EXPECT_TRUE(shown(screen, "Access denied"));
-    EXPECT_EQ(readFile(run.dir / "c/TYPED.TXT"), "hello there\r\n");
+    EXPECT_EQ(readFile(run.dir / "c/TYPED.TXT"), "hello there\r\n\x1A");
     EXPECT_FALSE(fs::exists(readOnly / "LIST.TXT"));
     EXPECT_FALSE(anyDeviceNamedFile(disk));
     EXPECT_FALSE(anyDeviceNamedFile(run.dir / "c"));
@@ -155,4 +155,83 @@ TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
     EXPECT_TRUE(std::all_of(cleared.begin() + 1, cleared.end(),
                             [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; }));
     fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+namespace {
+
+// A drive C for the typed-ahead session: a 3,000-line text and a folder of 400 files.
+std::filesystem::path longWorkDrive(const std::string& suffix) {
+    namespace fs = std::filesystem;
+    const fs::path c = testing_support::freshDir(suffix);
+    {
+        std::ofstream big(c / "BIG.TXT", std::ios::binary);
+        for (int i = 1; i <= 3000; ++i) big << "line " << i << " of the long text\r\n";
+    }
+    fs::create_directories(c / "MANY");
+    fs::create_directories(c / "OUT");
+    for (int i = 0; i < 400; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.DAT", i);
+        std::ofstream(c / "MANY" / name, std::ios::binary) << std::string(1000 + i, static_cast<char>('a' + i % 26));
+    }
+    return c;
+}
+
+}  // namespace
+
+// Enter and Ctrl-C on one key line reach the BIOS buffer together, as a quick typist's do on a
+// PC: the command Enter starts finds the Ctrl-C waiting and stops with "^C" before its end.
+TEST(dosShellSession, ctrl_c_typed_ahead_stops_a_long_type_dir_and_copy) {
+    namespace fs = std::filesystem;
+    const std::string script =
+        "key alt+d\n"
+        "type type c:\\big.txt\n" "key enter ctrl+c\n"
+        "dump type.txt\n"
+        "type cls\n" "key enter\n"
+        "type dir c:\\many\n" "key enter ctrl+c\n"
+        "dump dir.txt\n"
+        "type cls\n" "key enter\n"
+        "type copy c:\\many\\*.* c:\\out\n" "key enter ctrl+c\n"
+        "dump copy.txt\n"
+        "type exit\n" "key enter\n"
+        "key esc\n";
+    std::vector<std::string> firstDumps;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path c = longWorkDrive("-c" + std::to_string(round));
+        testing_support::RunOptions options;
+        options.args = {"--drive", "C=" + c.string()};
+        const auto run = runProgram(script, options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> dumps;
+        for (const char* name : {"type.txt", "dir.txt", "copy.txt"}) dumps.push_back(readFile(run.dir / name));
+
+        auto screen = [&](const char* name) { return loadTextDump(run.dir / name); };
+        auto shown = [](const std::vector<std::string>& lines, const std::string& text) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        const auto typed = screen("type.txt"), listed = screen("dir.txt"), copied = screen("copy.txt");
+        EXPECT_TRUE(shown(typed, "^C"));
+        EXPECT_FALSE(shown(typed, "line 3000 of the long text"));
+        EXPECT_TRUE(shown(listed, "^C"));
+        EXPECT_FALSE(shown(listed, "bytes free"));
+        EXPECT_FALSE(shown(listed, "F399     DAT"));
+        EXPECT_TRUE(shown(copied, "^C"));
+        EXPECT_FALSE(shown(copied, "file(s) copied"));
+        // The prompt came back after each: the shell goes on.
+        EXPECT_TRUE(shown(copied, "C:\\>") || shown(copied, "A:\\>"));
+
+        // What was copied is whole, and nothing temporary is left.
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(c / "OUT")) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(name.front(), '.') << name;
+            EXPECT_EQ(readFile(e.path()), readFile(c / "MANY" / name)) << name;
+            ++files;
+        }
+        EXPECT_LT(files, 400u);
+        if (round == 0) firstDumps = dumps;
+        else EXPECT_EQ(dumps, firstDumps);
+    }
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/host_fs.h"
+#include "support/images.h"
 
 namespace fs = std::filesystem;
 
@@ -34,10 +35,10 @@ std::vector<Key> typed(const std::string& text) {
 // takes, the rest at the next wait), so the keys of a group are typed ahead of what the shell
 // does with them; leaves when the groups run out.
 struct Keyboard : pc::Host {
-    pc::Machine& machine;
+    platform::System& machine;
     std::vector<std::vector<Key>> groups;
     size_t next = 0, inGroup = 0;
-    Keyboard(pc::Machine& m, std::vector<std::vector<Key>> g) : machine(m), groups(std::move(g)) {}
+    Keyboard(platform::System& m, std::vector<std::vector<Key>> g) : machine(m), groups(std::move(g)) {}
     void idle() override {
         if (next == groups.size()) throw pc::HostQuitRequest{};
         const auto& group = groups[next];
@@ -192,11 +193,11 @@ TEST_F(dosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
     std::string shown = session({typed("copy con c:\\word\\notes.txt\r"), typed("first line\r"),
                                  {Key{'x', 0}, CTRL_Z, ENTER}});
     EXPECT_TRUE(has(shown, "first line\nx^Z\n        1 file(s) copied\n")) << shown;
-    EXPECT_EQ(read("c/WORD/NOTES.TXT"), "first line\r\nx");
+    EXPECT_EQ(read("c/WORD/NOTES.TXT"), "first line\r\nx\x1A");
 
     shown = session({typed("copy con c:\\f6.txt\r"), typed("a\r"), {F6, ENTER}});
     EXPECT_TRUE(has(shown, "a\n^Z\n        1 file(s) copied\n")) << shown;
-    EXPECT_EQ(read("c/F6.TXT"), "a\r\n");
+    EXPECT_EQ(read("c/F6.TXT"), "a\r\n\x1A");
 
     // Ctrl-C while typing: no file.
     shown = session({typed("copy con c:\\broken.txt\r"), typed("half"), {CTRL_C}});
@@ -458,5 +459,222 @@ TEST_F(dosShell, help_lists_every_command_and_slash_question_shows_its_usage) {
     EXPECT_EQ(command("help dir"), dirUsage);
     EXPECT_TRUE(has(command("ren /?"), "REN [drive:][path]filename newname"));
     EXPECT_TRUE(has(command("more /?"), "command | MORE"));
-    EXPECT_EQ(command("echo /?"), "/?\n");
+    EXPECT_TRUE(has(command("echo /?"), "ECHO [ON | OFF]"));
+}
+
+TEST_F(dosShell, echo_off_hides_the_prompt_and_echo_on_shows_it_again) {
+    std::string shown = session({"echo\r", "echo off\r", "echo\r", "ver\r", "@echo on\r", "echo\r"});
+    // The prompt stands before the lines typed while ECHO is on, and before none typed after OFF.
+    EXPECT_TRUE(has(shown, "A:\\>echo\nECHO is on\n\nA:\\>echo off\necho\nECHO is off\nver\n")) << shown;
+    EXPECT_TRUE(has(shown, "version 1.10\n@echo on\n\nA:\\>echo\nECHO is on\n")) << shown;
+    // ECHO's other texts are shown as typed; @ before a command runs it.
+    struct Case {
+        std::string line, printed;
+    } cases[] = {
+        {"echo off now", "off now\n"}, {"echo.", "\n"}, {"echo  on", ""}, {"@echo hello", "hello\n"},
+        {"@", ""},                     {"ECHO OFF", ""}, {"echo", "ECHO is off\n"}, {"echo ON", ""},
+        {"echo", "ECHO is on\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(command(c.line), c.printed) << c.line;
+}
+
+TEST_F(dosShell, path_and_prompt_live_in_the_environment_set_shows) {
+    struct Case {
+        std::string line, printed;
+    } cases[] = {
+        {"path", "No Path\n"},
+        {"path c:\\dos;a:\\wp", ""},
+        {"path", "PATH=C:\\DOS;A:\\WP\n"},
+        {"set", "COMSPEC=C:\\COMMAND.COM\nPATH=C:\\DOS;A:\\WP\n"},
+        {"path=a:\\", ""},
+        {"path", "PATH=A:\\\n"},
+        {"path ;", ""},
+        {"path", "No Path\n"},
+        {"prompt $n$g", ""},
+        {"set", "COMSPEC=C:\\COMMAND.COM\nPROMPT=$n$g\n"},
+        {"prompt", ""},
+        {"set", "COMSPEC=C:\\COMMAND.COM\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(command(c.line), c.printed) << c.line;
+}
+
+TEST_F(dosShell, prompt_codes_make_the_prompt_as_dos_does) {
+    struct Case {
+        std::string form, shown;  // PROMPT's text; what stands before the typed EXIT
+    } cases[] = {
+        {"$p$g", "A:\\WP>"},         {"$n$g", "A>"},           {"$P$G", "A:\\WP>"},
+        {"$q$$$b$l$g", "=$|<>"},     {"abc$h$hd", "ad"},       {"$p$_$g", "A:\\WP\n>"},
+        {"[$e[1m]", "[\u2190[1m]"},  {"x$y$g", "x>"},          {"$v$g", "version 1.10>"},
+        {"$", "$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string shown = session({"cd wp\r", "prompt " + c.form + "\r"});
+        EXPECT_TRUE(has(shown, c.shown + "exit\n")) << shown;
+    }
+    // The date and time codes show the machine's clock as DATE and TIME do.
+    std::string shown = session({"prompt [$d][$t]$g\r"});
+    size_t at = shown.rfind("exit\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string prompt = shown.substr(shown.rfind('\n', at - 1) + 1, at - shown.rfind('\n', at - 1) - 1);
+    ASSERT_EQ(prompt.size(), std::string("[Fri 12-25-1992][13:45:02.17]>").size()) << prompt;
+    EXPECT_EQ(prompt.substr(4, 1) + prompt.substr(7, 1) + prompt.substr(10, 1), " --") << prompt;
+    EXPECT_EQ(prompt.substr(19, 1) + prompt.substr(22, 1) + prompt.substr(25, 1), "::.") << prompt;
+}
+
+TEST_F(dosShell, a_program_on_the_path_is_named_but_never_run) {
+    write("a/UTIL/SETUP.EXE", "MZ not to be run");
+    write("c/TOOLS/FIX.BAT", "@echo never");
+    struct Case {
+        std::string line, printed;
+    } cases[] = {
+        {"setup", "Bad command or file name\n"},
+        {"util\\setup", "DOS programs cannot run on this system - A:\\UTIL\\SETUP.EXE\n"},
+        {"path c:\\tools;a:\\util", ""},
+        {"setup", "DOS programs cannot run on this system - A:\\UTIL\\SETUP.EXE\n"},
+        {"SETUP.EXE /x", "DOS programs cannot run on this system - A:\\UTIL\\SETUP.EXE\n"},
+        {"fix", "DOS programs cannot run on this system - C:\\TOOLS\\FIX.BAT\n"},
+        {"setup.com", "Bad command or file name\n"},
+        {"nosuch", "Bad command or file name\n"},
+        {"path ;", ""},
+        {"fix", "Bad command or file name\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(command(c.line), c.printed) << c.line;
+}
+
+TEST_F(dosShell, del_star_dot_star_reads_its_answer_as_a_line) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string shown;
+        bool deleted;
+    } cases[] = {
+        {{"del c:\\word\\*.*\r", "y\r"}, "Are you sure (Y/N)?y\n\nA:\\>exit", true},
+        {{"del c:\\word\\*.*\r", "n\r"}, "Are you sure (Y/N)?n\n\nA:\\>exit", false},
+        {{"del c:\\word\r", "\r", "maybe\r", "Yes\r"},
+         "Are you sure (Y/N)?\nAre you sure (Y/N)?maybe\nAre you sure (Y/N)?Yes\n\nA:\\>exit", true},
+        {{"del c:\\word\\*.*\r", "\x03"}, "Are you sure (Y/N)?^C\n\nA:\\>exit", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        write("c/WORD/ONE.DOC", "1");
+        write("c/WORD/TWO.DOC", "2");
+        std::string shown = session(c.lines);
+        EXPECT_TRUE(has(shown, "All files in directory will be deleted!\n" + c.shown)) << shown;
+        EXPECT_EQ(exists("c/WORD/ONE.DOC"), !c.deleted);
+        EXPECT_EQ(exists("c/WORD/TWO.DOC"), !c.deleted);
+    }
+    // From a file: the first line answers.
+    write("c/ANSWER.TXT", "y\r\n");
+    write("c/WORD/ONE.DOC", "1");
+    EXPECT_TRUE(has(session({"del c:\\word\\*.* < c:\\answer.txt\r"}),
+                    "All files in directory will be deleted!\nAre you sure (Y/N)?y\n\nA:\\>exit"));
+    EXPECT_FALSE(exists("c/WORD/ONE.DOC"));
+}
+
+TEST_F(dosShell, a_printer_that_is_not_ready_offers_abort_retry_ignore_fail) {
+    ::setenv("PATH", (root / "nothing").c_str(), 1);  // no lp: no printer answers
+    write("a/ZTEXT.TXT", "text\r\n");
+    struct Case {
+        std::vector<std::vector<Key>> keys;
+        std::string shown;
+    } cases[] = {
+        // Ignore drops the data and the command goes on.
+        {{typed("echo hi > prn\r"), typed("i")}, "A:\\>echo hi > prn\nNot ready error writing device PRN\n"
+                                                 "Abort, Retry, Ignore, Fail?I\n\nA:\\>"},
+        {{typed("copy ztext.txt lpt1\r"), typed("i")},
+         "Not ready error writing device LPT1\nAbort, Retry, Ignore, Fail?I\n        1 file(s) copied\n"},
+        {{typed("copy ztext.txt prn\r"), typed("r"), typed("f")},
+         "Not ready error writing device PRN\nAbort, Retry, Ignore, Fail?R\nNot ready error writing device PRN\n"
+         "Abort, Retry, Ignore, Fail?F\n        0 file(s) copied\n"},
+        {{typed("copy ztext.txt prn\r"), typed("xa")},
+         "Not ready error writing device PRN\nAbort, Retry, Ignore, Fail?A\n\nA:\\>"},
+        // A serial port has no Ignore: the I is not taken.
+        {{typed("copy ztext.txt aux\r"), typed("if")},
+         "Write fault error writing device AUX\nAbort, Retry, Fail?F\n        0 file(s) copied\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = session(c.keys);
+        EXPECT_TRUE(has(shown, c.shown)) << shown;
+    }
+}
+
+TEST_F(dosShell, every_command_answers_slash_question_with_its_usage) {
+    for (const char* name : {"CD", "CHDIR", "CLS", "COPY", "DATE", "DEL", "ERASE", "DIR", "ECHO", "EXIT", "EXPAND",
+                             "HELP", "MD", "MKDIR", "MORE", "PATH", "PROMPT", "PRINT", "RD", "RMDIR", "REM", "REN",
+                             "RENAME", "SET", "TIME", "TYPE", "VER", "VOL"}) {
+        SCOPED_TRACE(name);
+        int status = -1;
+        std::string usage = command(std::string(name) + " /?", &status);
+        EXPECT_EQ(status, 0);
+        // The usage names the command's own form, and the command did not run.
+        EXPECT_TRUE(has(usage, std::string("\n") + name) || has(usage, std::string(name) + " ") ||
+                    has(usage, std::string(name) + "\n"))
+            << usage;
+        EXPECT_FALSE(has(usage, "Bad command")) << usage;
+        EXPECT_FALSE(has(usage, "Volume in drive")) << usage;
+    }
+    EXPECT_EQ(command("echo off /?"), "off /?\n");
+    EXPECT_TRUE(has(command("cd wp"), ""));
+    EXPECT_EQ(command("exit /?").find("EXIT"), command("help exit").find("EXIT"));
+    EXPECT_EQ(currentDirectory(), "WP");
+}
+
+// The same answers on a disk image: Y deletes every file of the folder, N and Ctrl-C none.
+TEST_F(dosShell, del_star_dot_star_on_a_disk_image_reads_its_answer_as_a_line) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    ::setenv("PATH", savedPath.c_str(), 1);  // the image tools, not the stand-in spooler
+    const test_images::Image image = test_images::floppy(testing_support::freshDir("-img"));
+    dos::ImageName name;
+    ASSERT_TRUE(dos::parseImageName(image.driveArgument, name));
+    ASSERT_EQ(dos().mountImage('D', name), "");
+    ASSERT_EQ(command("md d:\\word"), "");
+    struct Case {
+        std::vector<std::vector<Key>> keys;
+        std::string shown;
+        bool deleted;
+    } cases[] = {
+        {{typed("del d:\\word\\*.*\r"), typed("n\r")}, "Are you sure (Y/N)?n\n\nA:\\>exit", false},
+        {{typed("del d:\\word\\*.*\r"), {CTRL_C}}, "Are you sure (Y/N)?^C\n\nA:\\>exit", false},
+        {{typed("del d:\\word\r"), typed("\r"), typed("y\r")}, "Are you sure (Y/N)?\nAre you sure (Y/N)?y\n\nA:\\>exit",
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(command("copy keep.txt d:\\word\\one.doc"), "        1 file(s) copied\n");
+        ASSERT_EQ(command("copy keep.txt d:\\word\\two.doc"), "        1 file(s) copied\n");
+        std::string shown = session(c.keys);
+        EXPECT_TRUE(has(shown, "All files in directory will be deleted!\n" + c.shown)) << shown;
+        EXPECT_EQ(test_images::mdirNames(image, "WORD").empty(), c.deleted) << shown;
+    }
+    EXPECT_EQ(test_images::fsckProblems(image), "");
+}
+
+// PATH searches an image drive too, and what it finds there is named, not run.
+TEST_F(dosShell, a_program_on_an_image_drive_on_the_path_is_named_but_never_run) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    ::setenv("PATH", savedPath.c_str(), 1);  // the image tools, not the stand-in spooler
+    const test_images::Image image = test_images::floppy(testing_support::freshDir("-img"));
+    dos::ImageName name;
+    ASSERT_TRUE(dos::parseImageName(image.driveArgument, name));
+    ASSERT_EQ(dos().mountImage('D', name), "");
+    ASSERT_EQ(command("md d:\\tools"), "");
+    ASSERT_EQ(command("copy keep.txt d:\\tools\\fix.com"), "        1 file(s) copied\n");
+    EXPECT_EQ(command("fix"), "Bad command or file name\n");
+    EXPECT_EQ(command("path d:\\tools"), "");
+    EXPECT_EQ(command("fix"), "DOS programs cannot run on this system - D:\\TOOLS\\FIX.COM\n");
+    EXPECT_EQ(command("fix.exe"), "Bad command or file name\n");
+}
+
+// Devices in a join: the files joined onto a printer, the typed lines joined with a file.
+TEST_F(dosShell, a_join_reaches_devices_and_takes_typed_lines) {
+    std::string shown = session({"copy keep.txt+keep.txt prn\r"});
+    EXPECT_TRUE(has(shown, "KEEP.TXT\nKEEP.TXT\n        1 file(s) copied\n")) << shown;
+    EXPECT_EQ(read("printed"), "keep me\r\nkeep me\r\n");
+    shown = session({typed("copy con+keep.txt c:\\both.txt\r"), typed("hi\r"), {CTRL_Z, ENTER}});
+    EXPECT_TRUE(has(shown, "CON\nhi\n^Z\nKEEP.TXT\n        1 file(s) copied\n")) << shown;
+    EXPECT_EQ(read("c/BOTH.TXT"), "hi\r\nkeep me\r\n\x1A");
+    // Ctrl-C while typed lines are taken leaves no file.
+    shown = session({typed("copy keep.txt+con c:\\none.txt\r"), typed("lost\r"), {CTRL_C}});
+    EXPECT_TRUE(has(shown, "KEEP.TXT\nCON\nlost\n^C\n")) << shown;
+    EXPECT_FALSE(exists("c/NONE.TXT"));
+    for (const auto& e : fs::directory_iterator(root / "c")) EXPECT_NE(e.path().filename().string()[0], '.');
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/run.h"
-#include "viewer_screen.h"
+#include "support/viewer_screen.h"
 
 using namespace testing_support;
 using namespace viewer_screen;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/expand.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/firmware/firmware.h"
 #include "platform/host/front_end.h"
 #include "platform/pc/frame.h"
 #include "platform/pc/vga.h"
@@ -255,8 +256,8 @@ TEST_F(frontEnd, numlock_is_the_keyboard_bios_flag) {
     } cases[] = {{0x20, 0x00}, {0x00, 0x20}, {0x63, 0x43}, {0xDF, 0xFF}};
     for (const Case& c : cases) {
         machine.poke(0x417, c.before);
-        EXPECT_EQ(machine.keyboard().numLock(), (c.before & 0x20) != 0) << int(c.before);
-        machine.keyboard().toggleNumLock();
+        EXPECT_EQ(pc::firmwareOf(machine).keyboard().numLock(), (c.before & 0x20) != 0) << int(c.before);
+        pc::firmwareOf(machine).keyboard().toggleNumLock();
         EXPECT_EQ(machine.peek(0x417), c.after) << int(c.before);
     }
 }

@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/host_fs.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,15 @@ std::string szdd(const std::string& data, char missing) {
 
 }  // namespace
 
-class hostFs : public DosMachine {};
+class hostFs : public DosMachine {
+protected:
+    // One command line as the program runs it, then the program waits: its files land then.
+    int runLine(const std::string& line) {
+        int status = dos().runCommandLine(line);
+        dos().settle();
+        return status;
+    }
+};
 
 TEST_F(hostFs, commands_stay_inside_the_drive_while_a_folder_is_swapped_for_a_link) {
     write("a/X.TXT", "copied in");
@@ -101,7 +109,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
     // How long one whole copy takes, so that the kills fall anywhere inside one.
     write("c/TARGET.BIN", old);
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
+    ASSERT_EQ(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(read("c/TARGET.BIN"), big);
 
@@ -111,7 +119,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
         write("c/TARGET.BIN", old);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) _exit(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"));
+        if (child == 0) _exit(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"));
         std::this_thread::sleep_for(std::chrono::microseconds(moment(generator)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -123,7 +131,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
         }
     }
     // Whatever an interrupted copy may still have left under a working name goes at the next one.
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
+    ASSERT_EQ(runLine("COPY A:\\BIG.BIN C:\\TARGET.BIN"), 0);
     auto after = snapshot(root / "c");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after.begin()->first, "TARGET.BIN");
@@ -165,7 +173,7 @@ TEST_F(hostFs, temporaries_left_by_a_crash_go_when_their_folder_is_next_written)
     }
     for (const auto& c : cases) EXPECT_TRUE(exists(std::string("c/OTHER/") + c.name)) << c.name;
     ::close(busy);
-    EXPECT_EQ(dos().runCommandLine("COPY A:\\X.TXT C:\\"), 0);
+    EXPECT_EQ(runLine("COPY A:\\X.TXT C:\\"), 0);
     EXPECT_FALSE(exists("c/.copy-InUse1"));
 }
 
@@ -204,7 +212,7 @@ TEST_F(hostFs, links_inside_the_drive_still_lead_where_they_point) {
     EXPECT_EQ(command("TYPE A:\\IN\\TOOL.EXE"), "tool");
 }
 
-TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_files_and_nothing_else) {
+TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_the_old_set_or_the_new_and_nothing_else) {
     // More files than one batch holds, half of them replacing older ones.
     constexpr int FILES = 600;
     auto name = [](int i) { return "F" + std::to_string(1000 + i) + ".DAT"; };
@@ -212,7 +220,7 @@ TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_
     for (int i = 0; i < FILES; ++i) write("a/" + name(i), bytes(i));
     const std::string old = "old";
     auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(dos().runCommandLine("COPY A:\\*.* C:\\"), 0);
+    ASSERT_EQ(runLine("COPY A:\\*.* C:\\"), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     auto copied = snapshot(root / "c");
     ASSERT_EQ(copied.size(), static_cast<size_t>(FILES));
@@ -229,12 +237,23 @@ TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_
         for (int i = 0; i < FILES; i += 2) write("c/" + name(i), old);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) _exit(dos().runCommandLine("COPY A:\\*.* C:\\"));
+        if (child == 0) _exit(runLine("COPY A:\\*.* C:\\"));
         std::this_thread::sleep_for(std::chrono::microseconds(moment(generator)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // The next start opens the drive, which finishes or takes back a set cut short.
+        std::string error;
+        ASSERT_TRUE(dos::openFolderDrive(root / "c", false, error)) << error;
         auto left = snapshot(root / "c");
+        bool allOld = true, allNew = true;
+        for (int i = 0; i < FILES; ++i) {
+            auto it = left.find(name(i));
+            std::string now = it == left.end() ? std::string("<none>") : it->second;
+            allOld = allOld && now == (i % 2 == 0 ? old : std::string("<none>"));
+            allNew = allNew && now == bytes(i);
+        }
+        EXPECT_TRUE(allOld || allNew) << "a mixed set";
         for (int i = 0; i < FILES; ++i) {
             auto it = left.find(name(i));
             if (i % 2 == 0) {
@@ -245,6 +264,53 @@ TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_old_or_complete_
             left.erase(it);
         }
         EXPECT_TRUE(left.empty()) << left.begin()->first << " left behind";
+    }
+}
+
+// A run killed while a set of files took their names leaves a journal at the drive's root; the
+// drive's next opening finishes the set when the journal was confirmed, takes it back when it
+// was not, and follows no record out of the drive.
+TEST(folderDrive, opening_finishes_a_confirmed_set_and_takes_back_an_unconfirmed_one) {
+    auto record = [](const std::string& folder, const std::string& hidden, const std::string& name) {
+        return folder + '\0' + hidden + '\0' + name + '\0';
+    };
+    struct Case {
+        const char* journal;
+        bool finished;  // the new set, else the old one
+    } cases[] = {{".copy-set", true}, {".copy-set-new", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journal);
+        fs::path folder = testing_support::freshDir("");
+        fs::path outside = testing_support::freshDir("-outside");
+        std::ofstream(outside / ".copy-DDDDDD") << "outside";
+        fs::create_directory_symlink(outside, folder / "LINK");
+        fs::create_directories(folder / "SUB");
+        std::ofstream(folder / "SUB/.copy-AAAAAA") << "new one";
+        std::ofstream(folder / "SUB/.copy-BBBBBB") << "new old";
+        std::ofstream(folder / "SUB/OLD.TXT") << "old";
+        std::ofstream(folder / "SUB/DONE.TXT") << "renamed before the end";
+        std::ofstream(folder / ".copy-EEEEEE") << "at the root";
+        std::ofstream(folder / c.journal, std::ios::binary)
+            << record("SUB", ".copy-AAAAAA", "NEW.TXT") << record("SUB", ".copy-BBBBBB", "OLD.TXT")
+            << record("SUB", ".copy-CCCCCC", "DONE.TXT") << record("", ".copy-EEEEEE", "ROOT.TXT")
+            // Records that would lead out of the drive or make what a set never makes.
+            << record("LINK", ".copy-DDDDDD", "ESCAPED") << record("..", ".copy-DDDDDD", "ESCAPED")
+            << record("SUB", "plain.txt", "X") << record("SUB", ".copy-AAAAAA", "../UP") << record("SUB", ".copy-BBBBBB", "NUL");
+        std::string error;
+        ASSERT_TRUE(dos::openFolderDrive(folder, false, error)) << error;
+        std::map<std::string, std::string> expected = {
+            {"LINK", "-> " + outside.string()}, {"SUB", "<dir>"}, {"SUB/DONE.TXT", "renamed before the end"}};
+        if (c.finished) {
+            expected["SUB/NEW.TXT"] = "new one";
+            expected["SUB/OLD.TXT"] = "new old";
+            expected["ROOT.TXT"] = "at the root";
+        } else {
+            expected["SUB/OLD.TXT"] = "old";
+        }
+        auto left = snapshot(folder);
+        left.erase("LINK/.copy-DDDDDD");  // seen through the link by the walk
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{".copy-DDDDDD", "outside"}}));
     }
 }
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "dos_fixture.h"
-#include "install_fixture.h"
+#include "support/dos_fixture.h"
+#include "support/install_fixture.h"
 #include "platform/dos/image_fs.h"
 #include "support/images.h"
 
@@ -269,11 +269,14 @@ TEST_F(imageDrive, read_only_images_refuse_every_write) {
         out.clear();
         EXPECT_NE(dos().runCommandLine(line), 0) << out;
     }
+    dos().settle();  // the failed lines are done with
     EXPECT_EQ(checksum(image.file), before);
     // Reading works, EXPAND onto a writable drive too.
     EXPECT_EQ(dos().runCommandLine("copy b:\\readme c:\\"), 0);
+    dos().settle();
     EXPECT_EQ(read("c/README"), "root readme\r\n");
     EXPECT_EQ(dos().runCommandLine("expand b:\\notes._ c:\\"), 0) << out;
+    dos().settle();
     EXPECT_EQ(read("c/NOTES.X"), "ok");
 }
 

@@ -2,7 +2,7 @@
 // that the copy variants share, run from the main screen.
 #include <gtest/gtest.h>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 namespace {
 

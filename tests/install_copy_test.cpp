@@ -2,7 +2,7 @@
 // target folder, what the command interpreter is handed, and what the work area shows.
 #include <gtest/gtest.h>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 namespace {
 
@@ -300,18 +300,55 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
 }
 
 TEST(copyProcedures, lotus_30_checks_only_its_vbd_driver) {
-    // With the .ddf and .dld gone the check still passes and the .vbd is copied; the copy of
-    // the missing kinds then fails and is reported instead of success.
+    // With the .ddf and .dld gone the check still passes and the .vbd copy runs; the copy of
+    // the missing kinds then fails, so the procedure's files land not at all, and the error box
+    // says so instead of success.
     TargetDrive target = targetDrive(driverDisk({"LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"}));
     const RunResult r =
         runProgram(LOTUS_30.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n", target.options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"LOTUS30/VGAS31CC.VBD"}));
+    EXPECT_TRUE(filesIn(target.root / "T").empty());
     EXPECT_EQ(commandLines(r), (std::vector<std::string>{"copy lotus30\\*.vbd C:\\T", "copy lotus30\\*.ddf C:\\T"}))
         << "the commands after the failed one are not run";
     const Dump box = loadDump(r.dir / "box.pgm");
-    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+    EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+    EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
     EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
+}
+
+TEST(copyProcedures, a_later_command_that_fails_leaves_every_target_as_it_was) {
+    // The target folder holds older copies of some of the procedure's files; a command after
+    // the first fails. None of the procedure's files lands: the older ones stay byte for byte,
+    // the missing ones stay missing, and the error box agrees with that.
+    struct Case {
+        Procedure procedure;
+        std::vector<std::string> withoutOnDisk;  // makes its command find nothing
+        std::vector<std::string> oldTargets;     // in the target folder before
+        const char* inTheWay;                    // a folder where a target goes, or nullptr
+        size_t commandsRun;
+    } cases[] = {
+        {LOTUS_30, {"LOTUS30/VGAS.DLD"}, {"VGAS31CC.VBD", "INSTALL.DDF"}, nullptr, 3},
+        {WORDSTAR, {}, {"MAKE.BAT", "43"}, "SETMODE.EXE", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.procedure.name);
+        TargetDrive target = targetDrive(driverDisk(c.withoutOnDisk));
+        for (const auto& name : c.oldTargets)
+            std::ofstream(target.root / "T" / name, std::ios::binary) << "the user's older " << name;
+        if (c.inTheWay) fs::create_directories(target.root / "T" / c.inTheWay);
+        const auto before = filesIn(target.root / "T");
+        const RunResult r =
+            runProgram(c.procedure.keys + TYPE_TARGET + "dump box.pgm\nkey esc\nkey esc\n", target.options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(commandLines(r).size(), c.commandsRun);
+        EXPECT_EQ(filesIn(target.root / "T"), before);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(target.root)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"T"}) << "no journal or hidden file is left";
+        EXPECT_EQ(textAtBeside(loadDump(r.dir / "box.pgm"), 226, 92, COPY_ERROR1, BLACK, 14, WHITE, 240, 92,
+                               COPY_ERROR2),
+                  "");
+    }
 }
 
 TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
@@ -331,9 +368,12 @@ TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
         EXPECT_TRUE(filesIn(target.root / "T").empty());
         EXPECT_EQ(beepCount(r), 1);
         const Dump box = loadDump(r.dir / "box.pgm");
-        // The two lines stand 10 rows apart, at the places of the path error box.
-        EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
-        EXPECT_EQ(textAtBeside(box, 248, 92, COPY_ERROR2, BLACK, 14, WHITE, 238, 92, COPY_ERROR1), "");
+        // The two lines at the rows of the other two-line boxes, 14 apart: each line's cells,
+        // rows 226-239 and 240-253, hold its own glyphs on white and nothing of the other's,
+        // and the third row's place under them stays white.
+        EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+        EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
+        EXPECT_TRUE(box.filled(92, 254, 92 + 8 * 58 - 1, 267, WHITE)) << "nothing below the second line";
         EXPECT_TRUE(box.filled(16, 64, 617, 219, WORK)) << "plain work area behind the box";
         EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
     }
@@ -354,7 +394,8 @@ TEST(copyProcedures, a_host_file_shown_under_the_same_alias_is_not_replaced) {
     EXPECT_EQ(filesIn(target.root / "T").size(), 1u) << "nothing else written";
     EXPECT_EQ(beepCount(r), 1);
     const Dump box = loadDump(r.dir / "box.pgm");
-    EXPECT_EQ(textAtBeside(box, 238, 92, COPY_ERROR1, BLACK, 14, WHITE, 248, 92, COPY_ERROR2), "");
+    EXPECT_EQ(textAt(box, 226, 92, COPY_ERROR1, BLACK, 14, WHITE), "");
+    EXPECT_EQ(textAt(box, 240, 92, COPY_ERROR2, BLACK, 14, WHITE), "");
     EXPECT_TRUE(loadDump(r.dir / "after.pgm").filled(16, 64, 617, 349, WORK)) << "no success lines";
 }
 

@@ -42,7 +42,7 @@ TEST_F(keyboardBios, keys_tapped_between_polls_all_arrive_in_order) {
 }
 
 TEST_F(keyboardBios, the_buffer_keeps_fifteen_keys) {
-    pc::Machine& machine = this->machine();
+    platform::System& machine = this->machine();
     for (int i = 0; i < 20; ++i) machine.pushKey(static_cast<uint8_t>('a' + i), 0x1E);
     EXPECT_EQ(machine.keysQueued(), 15u);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(machine.readKeyBios() & 0xFF, 'a' + i);

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <thread>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "platform/dos/names.h"
-#include "screens_support.h"
+#include "support/screens_support.h"
 
 namespace fs = std::filesystem;
 using namespace screens_test;
@@ -169,4 +174,45 @@ TEST_F(largeDirectories, copy_of_many_files_copies_each_once_into_the_names_ther
         ++count;
     }
     EXPECT_EQ(count, static_cast<size_t>(FILES));
+}
+
+TEST_F(largeDirectories, every_search_record_carries_its_files_own_size_date_and_read_only_flag) {
+    // Enough files that their details are read ahead while the search goes on, each with its
+    // own size, time and permission; one changed in place later (its folder's time unchanged).
+    constexpr int FILES = 5000;
+    fs::create_directories(root / "c" / "MANY");
+    auto timeOf = [](int i) { return static_cast<time_t>(946684800 + 86400 * (i % 3000) + 2 * (i % 7)); };
+    for (int i = 0; i < FILES; ++i) {
+        fs::path file = root / "c" / "MANY" / fileName(i);
+        std::ofstream(file, std::ios::binary) << std::string(static_cast<size_t>(i % 977), 'x');
+        if (i % 5 == 0) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        struct timespec times[2] = {{timeOf(i), 0}, {timeOf(i), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    auto check = [&](int changed, size_t changedSize) {
+        FindRecord record{};
+        int found = 0;
+        for (int r = dos().findFirst("C:\\MANY\\*.*", 0, &record); r == 0; r = dos().findNext(&record), ++found) {
+            const int i = std::atoi(record.name + 1);
+            SCOPED_TRACE(record.name);
+            ASSERT_EQ(record.name, fileName(i));
+            struct tm tm {};
+            const time_t t = timeOf(i);
+            ::localtime_r(&t, &tm);
+            EXPECT_EQ(record.size, i == changed ? changedSize : static_cast<uint32_t>(i % 977));
+            EXPECT_EQ(record.date, ((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+            EXPECT_EQ(record.time, (tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+            EXPECT_EQ((record.attribute & 0x01) != 0, i % 5 == 0);
+        }
+        EXPECT_EQ(found, FILES);
+    };
+    check(-1, 0);
+    check(-1, 0);  // the details kept with the listing, the same values
+    // Another program appends to a file; the folder's time stays, and a later search sees it.
+    const fs::path grown = root / "c" / "MANY" / fileName(7);
+    std::ofstream(grown, std::ios::app) << std::string(5000, 'y');
+    struct timespec times[2] = {{timeOf(7), 0}, {timeOf(7), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, grown.c_str(), times, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    check(7, 7 % 977 + 5000);
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/run.h"
-#include "ui_glyphs.h"
-#include "ui_machine.h"
+#include "support/ui_glyphs.h"
+#include "support/ui_machine.h"
 
 using testing_support::pixelDifferences;
 using testing_support::toneLines;

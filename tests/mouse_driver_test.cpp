@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/machine.h"
-#include "platform/pc/mouse.h"
+#include "platform/system.h"
+#include "platform/firmware/mouse.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(mouseDriver, reset_lets_a_held_back_release_go) {
 }
 
 TEST(mouseDriver, waiting_for_a_release_that_has_come_is_no_idle_point) {
-    pc::Machine machine{pc::MachineConfig{}};
+    platform::System machine{pc::MachineConfig{}};
     CountingHost host;
     machine.setHost(&host);
     auto release = [&] {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -96,7 +97,13 @@ TEST(install, puts_program_disk_manual_and_documents_in_place) {
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/torv2util.1.gz"));
     EXPECT_EQ(readFile(prefix / "share/doc/torv2util/FONT-LICENSE"),
               readFile(sourceDir() / "src/platform/pc/FONT-LICENSE"));
-    EXPECT_EQ(readFile(prefix / "share/doc/torv2util/README.md"), readFile(sourceDir() / "README.md"));
+    // The README compressed, as Debian installs documents larger than 4 KB.
+    const fs::path readme = prefix / "share/doc/torv2util/README.md.gz";
+    EXPECT_FALSE(fs::exists(prefix / "share/doc/torv2util/README.md"));
+    ASSERT_TRUE(fs::is_regular_file(readme));
+    const fs::path unpacked = stagedPrefix().parent_path() / "README.md";
+    ASSERT_EQ(std::system(("gzip -dc '" + readme.string() + "' > '" + unpacked.string() + "'").c_str()), 0);
+    EXPECT_EQ(readFile(unpacked), readFile(sourceDir() / "README.md"));
 }
 
 TEST(install, the_installed_program_runs_on_its_installed_disk) {

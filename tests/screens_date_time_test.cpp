@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "screens/screens.h"
-#include "screens_support.h"
-#include "ui_machine.h"
+#include "support/screens_support.h"
+#include "support/ui_machine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screens_support.h"
+#include "support/screens_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // columns lined up, and the same page when opened again.
 #include <gtest/gtest.h>
 
-#include "screens_support.h"
+#include "support/screens_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screens_support.h"
+#include "support/screens_support.h"
 
 namespace {
 

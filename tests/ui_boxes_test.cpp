@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "screens/lower_panel.h"
+#include "ui/lower_panel.h"
 #include "ui/boxes.h"
 #include "ui/session.h"
-#include "ui_machine.h"
+#include "support/ui_machine.h"
 
 namespace {
 

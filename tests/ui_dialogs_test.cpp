@@ -10,7 +10,7 @@
 #include "ui/beep.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
-#include "ui_machine.h"
+#include "support/ui_machine.h"
 
 namespace {
 

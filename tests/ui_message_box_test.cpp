@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/run.h"
-#include "ui_glyphs.h"
+#include "support/ui_glyphs.h"
 
 using testing_support::pixelDifferences;
 using testing_support::toneLines;

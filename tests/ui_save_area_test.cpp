@@ -5,7 +5,7 @@
 
 #include "ui/boxes.h"
 #include "ui/save_area.h"
-#include "ui_machine.h"
+#include "support/ui_machine.h"
 
 namespace {
 

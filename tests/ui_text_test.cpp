@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/text.h"
-#include "ui_machine.h"
+#include "support/ui_machine.h"
 
 namespace {
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
+#include "platform/services.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -106,6 +109,16 @@ void expectSame(const pc::Vga& vga, const ReferenceVga& ref, int step) {
         ASSERT_EQ(static_cast<uint8_t>(vga.latches() >> (8 * p)), ref.latches[p]) << "latch " << p << " step " << step;
 }
 
+// The same random bytes in the card's planes and the model's.
+void fillAlike(pc::Vga& vga, ReferenceVga& ref, std::mt19937& random) {
+    for (uint32_t a = 0; a < vga.planeSize(); ++a)
+        for (int p = 0; p < 4; ++p) {
+            const auto v = static_cast<uint8_t>(random());
+            vga.setPlaneByte(p, a, v);
+            ref.planes[a][p] = v;
+        }
+}
+
 TEST(vgaAccessPaths, every_register_state_gives_what_the_per_access_model_gives) {
     for (int memoryKb : {256, 512}) {
         pc::VgaConfig config;
@@ -115,12 +128,7 @@ TEST(vgaAccessPaths, every_register_state_gives_what_the_per_access_model_gives)
         ReferenceVga ref(vga.planeSize());
         std::mt19937 random(12345u + memoryKb);
         auto byte = [&] { return static_cast<uint8_t>(random()); };
-        for (uint32_t a = 0; a < vga.planeSize(); ++a)
-            for (int p = 0; p < 4; ++p) {
-                const uint8_t v = byte();
-                vga.setPlaneByte(p, a, v);
-                ref.planes[a][p] = v;
-            }
+        fillAlike(vga, ref, random);
         auto out = [&](uint16_t port, uint8_t v) {
             vga.writePort(port, v);
             ref.out(port, v);
@@ -154,6 +162,96 @@ TEST(vgaAccessPaths, every_register_state_gives_what_the_per_access_model_gives)
             if (step % 20000 == 0) expectSame(vga, ref, step);
         }
         expectSame(vga, ref, -1);
+    }
+}
+
+// The machine services answer the window and the index and data ports inline, from the
+// card's access state: the same sequences through them, on the current machine's card,
+// give what the per-access model gives. Word accesses (a word at FFFFh among them), the
+// word output of the index ports, video addressing switched off and on through the BIOS,
+// and a second machine made current between the steps all come by.
+TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gives) {
+    for (int memoryKb : {256, 512}) {
+        pc::MachineConfig config;
+        config.videoMemoryKb = memoryKb;
+        platform::System machine(config);
+        platform::System other{pc::MachineConfig{}};
+        pc::setCurrentMachine(&machine);
+        setVideoMode(GRAPHICS_MODE);
+        pc::Vga& vga = machine.vga();
+        ReferenceVga ref(vga.planeSize());
+        std::mt19937 random(777u + memoryKb);
+        auto byte = [&] { return static_cast<uint8_t>(random()); };
+        fillAlike(vga, ref, random);
+        bool addressing = true;
+        auto out = [&](uint16_t port, uint8_t v) {
+            outPortByte(port, v);
+            ref.out(port, v);
+        };
+        out(SEQ_INDEX, 0x06);
+        out(SEQ_DATA, 0x12);
+        for (int step = 0; step < 200000; ++step) {
+            const uint32_t pick = random() % 100;
+            const auto offset = static_cast<uint16_t>(pick & 1 ? random() % 512 : random() % 8 == 0 ? 0xFFFF : random());
+            if (pick < 15) {
+                ASSERT_EQ(peekByte(0xA000, offset), ref.read(offset)) << "byte read at step " << step;
+            } else if (pick < 25) {
+                const uint8_t low = ref.read(offset);
+                const uint8_t high = ref.read(static_cast<uint16_t>(offset + 1));
+                ASSERT_EQ(peekWord(0xA000, offset), low | high << 8) << "word read at step " << step;
+            } else if (pick < 40) {
+                const uint8_t v = byte();
+                pokeByte(0xA000, offset, v);
+                if (addressing) ref.write(offset, v);
+            } else if (pick < 55) {
+                const uint16_t v = static_cast<uint16_t>(random());
+                pokeWord(0xA000, offset, v);
+                if (addressing) {
+                    ref.write(offset, static_cast<uint8_t>(v));
+                    ref.write(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(v >> 8));
+                }
+            } else if (pick < 63) {
+                const uint8_t mask = pick & 1 ? static_cast<uint8_t>(1 << (random() % 4)) : byte();
+                if (pick & 2) {
+                    outPortWord(SEQ_INDEX, static_cast<uint16_t>(0x02 | mask << 8));
+                    ref.out(SEQ_INDEX, 0x02);
+                    ref.out(SEQ_DATA, mask);
+                } else {
+                    out(SEQ_INDEX, 0x02);
+                    out(SEQ_DATA, mask);
+                }
+            } else if (pick < 90) {
+                static constexpr uint8_t PLAIN[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x0F, 0xFF};
+                const auto index = static_cast<uint8_t>(random() % 9);
+                const uint8_t v = random() % 3 == 0 ? PLAIN[index] : byte();
+                if (pick & 1) {
+                    outPortWord(GC_INDEX, static_cast<uint16_t>(index | v << 8));
+                    ref.out(GC_INDEX, index);
+                    ref.out(GC_DATA, v);
+                } else {
+                    out(GC_INDEX, index);
+                    out(GC_DATA, v);
+                }
+            } else if (pick < 94) {
+                out(GC_INDEX, 0x09);
+                out(GC_DATA, static_cast<uint8_t>(random() % 40));
+            } else if (pick < 97) {
+                // Video BIOS 12h, BL = 32h: addressing off (AL = 1) and on again (AL = 0).
+                addressing = !addressing;
+                videoBiosCall(0x12, addressing ? 0x00 : 0x01, 0, 0x32, 0, 0, 0, 0);
+            } else {
+                // Another machine's card takes the fast paths for a moment; this one's
+                // registers must come back as they were.
+                pc::setCurrentMachine(&other);
+                outPortByte(GC_INDEX, 0x05);
+                outPortByte(GC_DATA, 0x03);
+                pokeByte(0xA000, 10, 0x55);
+                pc::setCurrentMachine(&machine);
+            }
+            if (step % 20000 == 0) expectSame(vga, ref, step);
+        }
+        expectSame(vga, ref, -1);
+        pc::setCurrentMachine(nullptr);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/pc/fonts.h"
-#include "platform/pc/video_bios.h"
+#include "platform/firmware/video_bios.h"
 
 namespace {
 

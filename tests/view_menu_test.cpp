@@ -2,7 +2,7 @@
 // its prompt, and PRINT FILE on the text screen.
 #include <gtest/gtest.h>
 
-#include "install_fixture.h"
+#include "support/install_fixture.h"
 
 namespace {
 

@@ -11,7 +11,8 @@ set -euo pipefail
 task="${1:-test}"
 run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools)
 package=(dpkg-dev file)
-test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps console-setup-linux
+test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils
+      console-setup-linux
       python3 lintian desktop-file-utils appstream dosfstools fdisk)
 case "$task" in
   run) packages=("${run[@]}") ;;

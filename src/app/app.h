@@ -1,21 +1,13 @@
-// Program start, start-up checks, exit, the main screen and the main loop.
+// The program's top: its start, the main loop and the exit. The start-up and the main screen
+// that it sets up come from the screen toolkit (ui/main_screen.h).
 #pragma once
 #include <cstdint>
 
-// "TORV2 DRIVERS UTILITY " (ends in one blank) and "v.1.10".
-extern const char ProgramTitle[];
-extern const char ProgramVersion[];
+#include "ui/main_screen.h"
 
-// Program start: BeepEnabled, startUp, drawMainScreen, setMouseLimits, main loop.
+// Program start: BeepEnabled, setUpMainScreen (startUp, drawMainScreen, setMouseLimits), main loop.
 [[noreturn]] void programMain();
-
-void startUp();
-void findCardRom();
-void checkDisplayAdapter();
-void setMouseLimits();
 [[noreturn]] void exitProgram();
 
-void drawMainScreen();
-void drawTitle();
 [[noreturn]] void mainLoop();
 void toggleBeep();

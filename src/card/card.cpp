@@ -2,9 +2,9 @@
 // hardware pointer that serves as the mouse pointer of the whole program.
 #include "card/card.h"
 
+#include "card/mouse.h"
+#include "card/ports.h"
 #include "platform/services.h"
-#include "ui/ports.h"
-#include "ui/screen.h"
 
 namespace {
 
@@ -100,8 +100,7 @@ void selectPointerPattern(uint8_t n) {
 
 void updatePointerPosition() {
     unlockExtensions();
-    InRegisters.x.ax = 0x0003;
-    interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
+    mouseCall(MOUSE_POSITION);
     writePointerPosition(static_cast<int16_t>(OutRegisters.x.cx), static_cast<int16_t>(OutRegisters.x.dx));
     lockExtensions();
 }

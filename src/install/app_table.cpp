@@ -11,7 +11,7 @@
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
-#include "ui/screen.h"
+#include "ui/layout.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
@@ -71,9 +71,6 @@ constexpr int16_t NOT_AVAILABLE_Y2 = 245;
 constexpr int16_t NOT_AVAILABLE_X = 104;
 
 // The "Unable to copy..." texts, four rows of at most four lines.
-constexpr int16_t UNABLE_X = 31;
-constexpr int16_t UNABLE_FIRST_Y = 72;
-constexpr int16_t UNABLE_LINE_STEP = 16;
 constexpr const char* UNABLE_WINDOWS[4] = {
     "Unable to copy...  The Windows setup program will prompt",
     "you for and copy the driver you want to install.  Please",
@@ -99,19 +96,11 @@ constexpr const char* UNABLE_OS2[4] = {
     nullptr,
 };
 
-// Picker geometry on the menu bar, at the places of the COPY and HELP buttons.
-constexpr int16_t BUTTON1_X = 113;
-constexpr int16_t BUTTON2_X = 194;
-constexpr int16_t BUTTON_Y = 41;
-constexpr int16_t BUTTON_W = 80;
-constexpr int16_t BUTTON_H = 20;
+// The pickers' two buttons stand at the places of the COPY and HELP buttons.
+constexpr ScreenButton PICKER_BUTTON1 = COPY_BUTTON;
+constexpr ScreenButton PICKER_BUTTON2 = HELP_BUTTON;
 constexpr int16_t CAPTION_Y = 45;
 constexpr int16_t CAPTION_HEIGHT = 16;
-
-bool inButton(const MouseState& mouse, int16_t left) {
-    return mouse.x >= static_cast<uint16_t>(left) && mouse.x <= static_cast<uint16_t>(left + BUTTON_W) &&
-           mouse.y >= static_cast<uint16_t>(BUTTON_Y) && mouse.y <= static_cast<uint16_t>(BUTTON_Y + BUTTON_H);
-}
 
 void drawCaption(const CaptionPart* parts) {
     for (int i = 0; i < 3 && parts[i].text != nullptr; ++i)
@@ -229,29 +218,26 @@ void showUnableToCopy(int16_t row) {
     }
     clearUpperWorkArea(COLOUR_PANEL_BLUE);
     for (int16_t i = 0; i < 4 && lines[i] != nullptr; ++i)
-        drawText(UNABLE_FIRST_Y + UNABLE_LINE_STEP * i, UNABLE_X, lines[i], COLOUR_WHITE, 1, 16);
+        drawText(WORK_TEXT_Y + WORK_LINE_STEP * i, WORK_TEXT_X, lines[i], COLOUR_WHITE, 1, 16);
 }
 
 void runChoicePicker(const ChoicePicker* picker) {
-    drawBevelBox(BUTTON1_X, BUTTON_Y, BUTTON_W, BUTTON_H);
-    drawBevelBox(BUTTON2_X, BUTTON_Y, BUTTON_W, BUTTON_H);
+    drawButtonBox(PICKER_BUTTON1);
+    drawButtonBox(PICKER_BUTTON2);
     setColor(COLOUR_RED);
     drawRectangle(GRAPH_BORDER, PICKER_FRAME_LEFT, PICKER_FRAME_TOP, PICKER_FRAME_RIGHT, PICKER_FRAME_BOTTOM);
     drawCaption(picker->button1);
     drawCaption(picker->button2);
     for (;;) {
         const MouseState mouse = pollStep(true);
+        if (closeBoxPressed(mouse)) return;
         if (mouse.buttons & MOUSE_LEFT_DOWN) {
-            if (inCloseBox(mouse.x, mouse.y)) {
-                repaintCloseBox();
-                return;
-            }
-            if (inButton(mouse, BUTTON1_X)) {
+            if (inButton(PICKER_BUTTON1, mouse.x, mouse.y)) {
                 waitButtonRelease();
                 picker->action1();
                 return;
             }
-            if (inButton(mouse, BUTTON2_X)) {
+            if (inButton(PICKER_BUTTON2, mouse.x, mouse.y)) {
                 waitButtonRelease();
                 picker->action2();
                 return;

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/layout.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
@@ -22,18 +23,12 @@ char CopyPathBuffer[66]{};
 
 namespace {
 
-// Work-area texts: x 31 from y 72 down, 16 pixels apart, 16-high font.
-constexpr int16_t TEXT_X = 31;
-constexpr int16_t FIRST_LINE_Y = 72;
-constexpr int16_t LINE_STEP = 16;
+// Work-area texts: from the pages' origin down, 16 pixels apart, 16-high font.
 constexpr int16_t TEXT_HEIGHT = 16;
 
-// The copy failure, in the one-line error layout with a second line under it.
+// The copy failure: two lines, at the rows of the other two-line boxes.
 constexpr char COPY_ERROR_LINE1[] = "ERROR: The driver files could not be copied.  Please check";
 constexpr char COPY_ERROR_LINE2[] = "       the target directory and disk space, and retry.";
-
-// The second line of checkSourceFile's missing-file box; its first is the viewer's.
-constexpr char NOT_FOUND_LINE2[] = "       to see that you have the correct disk inserted & retry.";
 
 // The saved directory: drive, colon, backslash and the up to 63 characters and NUL that
 // DOS function 47h gives.
@@ -107,33 +102,6 @@ const CopyProcedure WORD_PROCEDURE = {
 
 void drawPathPromptBox() { drawPromptField(); }
 
-void reshowPointer() {
-    if (MousePresent) setPointerVisible(1);
-    readMousePress();
-}
-
-int16_t checkSourceFile(const char* path, const char* compressedPath) {
-    int16_t handle = fileOpenText(path);
-    if (handle >= 0) {
-        fileClose(handle);
-        return 0;
-    }
-    if (compressedPath != nullptr && compressedPath[0] != '\0') {
-        handle = fileOpenText(compressedPath);
-        if (handle >= 0) {
-            fileClose(handle);
-            reshowPointer();
-            showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
-                            MESSAGE_X, path, MESSAGE_ROW1_Y, MESSAGE_X);
-            return 1;
-        }
-    }
-    reshowPointer();
-    showFileMessage(MissingFileLine1, NOT_FOUND_LINE2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X, path,
-                    MESSAGE_ROW1_Y, MESSAGE_X);
-    return 1;
-}
-
 int16_t runCopyCommands(const char* const* literals) {
     int16_t failed = 0;
     videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_OFF, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
@@ -146,12 +114,15 @@ int16_t runCopyCommands(const char* const* literals) {
             break;
         }
     }
+    // The procedure's files land together, or none of them when a command failed: the result
+    // shown is what the target directory holds.
+    if (finishCommandLines() != 0) failed = 1;
     videoBiosCall(VIDEO_ALTERNATE_SELECT, ADDRESSING_ON, 0, VIDEO_ADDRESSING, 0, 0, 0, 0);
     if (failed) {
         // A full disk, a write-protected target or a refused copy: say so instead of success.
         clearUpperWorkArea(COLOUR_PANEL_BLUE);
         reshowPointer();
-        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
+        showMessage(COPY_ERROR_LINE1, COPY_ERROR_LINE2, MESSAGE_ROW1_Y, MESSAGE_X, MESSAGE_ROW2_Y, MESSAGE_X);
     }
     return failed;
 }
@@ -166,7 +137,7 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     }
     clearUpperWorkArea(COLOUR_PANEL_BLUE);
     for (int16_t i = 0; procedure->lines[i].text != nullptr; ++i)
-        drawText(FIRST_LINE_Y + LINE_STEP * i, TEXT_X, procedure->lines[i].text, procedure->lines[i].colour, 1,
+        drawText(WORK_TEXT_Y + WORK_LINE_STEP * i, WORK_TEXT_X, procedure->lines[i].text, procedure->lines[i].colour, 1,
                  TEXT_HEIGHT);
 
     drawPathPromptBox();
@@ -198,8 +169,8 @@ void runCopyProcedure(const CopyProcedure* procedure) {
     }
     if (runCopyCommands(procedure->commands) == 0) {
         clearUpperWorkArea(COLOUR_PANEL_BLUE);
-        drawText(FIRST_LINE_Y, TEXT_X, procedure->success1, COLOUR_WHITE, 1, TEXT_HEIGHT);
-        drawText(FIRST_LINE_Y + LINE_STEP, TEXT_X, procedure->success2, COLOUR_WHITE, 1, TEXT_HEIGHT);
+        drawText(WORK_TEXT_Y, WORK_TEXT_X, procedure->success1, COLOUR_WHITE, 1, TEXT_HEIGHT);
+        drawText(WORK_TEXT_Y + WORK_LINE_STEP, WORK_TEXT_X, procedure->success2, COLOUR_WHITE, 1, TEXT_HEIGHT);
     }
     reshowPointer();
 }

@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+// checkSourceFile and reshowPointer, shared with the SETMODE launcher, are the screen
+// toolkit's (ui/dialogs.h).
+#include "ui/dialogs.h"
+
 extern char CopyPathBuffer[66];
 
 void drawPathPromptBox();
@@ -9,8 +13,6 @@ void drawPathPromptBox();
 // addressing off. Stops at the first command that fails and reports it in a message box.
 // 0 when every command succeeded.
 int16_t runCopyCommands(const char* const* literals);
-void reshowPointer();
-int16_t checkSourceFile(const char* path, const char* compressedPath);
 
 // One line of a copy procedure's explanation: text and colour (15 explanation, 14 warning).
 struct CopyTextLine {

@@ -9,7 +9,7 @@
 #include "ui/keys.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/screen.h"
+#include "ui/layout.h"
 #include "ui/text.h"
 
 // Item number (from 1) of the highlighted item. Written by runMenu and the
@@ -95,12 +95,11 @@ void runMenu(const MenuDefinition* menu) {
 
     for (;;) {
         const MouseState mouse = pollStep(true);
+        if (closeBoxPressed(mouse)) {
+            restorePullDownArea(bottom);
+            return;
+        }
         if (mouse.buttons & MOUSE_LEFT_DOWN) {
-            if (inCloseBox(mouse.x, mouse.y)) {
-                repaintCloseBox();
-                restorePullDownArea(bottom);
-                return;
-            }
             const int16_t x = static_cast<int16_t>(mouse.x);
             const int16_t y = static_cast<int16_t>(mouse.y);
             int16_t clicked = 0;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/app.h"
 #include "card/card.h"
 #include "menus/app_menu.h"
 #include "menus/menu_engine.h"
@@ -12,6 +11,7 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/main_screen.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
@@ -116,7 +116,5 @@ void printFile() {
     printStandardOutput(RETURN_LINE1);
     printStandardOutput(RETURN_LINE2);
     readKey();
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
+    setUpMainScreen();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/firmware/firmware.h"
 #include "platform/pc/machine.h"
 
 RegisterBlock InRegisters;
@@ -22,25 +23,37 @@ namespace {
 pc::Machine& machine() { return pc::currentMachine(); }
 // Every DOS service below goes to the machine's DOS, which answers the program's own
 // interrupt 21h calls too: one implementation of each function.
-dos::Dos& machineDos() { return machine().dos(); }
+dos::Dos& machineDos() { return dos::of(machine()); }
+pc::VideoBios& videoBios() { return pc::firmwareOf(machine()).videoBios(); }
 
 uint32_t linear(uint16_t segment, uint16_t offset) { return (static_cast<uint32_t>(segment) << 4) + offset; }
 
 }  // namespace
 
-uint8_t peekByte(uint16_t segment, uint16_t offset) { return machine().peek(linear(segment, offset)); }
+// ---------------------------------------------------- the card's access state
 
-void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) { machine().poke(linear(segment, offset), value); }
+namespace card_access {
+
+void bindCurrent() {
+    machine().vga().bindAccess();
+    BoundMachine = pc::detail::currentMachine;
+}
+
+uint8_t machinePeekByte(uint16_t segment, uint16_t offset) { return machine().peek(linear(segment, offset)); }
+
+void machinePokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    machine().poke(linear(segment, offset), value);
+}
 
 // A word at offset FFFFh has its high byte at offset 0000h of the same segment.
-uint16_t peekWord(uint16_t segment, uint16_t offset) {
+uint16_t machinePeekWord(uint16_t segment, uint16_t offset) {
     if (offset != 0xFFFF) return machine().peekWord(linear(segment, offset));
-    uint8_t low = peekByte(segment, offset);
-    uint8_t high = peekByte(segment, 0);
+    const uint8_t low = peekByte(segment, offset);
+    const uint8_t high = peekByte(segment, 0);
     return static_cast<uint16_t>(low | high << 8);
 }
 
-void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+void machinePokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     if (offset != 0xFFFF) {
         machine().pokeWord(linear(segment, offset), value);
         return;
@@ -49,11 +62,11 @@ void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     pokeByte(segment, 0, static_cast<uint8_t>(value >> 8));
 }
 
+void machineOutPortByte(uint16_t port, uint8_t value) { machine().out(port, value); }
+
+}  // namespace card_access
+
 uint8_t inPortByte(uint16_t port) { return machine().in(port); }
-
-void outPortByte(uint16_t port, uint8_t value) { machine().out(port, value); }
-
-void outPortWord(uint16_t port, uint16_t value) { machine().outWord(port, value); }
 
 // One thread and no interrupt handlers of the program's own: nothing to mask here.
 void disableInterrupts() {}
@@ -168,24 +181,24 @@ MouseState readMousePress() {
 // ---------------------------------------------------------------- graphics
 
 void setVideoMode(int16_t mode) { videoBiosCall(0x00, static_cast<uint8_t>(mode), 0, 0, 0, 0, 0, 0); }
-void setColor(int16_t colour) { machine().videoBios().setColor(colour); }
+void setColor(int16_t colour) { videoBios().setColor(colour); }
 void drawRectangle(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    machine().videoBios().rectangle(control, x1, y1, x2, y2);
+    videoBios().rectangle(control, x1, y1, x2, y2);
 }
-void moveTo(int16_t x, int16_t y) { machine().videoBios().moveTo(x, y); }
-void lineTo(int16_t x, int16_t y) { machine().videoBios().lineTo(x, y); }
-void setPixel(int16_t x, int16_t y) { machine().videoBios().setPixel(x, y); }
+void moveTo(int16_t x, int16_t y) { videoBios().moveTo(x, y); }
+void lineTo(int16_t x, int16_t y) { videoBios().lineTo(x, y); }
+void setPixel(int16_t x, int16_t y) { videoBios().setPixel(x, y); }
 void drawEllipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    machine().videoBios().ellipse(control, x1, y1, x2, y2);
+    videoBios().ellipse(control, x1, y1, x2, y2);
 }
-void floodFill(int16_t x, int16_t y, int16_t boundaryColour) { machine().videoBios().floodFill(x, y, boundaryColour); }
+void floodFill(int16_t x, int16_t y, int16_t boundaryColour) { videoBios().floodFill(x, y, boundaryColour); }
 
 void setTextPosition(int16_t row, int16_t column) {
     machine().noteTextPosition(row);
-    machine().videoBios().setTextPosition(row, column);
+    videoBios().setTextPosition(row, column);
 }
 
-void consoleWriteChar(uint8_t code) { machine().videoBios().consoleWrite(code); }
+void consoleWriteChar(uint8_t code) { videoBios().consoleWrite(code); }
 
 void printStandardOutput(const char* format, ...) {
     char buffer[1024];
@@ -230,6 +243,8 @@ void fileSeek(int16_t handle, int32_t position) { machineDos().seek(handle, posi
 void fileClose(int16_t handle) { machineDos().close(handle); }
 
 int16_t runCommandLine(const char* line) { return static_cast<int16_t>(machineDos().runCommandLine(line)); }
+
+int16_t finishCommandLines() { return machineDos().settle() ? 0 : 1; }
 
 int16_t spawnProgram(const char* path, const char* argumentZero) {
     return static_cast<int16_t>(machineDos().spawn(path, argumentZero));

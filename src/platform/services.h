@@ -1,9 +1,11 @@
 // The machine services: the only way the program reaches the machine.
 // Under DOS each of these is one interrupt or one port access; here they are
-// answered by the simulated PC in platform/pc.
+// answered by the simulated PC: its hardware (platform/pc), firmware and DOS.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/pc/card_access.h"
 
 // ---------------------------------------------------------------- registers
 
@@ -35,16 +37,192 @@ struct FullRegisterImage {
 
 // ------------------------------------------------------------ memory, ports
 
-uint8_t peekByte(uint16_t segment, uint16_t offset);
-void pokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+// The memory and port accesses that the drawing routines make by the thousand are defined
+// inline at the end of this file (see "the card's access state").
+inline uint8_t peekByte(uint16_t segment, uint16_t offset);
+inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 // 16-bit access, low byte at offset (two byte accesses in address order).
-uint16_t peekWord(uint16_t segment, uint16_t offset);
-void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+inline uint16_t peekWord(uint16_t segment, uint16_t offset);
+inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 uint8_t inPortByte(uint16_t port);
-void outPortByte(uint16_t port, uint8_t value);
+inline void outPortByte(uint16_t port, uint8_t value);
 // Low byte to port, high byte to port + 1, as one word access.
-void outPortWord(uint16_t port, uint16_t value);
+inline void outPortWord(uint16_t port, uint16_t value);
+
+// ---------------------------------------------------- the card's access state
+
+// The drawing routines' traffic is the A000h window and the card's sequencer and graphics
+// controller index and data ports: ten port writes and a read-write for every pixel of text,
+// four port writes and two word accesses for every word a save or restore copies. The
+// services above answer the common cases of those inline (defined at the end of this file)
+// from the card's access state (platform/pc/card_access.h); everything else goes to the machine.
+namespace card_access {
+
+constexpr uint16_t WINDOW_SEGMENT = 0xA000;
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE, GRAPHICS_DATA = 0x3CF;
+
+// Binds the current machine's card to Bound (card_access.h): called whenever the current
+// machine is another than BoundMachine.
+void bindCurrent();
+
+// Everything the inline paths leave to the machine: its memory map, its port table and the
+// card's complete register logic.
+uint8_t machinePeekByte(uint16_t segment, uint16_t offset);
+void machinePokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+uint16_t machinePeekWord(uint16_t segment, uint16_t offset);
+void machinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+void machineOutPortByte(uint16_t port, uint8_t value);
+
+}  // namespace card_access
+
+// The machine the services reach (platform/pc/machine.h); only its address is used here.
+namespace pc {
+class Machine;
+namespace detail {
+extern Machine* currentMachine;
+}
+}  // namespace pc
+
+namespace card_access {
+
+inline CardAccess& current() {
+    if (pc::detail::currentMachine != BoundMachine) [[unlikely]]
+        bindCurrent();
+    return Bound;
+}
+
+// The byte at a plane address of the window, through the latches (read mode 0).
+inline uint8_t readPlain(CardAccess& card, uint16_t offset) {
+    card.latches = card.planes[(offset + card.windowBase) & card.planeMask];
+    return static_cast<uint8_t>(card.latches >> card.readShift);
+}
+
+// A byte written in the plain state: unchanged into the planes the map mask enables.
+inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
+    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
+    card.dirtyBlocks[addr >> 6] = 1;
+    uint32_t& cell = card.planes[addr];
+    cell = (cell & ~card.planeSelect) | (value * 0x01010101u & card.planeSelect);
+}
+
+// A byte written in write mode 0 with no rotation and the replace function: set/reset gives
+// the planes it enables their colour, the bit mask takes the other bits from the latches
+// (plotPixel's one write a pixel), and the map mask picks the planes.
+inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
+    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
+    card.dirtyBlocks[addr >> 6] = 1;
+    uint32_t data = (value * 0x01010101u & ~card.enableSetResetBytes) | (card.setResetBytes & card.enableSetResetBytes);
+    data = (data & card.bitMaskBytes) | (card.latches & ~card.bitMaskBytes);
+    uint32_t& cell = card.planes[addr];
+    cell = (cell & ~card.planeSelect) | (data & card.planeSelect);
+}
+
+}  // namespace card_access
+
+// Reads load the latches, even one the program discards: plotPixel reads only to fill them.
+[[gnu::always_inline]] inline uint8_t peekByte(uint16_t segment, uint16_t offset) {
+    if (segment == card_access::WINDOW_SEGMENT) {
+        card_access::CardAccess& card = card_access::current();
+        if (card.readMode == 0) return card_access::readPlain(card, offset);
+    }
+    return card_access::machinePeekByte(segment, offset);
+}
+
+[[gnu::always_inline]] inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (segment == card_access::WINDOW_SEGMENT) {
+        card_access::CardAccess& card = card_access::current();
+        if (!card.addressingOn) return;
+        if (card.plain) {
+            card_access::writePlain(card, offset, value);
+            return;
+        }
+        if (card.modeAndRotate == 0) {
+            card_access::writeReplace(card, offset, value);
+            return;
+        }
+    }
+    card_access::machinePokeByte(segment, offset, value);
+}
+
+[[gnu::always_inline]] inline uint16_t peekWord(uint16_t segment, uint16_t offset) {
+    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+        card_access::CardAccess& card = card_access::current();
+        if (card.readMode == 0) {
+            // Two reads in address order: the latches keep the second byte's planes.
+            const uint32_t* planes = card.planes;
+            const uint32_t first = planes[(offset + card.windowBase) & card.planeMask];
+            card.latches = planes[(offset + 1u + card.windowBase) & card.planeMask];
+            return static_cast<uint16_t>((first >> card.readShift & 0xFF) | (card.latches >> card.readShift & 0xFF) << 8);
+        }
+    }
+    return card_access::machinePeekWord(segment, offset);
+}
+
+[[gnu::always_inline]] inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+        card_access::CardAccess& card = card_access::current();
+        if (!card.addressingOn) return;
+        if (card.plain) {
+            card_access::writePlain(card, offset, static_cast<uint8_t>(value));
+            card_access::writePlain(card, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+            return;
+        }
+    }
+    card_access::machinePokeWord(segment, offset, value);
+}
+
+// The index ports, the map mask and the four graphics registers of the pixel and copy
+// routines; every other port and register goes to the machine. Always inlined: the port is
+// a constant at every call, and the switch then folds to the one case.
+[[gnu::always_inline]] inline void outPortByte(uint16_t port, uint8_t value) {
+    switch (port) {
+    case card_access::SEQUENCER_INDEX: card_access::current().seqIndex = value; return;
+    case card_access::GRAPHICS_INDEX: card_access::current().gcIndex = value; return;
+    case card_access::SEQUENCER_DATA: {
+        card_access::CardAccess& card = card_access::current();
+        if ((card.seqIndex & 0x1F) == 0x02) {  // the card decodes five index bits
+            card.mapMask = value & 0x0F;
+            card.planeSelect = card_access::CardAccess::planeBytes(value);
+            return;
+        }
+        break;
+    }
+    case card_access::GRAPHICS_DATA: {
+        card_access::CardAccess& card = card_access::current();
+        switch (card.gcIndex) {
+        case 0x00:
+            card.setReset = value & 0x0F;
+            card.setResetBytes = card_access::CardAccess::planeBytes(value);
+            return;
+        case 0x01:
+            card.enableSetReset = value & 0x0F;
+            card.enableSetResetBytes = card_access::CardAccess::planeBytes(value);
+            card.updatePlain();
+            return;
+        case 0x04:
+            card.readMapSelect = value & 0x03;
+            card.readShift = 8u * (value & 0x03);
+            return;
+        case 0x08:
+            card.bitMask = value;
+            card.bitMaskBytes = value * 0x01010101u;
+            card.updatePlain();
+            return;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+    card_access::machineOutPortByte(port, value);
+}
+
+[[gnu::always_inline]] inline void outPortWord(uint16_t port, uint16_t value) {
+    outPortByte(port, static_cast<uint8_t>(value));
+    outPortByte(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
 
 void disableInterrupts();
 void enableInterrupts();
@@ -159,6 +337,9 @@ void fileClose(int16_t handle);
 
 // Runs one line through the command interpreter named by COMSPEC with /c; its status.
 int16_t runCommandLine(const char* line);
+// What the command lines run so far wrote lands on the disks, all of it together: 0, or 1 when
+// it could not (and nothing of it did). The machine does this too when the program next waits.
+int16_t finishCommandLines();
 // Runs a program and waits for it; -1 when it cannot be started.
 int16_t spawnProgram(const char* path, const char* argumentZero);
 // Starts a program in place of this one; returns -1 only when that fails.

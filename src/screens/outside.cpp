@@ -1,14 +1,14 @@
 // The two ways out of the graphics screen: the DOS shell, which runs the
 // command interpreter and then sets the program up again as at start, and the
 // SETMODE page, which hands over to the card's mode-switching program.
-#include "app/app.h"
 #include "card/card.h"
-#include "install/copy.h"
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
+#include "ui/layout.h"
+#include "ui/main_screen.h"
 #include "ui/palette.h"
 #include "ui/session.h"
 #include "ui/text.h"
@@ -29,10 +29,7 @@ constexpr char SETMODE_ARGUMENT_ZERO[] = "setmode.exe";
 
 constexpr char SETMODE_START_FAILED[] = "ERROR: SETMODE.EXE could not be started on this system.";
 
-constexpr int16_t PAGE_X = 31;
-
 // The explanation page: the title, then the eight lines of text.
-constexpr int16_t SETMODE_TITLE_Y = 72;
 constexpr char SETMODE_TITLE[] = "THE SETMODE.EXE PROGRAM:";
 struct PageLine {
     int16_t y;
@@ -58,9 +55,7 @@ void runDosShell() {
     // Whether the interpreter ran or could not be started, the program comes back.
     spawnProgram(SHELL_PATH, SHELL_ARGUMENT_ZERO);
 
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
+    setUpMainScreen();
 }
 
 // Reads keys until Enter (true) or Esc (false); every other code is ignored.
@@ -75,9 +70,7 @@ static bool waitForEnterOrEscape() {
 // SETMODE.EXE has replaced the display by the text mode but could not be started:
 // the graphics screen comes back as after the DOS shell, and the user is told.
 static void reportSetmodeFailure() {
-    startUp();
-    drawMainScreen();
-    setMouseLimits();
+    setUpMainScreen();
     if (MousePresent) setPointerVisible(1);
     showOneLineMessage(SETMODE_START_FAILED);
 }
@@ -87,8 +80,8 @@ void runSetmode() {
 
     if (checkSourceFile(SETMODE_PATH, SETMODE_COMPRESSED_PATH) == 0) {
         clearUpperWorkArea(COLOUR_PANEL_BLUE);
-        drawText(SETMODE_TITLE_Y, PAGE_X, SETMODE_TITLE, COLOUR_YELLOW, 0, 14);
-        for (const PageLine& line : SETMODE_LINES) drawText(line.y, PAGE_X, line.text, COLOUR_WHITE, 1, 14);
+        drawText(WORK_TEXT_Y, WORK_TEXT_X, SETMODE_TITLE, COLOUR_YELLOW, 0, 14);
+        for (const PageLine& line : SETMODE_LINES) drawText(line.y, WORK_TEXT_X, line.text, COLOUR_WHITE, 1, 14);
 
         if (waitForEnterOrEscape()) {
             videoBiosCall(SET_MODE, TEXT_MODE, 0, 0, 0, 0, 0, 0);

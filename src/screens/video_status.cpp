@@ -6,7 +6,7 @@
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/palette.h"
-#include "ui/ports.h"
+#include "card/ports.h"
 #include "ui/text.h"
 
 // Vector 6Dh holds the entry of the active video BIOS; its segment word sits at 0000:01B6h.

@@ -2,7 +2,7 @@
 #include "ui/beep.h"
 
 #include "platform/services.h"
-#include "ui/ports.h"
+#include "card/ports.h"
 #include "ui/session.h"
 
 // The timer's input clock as the divisor is computed here.

@@ -5,7 +5,7 @@
 #include "platform/services.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/screen.h"
+#include "ui/layout.h"
 #include "ui/session.h"
 #include "ui/text.h"
 
@@ -39,22 +39,19 @@ void drawBevelBox(int16_t x, int16_t y, int16_t w, int16_t h) {
     floodFill(static_cast<int16_t>(x + 2), static_cast<int16_t>(y2 - 1), COLOUR_DARK_GREY);
 }
 
-// The three pull-down buttons of the menu bar: left edge, hot letter and the rest of the caption.
+// The three pull-down buttons of the menu bar: the button, its hot letter and the rest of the caption.
 struct MenuButton {
-    int16_t x1;
+    ScreenButton box;
     int16_t hotX;
     const char* hot;
     int16_t restX;
     const char* rest;
 };
 constexpr MenuButton MENU_BUTTONS[] = {
-    {32, 57, "V", 65, "IEW"},
-    {113, 138, "C", 146, "OPY"},
-    {194, 219, "H", 227, "ELP"},
+    {VIEW_BUTTON, 57, "V", 65, "IEW"},
+    {COPY_BUTTON, 138, "C", 146, "OPY"},
+    {HELP_BUTTON, 219, "H", 227, "ELP"},
 };
-constexpr int16_t MENU_BUTTON_Y = 41;
-constexpr int16_t MENU_BUTTON_WIDTH = 80;
-constexpr int16_t MENU_BUTTON_HEIGHT = 20;
 constexpr int16_t MENU_LABEL_Y = 45;
 
 // The beep button's note: character 14 of the PC character set.
@@ -65,13 +62,19 @@ static void drawMenuButtonLabels(const MenuButton& button) {
     drawText(MENU_LABEL_Y, button.restX, button.rest, COLOUR_BLACK, 1, 16);
 }
 
+void drawButtonBox(const ScreenButton& button) { drawBevelBox(button.left, button.top, button.width, button.height); }
+
+// The rectangle of a button in the current colour.
+static void fillButton(const ScreenButton& box) {
+    drawRectangle(GRAPH_FILL, box.left, box.top, buttonRight(box), buttonBottom(box));
+}
+
 void repaintMenuButton(int16_t x1) {
     for (const MenuButton& button : MENU_BUTTONS) {
-        if (button.x1 != x1) continue;
+        if (button.box.left != x1) continue;
         setColor(COLOUR_LIGHT_GREY);
-        drawRectangle(GRAPH_FILL, x1, MENU_BUTTON_Y, static_cast<int16_t>(x1 + MENU_BUTTON_WIDTH),
-                      MENU_BUTTON_Y + MENU_BUTTON_HEIGHT);
-        drawBevelBox(x1, MENU_BUTTON_Y, MENU_BUTTON_WIDTH, MENU_BUTTON_HEIGHT);
+        fillButton(button.box);
+        drawButtonBox(button.box);
         drawMenuButtonLabels(button);
     }
 }
@@ -82,15 +85,14 @@ void drawBeepLamp() {
 }
 
 void drawMenuBar() {
-    for (const MenuButton& button : MENU_BUTTONS)
-        drawBevelBox(button.x1, MENU_BUTTON_Y, MENU_BUTTON_WIDTH, MENU_BUTTON_HEIGHT);
+    for (const MenuButton& button : MENU_BUTTONS) drawButtonBox(button.box);
     setColor(COLOUR_RED);
     drawRectangle(GRAPH_BORDER, 31, 40, 275, 62);
     for (const MenuButton& button : MENU_BUTTONS) drawMenuButtonLabels(button);
 
     // Directory button: a black folder-and-page picture with a white left edge.
     setColor(COLOUR_BLACK);
-    drawRectangle(GRAPH_FILL, 595, 40, 617, 62);
+    fillButton(DIRECTORY_BUTTON);
     setColor(COLOUR_LIGHT_GREY);
     drawEllipse(GRAPH_FILL, 603, 48, 609, 54);
     setPixel(611, 53);
@@ -104,7 +106,7 @@ void drawMenuBar() {
 
     // Clock button: blue dial, yellow hour marks, red centre, white hands.
     setColor(COLOUR_BLACK);
-    drawRectangle(GRAPH_FILL, 571, 40, 593, 62);
+    fillButton(CLOCK_BUTTON);
     setColor(COLOUR_WHITE);
     moveTo(570, 40);
     lineTo(570, 62);
@@ -129,7 +131,7 @@ void drawMenuBar() {
 
     // Beep button: a note over the lamp that shows BeepEnabled.
     setColor(COLOUR_BEIGE);
-    drawRectangle(GRAPH_FILL, 547, 40, 569, 62);
+    fillButton(BEEP_BUTTON);
     setColor(COLOUR_WHITE);
     moveTo(546, 40);
     lineTo(546, 62);

@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/layout.h"
+
 void drawBevelBox(int16_t x, int16_t y, int16_t w, int16_t h);
+// drawBevelBox over a button of the layout.
+void drawButtonBox(const ScreenButton& button);
 void drawMenuBar();
 void clearMenuBar();
 void clearWorkArea(int16_t colour);

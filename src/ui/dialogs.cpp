@@ -1,17 +1,24 @@
 // Message boxes and text entry: the two modal dialogs of the program.
 #include "ui/dialogs.h"
 
+#include "card/card.h"
 #include "platform/services.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
+#include "ui/layout.h"
 #include "ui/save_area.h"
-#include "ui/screen.h"
+#include "ui/session.h"
 #include "ui/text.h"
 
 const char BlankMessageLine[] = " ";
+const char CompressedFileLine1[] = "ERROR: The file selected is compressed.  Please run the";
+const char CompressedFileLine2[] = "       decompression program and retry this operation.";
+const char MissingFileLine1[] = "ERROR: Can't find file, or file does not exist.  Please check";
+const char MissingFileLine2[] = "       to see that the correct disk is inserted, and retry.";
+const char MissingSourceLine2[] = "       to see that you have the correct disk inserted & retry.";
 const char PathNotFoundLine[] = "       ERROR:  Specified path could not be found.";
 
 // Message lines: 14-high font, scale 1, black on the white box.
@@ -23,14 +30,11 @@ constexpr int16_t FILE_NAME_INDENT = 56;
 static void runMessageLoop() {
     for (;;) {
         const MouseState mouse = pollStep(false);
-        if (mouse.buttons & MOUSE_LEFT_DOWN) {
-            if (inCloseBox(mouse.x, mouse.y)) {
-                repaintCloseBox();
-                waitButtonRelease();
-                return;
-            }
+        if (closeBoxPressed(mouse)) {
             waitButtonRelease();
+            return;
         }
+        if (mouse.buttons & MOUSE_LEFT_DOWN) waitButtonRelease();
         if (keyWaiting() == 1) {
             if (readKey() == KEY_ESC) return;
         }
@@ -62,6 +66,44 @@ void showFileMessage(const char* text1, const char* text2, int16_t y1, int16_t x
 
 void showOneLineMessage(const char* text) {
     showMessage(text, BlankMessageLine, ERROR_LINE_Y, MESSAGE_X, ERROR_SECOND_LINE_Y, MESSAGE_X);
+}
+
+int16_t fileOpens(const char* name) {
+    if (name == nullptr || name[0] == '\0') return 0;
+    const int16_t handle = fileOpenText(name);
+    if (handle < 0) return 0;
+    fileClose(handle);
+    return 1;
+}
+
+void showUnopenedFile(int16_t compressed, const char* shownName, const char* missingLine2) {
+    if (compressed)
+        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
+                        MESSAGE_X, shownName, MESSAGE_ROW1_Y, MESSAGE_X);
+    else
+        showFileMessage(MissingFileLine1, missingLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
+                        shownName, MESSAGE_ROW1_Y, MESSAGE_X);
+}
+
+void reportUnopenedFile(const char* compressedName, const char* shownName, const char* missingLine2) {
+    showUnopenedFile(fileOpens(compressedName), shownName, missingLine2);
+}
+
+void reshowPointer() {
+    if (MousePresent) setPointerVisible(1);
+    readMousePress();
+}
+
+int16_t checkSourceFile(const char* path, const char* compressedPath) {
+    const int16_t handle = fileOpenText(path);
+    if (handle >= 0) {
+        fileClose(handle);
+        return 0;
+    }
+    const int16_t compressed = fileOpens(compressedPath);
+    reshowPointer();
+    showUnopenedFile(compressed, path, MissingSourceLine2);
+    return 1;
 }
 
 // Waits until DOS reports a character waiting (interrupt 21h, AH = 0Bh: AL = FFh).

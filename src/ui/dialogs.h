@@ -23,11 +23,33 @@ extern const char BlankMessageLine[];
 // The error line of a typed path that cannot be made current (directory listing, copy).
 extern const char PathNotFoundLine[];
 
+// The file message box's texts: the compressed-file lines, and the missing-file first line
+// with the viewer's second line and the copy procedures' (their checkSourceFile) second line.
+extern const char CompressedFileLine1[];
+extern const char CompressedFileLine2[];
+extern const char MissingFileLine1[];
+extern const char MissingFileLine2[];
+extern const char MissingSourceLine2[];
+
 void showMessage(const char* text1, const char* text2, int16_t y1, int16_t x1, int16_t y2, int16_t x2);
 void showFileMessage(const char* text1, const char* text2, int16_t y1, int16_t x1, int16_t y2, int16_t x2,
                      const char* fileName, int16_t yF, int16_t xF);
 // showMessage with text at ERROR_LINE_Y and the blank line under it, both from MESSAGE_X.
 void showOneLineMessage(const char* text);
+// 1 when name opens for reading (it is closed again), else 0; a null or empty name is not tried.
+int16_t fileOpens(const char* name);
+// The "missing or compressed file" box: the file message box with shownName on its FILE
+// line, the compressed-file texts when compressed is 1, else the missing-file texts with
+// missingLine2 as their second line. Returns when the user has closed it.
+void showUnopenedFile(int16_t compressed, const char* shownName, const char* missingLine2);
+// After a failed open: the box for shownName, compressed when compressedName opens.
+void reportUnopenedFile(const char* compressedName, const char* shownName, const char* missingLine2);
+// 0 when path opens for reading (it is closed again, the pointer not touched); else
+// reshowPointer, the file message box for path, and 1.
+int16_t checkSourceFile(const char* path, const char* compressedPath);
+// If MousePresent, the pointer shown; then the left button's press report read and thrown
+// away, so that a click made while it was hidden is not taken afterwards.
+void reshowPointer();
 EntryResult enterText(int16_t y, int16_t x, int16_t size, int16_t start, int16_t clearCell, int16_t reserved,
                       char* buffer);
 // The prompt layout the callers share: openMessageBox, the black field in its red border.

@@ -2,7 +2,10 @@
 #include "ui/input.h"
 
 #include "card/card.h"
+#include "card/mouse.h"
+#include "ui/boxes.h"
 #include "ui/keys.h"
+#include "ui/layout.h"
 #include "ui/session.h"
 
 MouseState pollStep(bool withNumLock) {
@@ -11,13 +14,17 @@ MouseState pollStep(bool withNumLock) {
     return readMousePress();
 }
 
+bool closeBoxPressed(const MouseState& mouse) {
+    if (!(mouse.buttons & MOUSE_LEFT_DOWN) || !inCloseBox(mouse.x, mouse.y)) return false;
+    repaintCloseBox();
+    return true;
+}
+
+uint16_t leftButtonDown() { return mouseCall(MOUSE_RELEASE_INFORMATION, MOUSE_LEFT_BUTTON) & MOUSE_LEFT_DOWN; }
+
 void waitButtonRelease() {
-    do {
-        // Mouse function 06h, BX = 0: release information of the left button.
-        InRegisters.x.ax = 0x0006;
-        InRegisters.x.bx = 0;
-        interruptCall(0x33, &InRegisters, &OutRegisters, &SegmentRecord);
-    } while (OutRegisters.x.ax & 1);
+    while (leftButtonDown() != 0) {
+    }
 }
 
 // The code after a first read of first: the scan code that follows an extended key's 0.

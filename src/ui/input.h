@@ -13,7 +13,13 @@
 // mouse; if withNumLock, NumLock is cleared; then the left button's press report.
 MouseState pollStep(bool withNumLock);
 
-// Returns when the left mouse button is up (mouse function 06h, BX = 0, until bit 0 of AX is 0).
+// The loops that test the button state: the left button is down now and its last press lies
+// in the close box; the close box is then repainted (colour 7 fill and the raised box).
+bool closeBoxPressed(const MouseState& mouse);
+
+// Mouse function 06h, BX = 0 (the left button's release report): 1 while the button is down.
+uint16_t leftButtonDown();
+// Returns when the left mouse button is up: leftButtonDown until it answers 0.
 void waitButtonRelease();
 
 // The next key's code: a plain key's character code, or the scan code that follows the

@@ -7,8 +7,8 @@
 #include "ui/save_area.h"
 
 #include "platform/services.h"
-#include "ui/ports.h"
-#include "ui/screen.h"
+#include "card/ports.h"
+#include "ui/layout.h"
 
 // Direction of copyAreaPlane.
 constexpr int16_t TO_SAVE_AREA = 0;
@@ -55,9 +55,9 @@ void copyAreaPlane(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t 
 
 // One word of one plane from source to destination: read through the read map
 // select, write through the map mask (write mode 0, set/reset off, bit mask FFh).
-// Flattened: the four register writes and the two accesses of every word are the copy's
-// whole cost, and the calls themselves were most of it.
-__attribute__((flatten)) static void copyPlaneWord(uint16_t source, uint16_t destination, uint8_t plane, uint8_t mapMask) {
+// Inlined into the two runs: the four register writes and the two accesses of every word
+// are the copy's whole cost, and a call around them was a good part of it.
+__attribute__((always_inline)) static inline void copyPlaneWord(uint16_t source, uint16_t destination, uint8_t plane, uint8_t mapMask) {
     outPortByte(GRAPHICS_INDEX, GC_READ_MAP_SELECT);
     outPortByte(GRAPHICS_DATA, plane);
     const uint16_t word = peekWord(VIDEO_SEGMENT, source);

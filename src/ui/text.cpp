@@ -7,8 +7,8 @@
 #include "ui/text.h"
 
 #include "platform/services.h"
-#include "ui/ports.h"
-#include "ui/screen.h"
+#include "card/ports.h"
+#include "ui/layout.h"
 
 // The character that draws nothing but still takes its cell.
 constexpr uint8_t LINE_FEED = 10;
@@ -37,8 +37,10 @@ static uint16_t fontOffset(int16_t height) {
     return Font8Offset;
 }
 
-void drawGlyph(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale, int16_t height,
-               int16_t background) {
+// Flattened: plotPixel inlined into the bit loop, its register writes and the checks around them
+// are what a glyph costs.
+__attribute__((flatten)) void drawGlyph(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale,
+                                        int16_t height, int16_t background) {
     if (code == LINE_FEED) return;
 
     int16_t sx = scale;

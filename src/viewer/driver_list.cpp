@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
+#include "ui/layout.h"
 #include "ui/palette.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
@@ -18,12 +19,10 @@ constexpr uint8_t END_MARKER = 0xAF;    // the character »
 // Both blocks must lie in the first 23 lines: slots 0 to 22.
 constexpr int16_t HEAD_LINES = 23;
 
-constexpr int16_t LIST_X = 31;
-constexpr int16_t LIST_FIRST_Y = 72;
 constexpr int16_t LIST_LINE_PITCH = 12;
 constexpr int16_t LIST_SCALE = 1;
 constexpr int16_t LIST_HEIGHT = 14;
-// Characters that fit from x 31 to the work area's right edge at x 617.
+// Characters that fit from WORK_TEXT_X (31) to the work area's right edge at x 617.
 constexpr int16_t LIST_MAX_CHARACTERS = 73;
 
 
@@ -35,13 +34,13 @@ static void drawListLine(int16_t y, int16_t slot) {
     int16_t i = 0;
     for (; i < LIST_MAX_CHARACTERS && LineSlots[slot][i] != 0; ++i) shown[i] = LineSlots[slot][i];
     shown[i] = 0;
-    drawText(y, LIST_X, shown, COLOUR_WHITE, LIST_SCALE, LIST_HEIGHT);
+    drawText(y, WORK_TEXT_X, shown, COLOUR_WHITE, LIST_SCALE, LIST_HEIGHT);
 }
 
 void showDriverList(int16_t which) {
     const int16_t file = fileOpenText(RootReadmeName);
     if (file < 0) {
-        reportUnopenedFile(RootReadmeCompressedName, RootReadmeShownName);
+        reportUnopenedFile(RootReadmeCompressedName, RootReadmeShownName, MissingFileLine2);
         RootReadmeMode = 0;
         return;
     }
@@ -72,7 +71,7 @@ void showDriverList(int16_t which) {
         showMessage(NO_DRIVER_INFO_LINE1, NO_DRIVER_INFO_LINE2, MESSAGE_ROW1_Y, MESSAGE_X, MESSAGE_ROW2_Y, MESSAGE_X);
     } else {
         // A block without its end marker is listed up to the last line read.
-        int16_t y = LIST_FIRST_Y;
+        int16_t y = WORK_TEXT_Y;
         for (int16_t n = static_cast<int16_t>(start + 1);
              n <= static_cast<int16_t>(LastLineIndex) && firstByte(n) != END_MARKER; ++n) {
             drawListLine(y, n);

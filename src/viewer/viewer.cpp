@@ -5,7 +5,7 @@
 #include "viewer/viewer.h"
 
 #include "platform/services.h"
-#include "screens/lower_panel.h"
+#include "ui/lower_panel.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -13,7 +13,7 @@
 #include "ui/keys.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/screen.h"
+#include "ui/layout.h"
 #include "ui/text.h"
 
 // The held lines: slots 0 to 21 are the 22 rows of the text window, top to bottom;
@@ -38,11 +38,6 @@ int16_t PanEnd{};
 // 1 while the dispatch shows the driver disk's root README; the viewer only reads it.
 // Written by dispatchApplication, viewNamedFile and showDriverList.
 int16_t RootReadmeMode{};
-
-const char CompressedFileLine1[] = "ERROR: The file selected is compressed.  Please run the";
-const char CompressedFileLine2[] = "       decompression program and retry this operation.";
-const char MissingFileLine1[] = "ERROR: Can't find file, or file does not exist.  Please check";
-const char MissingFileLine2[] = "       to see that the correct disk is inserted, and retry.";
 
 const char RootReadmeName[] = ".\\readme";
 const char RootReadmeCompressedName[] = ".\\readme._";
@@ -100,10 +95,6 @@ constexpr int16_t BORDER_TOP = 40, BORDER_RIGHT = 616, BORDER_BOTTOM = 62;
 constexpr int16_t SHORT_BORDER_LEFT = 573;
 constexpr int16_t FULL_BORDER_LEFT = 531;
 
-constexpr uint8_t MOUSE_INTERRUPT = 0x33;
-constexpr uint16_t MOUSE_RELEASE_INFORMATION = 0x0006;
-constexpr uint16_t MOUSE_LEFT_BUTTON = 0x0000;
-
 // One button of the menu bar: its box at x, its glyph, and the step it repeats.
 struct ViewerButton {
     int16_t x;
@@ -132,18 +123,6 @@ static void clearSlot(int16_t slot) {
 static void copySlot(int16_t to, int16_t from) {
     clearSlot(to);
     for (int16_t i = 0; i < VIEWER_LINE_SIZE && LineSlots[from][i] != 0; ++i) LineSlots[to][i] = LineSlots[from][i];
-}
-
-void reportUnopenedFile(const char* compressedName, const char* shownName) {
-    const int16_t compressed = fileOpenText(compressedName);
-    if (compressed >= 0) {
-        fileClose(compressed);
-        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
-                        MESSAGE_X, shownName, MESSAGE_ROW1_Y, MESSAGE_X);
-    } else {
-        showFileMessage(MissingFileLine1, MissingFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
-                        shownName, MESSAGE_ROW1_Y, MESSAGE_X);
-    }
 }
 
 void drawViewerLine(int16_t row, int16_t column, int16_t slot) {
@@ -285,21 +264,13 @@ static void drawViewerButtons(int16_t borderLeft, const ViewerButton* buttons, i
     }
 }
 
-// Mouse function 06h for the left button: 1 while it is still down.
-static uint16_t leftButtonStillDown() {
-    InRegisters.x.ax = MOUSE_RELEASE_INFORMATION;
-    InRegisters.x.bx = MOUSE_LEFT_BUTTON;
-    interruptCall(MOUSE_INTERRUPT, &InRegisters, &OutRegisters, &SegmentRecord);
-    return OutRegisters.x.ax & MOUSE_LEFT_DOWN;
-}
-
 // A button held down: shown pressed flat, its step repeated while the button is down.
 static void holdViewerButton(const ViewerButton& button) {
     setColor(COLOUR_LIGHT_GREY);
     drawRectangle(GRAPH_FILL, button.x, BUTTON_TOP, static_cast<int16_t>(button.x + BUTTON_SIZE), BUTTON_BOTTOM);
     drawButtonGlyph(button);
     button.step();
-    while (leftButtonStillDown() != 0) button.step();
+    while (leftButtonDown() != 0) button.step();
     drawBevelBox(button.x, BUTTON_TOP, BUTTON_SIZE, BUTTON_SIZE);
     drawButtonGlyph(button);
 }
@@ -364,7 +335,7 @@ void viewFile(const char* name, const char* compressedName) {
     ViewerFile = fileOpenText(rootReadme ? RootReadmeName : name);
     if (ViewerFile < 0) {
         reportUnopenedFile(rootReadme ? RootReadmeCompressedName : compressedName,
-                           rootReadme ? RootReadmeShownName : name);
+                           rootReadme ? RootReadmeShownName : name, MissingFileLine2);
         return;
     }
 

@@ -25,15 +25,6 @@ void scrollDown();
 void panLeft();
 void panRight();
 
-// The two-line texts of the file message box, shared with the driver lists.
-extern const char CompressedFileLine1[];
-extern const char CompressedFileLine2[];
-extern const char MissingFileLine1[];
-extern const char MissingFileLine2[];
-// After a failed open: tries the compressed name and shows the compressed-file or
-// the missing-file box for the name shown; returns when the box is closed.
-void reportUnopenedFile(const char* compressedName, const char* shownName);
-
 // The driver disk's root README: the name it is opened by, its compressed name, and the
 // name the file message box shows. Read by the viewer and the driver lists.
 extern const char RootReadmeName[];

@@ -1,4 +1,5 @@
-// The simulated PC a test drives in-process: made from `config` in SetUp (a derived fixture sets
+// The simulated PC a test drives in-process (the machine with its firmware, DOS and shell, as the
+// front ends put it together): made from `config` in SetUp (a derived fixture sets
 // config in its constructor, or a test changes it and calls makeMachine() again), made the
 // current machine until TearDown, its standard output and trace lines collected.
 #pragma once
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/system.h"
 #include "support/test_on.h"
 
 class MachineFixture : public ::testing::Test {
@@ -18,7 +20,7 @@ protected:
     void TearDown() override { pc::setCurrentMachine(nullptr); }
 
     // A fresh machine from config in place of the last one, current, with out and trace emptied.
-    pc::Machine& makeMachine() {
+    platform::System& makeMachine() {
         pc::setCurrentMachine(nullptr);
         machine_.reset();
         out.clear();
@@ -33,12 +35,12 @@ protected:
     // What a derived fixture does to every machine it is given (a mode set, fonts loaded...).
     virtual void machineMade() {}
 
-    pc::Machine& machine() { return *machine_; }
+    platform::System& machine() { return *machine_; }
 
     pc::MachineConfig config;
     std::string out;
     std::vector<std::string> trace;
 
 private:
-    std::optional<pc::Machine> machine_;
+    std::optional<platform::System> machine_;
 };

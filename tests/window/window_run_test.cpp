@@ -39,6 +39,9 @@ constexpr uint32_t PANEL = rgb(14, 21, 36);       // colour 2, the work area
 constexpr uint32_t LAMP_ON = rgb(21, 63, 21);     // colour 10
 constexpr int LAMP_X = 558, LAMP_Y = 57;          // inside the beep lamp (552,56)-(564,59)
 constexpr int BEEP_BUTTON_X = 558, BEEP_BUTTON_Y = 48;
+// Inside the notice's black box near the picture's lower left corner, where the main screen has
+// its background; the box's white frame runs along picture row 446.
+constexpr int NOTICE_X = 12, NOTICE_Y = 450;
 
 bool onPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
@@ -81,10 +84,11 @@ public:
         execvp(args[0], args.data());
         _exit(127);
     }
-    Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+    Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_), killed_(other.killed_) { other.pid_ = -1; }
     Child& operator=(Child&& other) noexcept {
         std::swap(pid_, other.pid_);
         std::swap(status_, other.status_);
+        std::swap(killed_, other.killed_);
         return *this;
     }
     ~Child() {
@@ -98,16 +102,33 @@ public:
         int raw = 0;
         if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        killed_ = WIFSIGNALED(raw);
         return true;
     }
     int status() const { return status_; }
+    // Whether it ended by a signal's default action rather than by exiting.
+    bool killed() const { return killed_; }
     pid_t pid() const { return pid_; }
     void signal(int number) const { kill(pid_, number); }
 
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+    bool killed_ = false;
 };
+
+// Whether the process has handlers for the four termination signals (SigCgt of /proc's status).
+bool catchesTerminationSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        unsigned long long wanted = 0;
+        for (int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) wanted |= 1ull << (n - 1);
+        return (caught & wanted) == wanted;
+    }
+    return false;
+}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -118,11 +139,13 @@ std::string readAll(const fs::path& file) {
 struct Shot {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    // A pixel of the 640x480 picture, read at the centre of its block in the scaled window.
+    // A pixel of the 640x480 picture, read at the centre of its block in the scaled window
+    // (the picture centred at the largest whole scale that fits, as in fullscreen).
     uint32_t picture(int x, int y) const {
-        const int scale = width / PICTURE_W;
-        if (scale < 1 || height < PICTURE_H * scale) return 0xFFFFFFFF;
-        return pixels[static_cast<size_t>(y * scale + scale / 2) * width + x * scale + scale / 2];
+        const int scale = std::min(width / PICTURE_W, height / PICTURE_H);
+        if (scale < 1) return 0xFFFFFFFF;
+        const int left = (width - PICTURE_W * scale) / 2, top = (height - PICTURE_H * scale) / 2;
+        return pixels[static_cast<size_t>(top + y * scale + scale / 2) * width + left + x * scale + scale / 2];
     }
 };
 
@@ -151,6 +174,38 @@ bool parseXwd(const std::string& d, Shot& shot) {
     return true;
 }
 
+// A PNG file as 0x00RRGGBB pixels; empty when it cannot be read.
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Png readPng(const fs::path& file) {
+    Png result;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return result;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgbData(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgbData.data(), 0, nullptr)) return result;
+    result.width = static_cast<int>(image.width);
+    result.height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgbData.size(); i += 3)
+        result.pixels.push_back(static_cast<uint32_t>(rgbData[i] << 16 | rgbData[i + 1] << 8 | rgbData[i + 2]));
+    return result;
+}
+
+// The files of a folder, sorted.
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // The rows of the card's pointer: the outline (black) and the silhouette (white inside).
 constexpr const char* POINTER_OUTLINE[] = {"XX", "X.X", "X..X", "X...X", "X....X", "X.....X"};
 constexpr const char* POINTER_SILHOUETTE[] = {"XX", "XXX", "XXXX", "XXXXX", "XXXXXX", "XXXXXXX"};
@@ -164,13 +219,23 @@ protected:
         dir_ = fs::path(TORV2_TEST_OUTPUT) / "window" / info->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "c");
+        // The desktop's own folders, as xdg-user-dirs writes them: Pictures under another name.
+        fs::create_directories(dir_ / "home" / ".config");
+        fs::create_directories(dir_ / "home" / "Bilder");
+        std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs")
+            << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
         startDisplay();
     }
 
-    void startDisplay() {
+    // Where F12 puts its screenshots: a folder of their own in the desktop's Pictures folder.
+    fs::path pictures() const { return dir_ / "home" / "Bilder" / "torv2util"; }
+
+    void startDisplay(const std::string& screen = "1600x1200x24") {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, {}, {},
+        // -noreset: a keyboard layout set before the program starts outlives the tool that set it.
+        xvfb_ = Child({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, {},
                       dir_ / "xvfb.out", dir_ / "xvfb.err", fds[1]);
         close(fds[1]);
         std::string number;
@@ -183,10 +248,12 @@ protected:
 
     void startProgram(const std::vector<std::string>& extra = {}, const std::string& audio = "SDL_AUDIODRIVER=dummy",
                       const std::vector<std::string>& moreEnv = {}) {
-        std::vector<std::string> argv{TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive",
-                                      "C=" + (dir_ / "c").string()};
+        std::vector<std::string> argv{TORV2UTIL_PATH, "--no-config", "--drive", "C=" + (dir_ / "c").string()};
+        if (!disk_.empty()) argv.insert(argv.end(), {"--disk", disk_});
         argv.insert(argv.end(), extra.begin(), extra.end());
-        std::vector<std::string> env{"DISPLAY=" + display_, audio, "XDG_PICTURES_DIR=" + (dir_ / "pictures").string()};
+        // Nothing of the user's own desktop reaches the run.
+        std::vector<std::string> env{"DISPLAY=" + display_, audio, "HOME=" + (dir_ / "home").string(),
+                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_PICTURES_DIR="};
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
         const char* lsan = std::getenv("LSAN_OPTIONS");
@@ -270,6 +337,7 @@ protected:
     bool programEnds() { return waitFor([&] { return program_.ended(); }); }
 
     fs::path dir_;
+    std::string disk_ = TORV2_SAMPLE_DISK;  // empty: no --disk (the test names the disk itself)
     std::string display_, window_;
     Child xvfb_, program_;
     Shot last_;
@@ -342,7 +410,7 @@ TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     startProgram({"--machine", "mouse=no"});
     key("F12");
     key("F12");
-    const fs::path pictures = dir_ / "pictures";
+    const fs::path pictures = this->pictures();
     std::vector<fs::path> shots;
     ASSERT_TRUE(waitFor([&] {
         shots.clear();
@@ -360,6 +428,9 @@ TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
         EXPECT_EQ(readAll(dir_ / "err.txt"), "torv2util: screenshot saved to " + shots[0].string() +
                                                  "\ntorv2util: screenshot saved to " + shots[1].string() + "\n");
     }
+    // The window shows the notice over the picture; the screenshots never hold it.
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(NOTICE_X, NOTICE_Y) == BLACK; }));
+    for (const fs::path& file : shots) EXPECT_EQ(readPng(file).at(NOTICE_X, NOTICE_Y), BACKGROUND) << file;
     // The window's title says where it went, for a while.
     EXPECT_NE(tool("xdotool getwindowname " + window_).find(" - screenshot saved to " + pictures.string()),
               std::string::npos);
@@ -382,6 +453,7 @@ TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     EXPECT_EQ(at(5, 5), BACKGROUND);
     EXPECT_EQ(at(LAMP_X, LAMP_Y), LAMP_ON);
     EXPECT_EQ(at(320, 240), PANEL);  // no mouse: no pointer
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(NOTICE_X, NOTICE_Y) == BACKGROUND; })) << "the notice stayed";
 
     key("Escape");
     ASSERT_TRUE(programEnds());
@@ -390,12 +462,14 @@ TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
 }
 
 TEST_F(windowRun, a_screenshot_that_cannot_be_written_says_so) {
-    { std::ofstream blocker(dir_ / "pictures"); }  // a file where the folder should be
+    { std::ofstream blocker(pictures()); }  // a file where the folder should be
     startProgram({"--machine", "mouse=no"});
     key("F12");
     ASSERT_TRUE(waitFor([&] { return !readAll(dir_ / "err.txt").empty(); }));
     EXPECT_EQ(readAll(dir_ / "err.txt"),
-              "torv2util: screenshot not saved: cannot make the folder " + (dir_ / "pictures").string() + "\n");
+              "torv2util: screenshot not saved: cannot make the folder " + pictures().string() + "\n");
+    // The notice over the picture says so too.
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(NOTICE_X, NOTICE_Y) == BLACK; }));
     EXPECT_NE(tool("xdotool getwindowname " + window_).find(" - screenshot not saved"), std::string::npos);
     key("Escape");
     ASSERT_TRUE(programEnds());
@@ -524,24 +598,24 @@ std::string lsanSetting() {
 // loader's own account of the whole run).
 TEST(windowModule, a_headless_run_never_loads_sdl) {
     const fs::path dir = moduleTestFolder();
-    const fs::path fifo = dir / "script";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Child waiting({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(),
-                   "--headless", "--script", fifo.string()},
+    // A run that waits: its maps are read once the program has set its graphics mode.
+    {
+        std::ofstream waits(dir / "waits.txt");
+        for (int i = 0; i < 40; ++i) waits << "wait 1000000\n";
+    }
+    Child waiting({TORV2UTIL_PATH, "--no-config", "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(),
+                   "--headless", "--script", (dir / "waits.txt").string(), "--trace", (dir / "trace.txt").string()},
                   {lsanSetting()}, dir, dir / "out.txt", dir / "err.txt");
-    // Opening the pipe waits for the program to open it: it is then running its main.
-    const int script = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(script, 0);
+    ASSERT_TRUE(waitFor([&] { return readAll(dir / "trace.txt").find("mode 12h") != std::string::npos || waiting.ended(); }));
     const std::string maps = readAll(fs::path("/proc") / std::to_string(waiting.pid()) / "maps");
-    const std::string esc = "key esc\n";
-    ASSERT_EQ(write(script, esc.data(), esc.size()), static_cast<ssize_t>(esc.size()));
-    close(script);
+    waiting.signal(SIGTERM);
     ASSERT_TRUE(waitFor([&] { return waiting.ended(); }));
-    EXPECT_EQ(waiting.status(), 0) << readAll(dir / "err.txt");
+    EXPECT_EQ(waiting.status(), 128 + SIGTERM) << readAll(dir / "err.txt");
     ASSERT_NE(maps.find("libpng"), std::string::npos) << "no map of the running program read";
     EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("torv2util-window"), std::string::npos);
 
+    const std::string esc = "key esc\n";
     std::ofstream(dir / "esc.txt") << esc;
     Child whole({TORV2UTIL_PATH, "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(), "--headless",
                  "--script", (dir / "esc.txt").string()},
@@ -569,4 +643,184 @@ TEST(windowModule, a_missing_module_is_one_line_and_status_2) {
                                                  "torv2util-window\\.so\\); run it with --headless --script FILE\n")))
         << err;
     EXPECT_EQ(readAll(dir / "out.txt"), "");
+}
+
+// ------------------------------------------------- the desktop's own ways
+
+// F12 in fullscreen: the picture goes into the Pictures folder of user-dirs.dirs, the notice
+// shows over the picture, and neither that picture nor one taken while the notice shows holds it.
+TEST_F(windowRun, f12_in_fullscreen_shows_a_notice_that_no_screenshot_holds) {
+    startProgram({"--machine", "mouse=no", "--fullscreen"});
+    EXPECT_TRUE(waitFor([&] { return geometry() == "1600x1200"; })) << geometry();
+    // 2x, centred on the 1600x1200 display.
+    auto full = [](const Shot& s, int x, int y) { return s.width == 1600 ? s.picture(x, y) : 0xFFFFFFFF; };
+    EXPECT_TRUE(until([&](const Shot& s) { return full(s, 5, 5) == BACKGROUND && full(s, NOTICE_X, NOTICE_Y) == BACKGROUND; }));
+    key("F12");
+    EXPECT_TRUE(until([&](const Shot& s) { return full(s, NOTICE_X, NOTICE_Y) == BLACK && full(s, NOTICE_X, 446) == WHITE; }))
+        << "no notice over the picture";
+    key("F12");  // while the notice shows
+    // Each line on standard error comes once its picture is written whole.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string err = readAll(dir_ / "err.txt");
+        return filesIn(pictures()).size() == 2 && std::count(err.begin(), err.end(), '\n') == 2;
+    })) << readAll(dir_ / "err.txt");
+    for (const fs::path& file : filesIn(pictures())) {
+        SCOPED_TRACE(file);
+        const Png png = readPng(file);
+        ASSERT_EQ(png.width, 640);
+        EXPECT_EQ(png.at(5, 5), BACKGROUND);
+        EXPECT_EQ(png.at(NOTICE_X, NOTICE_Y), BACKGROUND) << "the notice is in the screenshot";
+        EXPECT_EQ(png.at(NOTICE_X, 446), BACKGROUND);
+    }
+    // It goes after a few seconds, and the picture is whole again.
+    EXPECT_TRUE(until([&](const Shot& s) { return full(s, NOTICE_X, NOTICE_Y) == BACKGROUND; }));
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+}
+
+// A folder or a disk image handed over as the file manager does (the one argument) is the driver
+// disk: VIEW's FILE item shows its README as a headless run on the same disk shows it.
+TEST_F(windowRun, a_folder_or_an_image_as_the_argument_is_the_driver_disk) {
+    const fs::path folder = dir_ / "mydisk";
+    fs::create_directories(folder);
+    std::ofstream(folder / "README") << "THIS IS THE DISK OF THE TEST, NOT THE SAMPLE DISK.\r\n"
+                                        "ITS SECOND LINE.\r\n";
+    std::vector<std::string> disks = {folder.string()};
+    const fs::path image = dir_ / "mydisk.img";
+    if (std::system(("mformat -C -f 1440 -i '" + image.string() + "' :: >/dev/null 2>&1 && mcopy -i '" +
+                     image.string() + "' '" + (folder / "README").string() + "' ::README").c_str()) == 0)
+        disks.push_back(image.string());
+    else
+        ADD_FAILURE() << "mtools could not make the image (package mtools)";
+    const std::string keys = "key alt+v\nkey down down down down down\nkey enter\ntype README\nkey enter\n";
+    std::ofstream(dir_ / "view.txt") << keys << "snap view.png\nkey esc\nkey esc\n";
+    disk_.clear();
+    for (const std::string& disk : disks) {
+        SCOPED_TRACE(disk);
+        fs::remove(dir_ / "view.png");
+        const std::string headless = "cd '" + dir_.string() + "' && '" + TORV2UTIL_PATH +
+                                     "' --no-config --drive C=none --machine mouse=no --script view.txt '" + disk + "'";
+        ASSERT_EQ(std::system(headless.c_str()), 0);
+        const Png expected = readPng(dir_ / "view.png");
+        ASSERT_EQ(expected.width, PICTURE_W);
+        startProgram({"--machine", "mouse=no", disk});
+        key("alt+v");
+        key("Down Down Down Down Down");
+        key("Return");
+        tool("xdotool type --delay 30 README");
+        key("Return");
+        EXPECT_TRUE(until([&](const Shot& s) {
+            for (int y = 0; y < PICTURE_H; ++y)
+                for (int x = 0; x < PICTURE_W; ++x)
+                    if (s.picture(x, y) != expected.at(x, y)) return false;
+            return true;
+        })) << "the window does not show the README the headless run shows";
+        key("Escape");
+        key("Escape");
+        ASSERT_TRUE(programEnds());
+        EXPECT_EQ(program_.status(), 0);
+        EXPECT_EQ(readAll(dir_ / "err.txt"), "");
+    }
+}
+
+TEST_F(windowRun, the_window_has_the_programs_icon) {
+    if (!onPath("xprop")) GTEST_SKIP() << "xprop is not installed (package x11-utils)";
+    startProgram();
+    // xprop draws the icon it finds: the pointer's tip at its top left.
+    const std::string icon = tool("xprop -id " + window_ + " _NET_WM_ICON");
+    EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = \tIcon (48 x 48):\n", 0), 0u) << icon.substr(0, 200);
+    EXPECT_GT(std::count(icon.begin(), icon.end(), '\n'), 48) << icon.substr(0, 200);
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+}
+
+// Without --scale the window takes the largest scale that fits, and says nothing.
+TEST_F(windowRun, a_1280x1024_screen_starts_at_2x_without_a_word) {
+    startDisplay("1280x1024x24");
+    startProgram();
+    EXPECT_EQ(geometry(), "1280x960");
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+    EXPECT_EQ(readAll(dir_ / "err.txt"), "");
+}
+
+// Nothing holds a window to its minimum size without a window manager: the program does.
+TEST_F(windowRun, without_a_window_manager_the_window_stays_at_least_640x480) {
+    startProgram();
+    for (const char* size : {"300 200", "1000 100", "100 700"}) {
+        SCOPED_TRACE(size);
+        tool("xdotool windowsize " + window_ + " " + size);
+        EXPECT_TRUE(waitFor([&] {
+            int w = 0, h = 0;
+            return std::sscanf(geometry().c_str(), "%dx%d", &w, &h) == 2 && w >= 640 && h >= 480 &&
+                   geometry() != "1280x960";
+        })) << geometry();
+    }
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(5, 5) == BACKGROUND; }));
+    key("Escape");
+    ASSERT_TRUE(programEnds());
+    EXPECT_EQ(program_.status(), 0);
+}
+
+// A DOS path typed on a German or French keyboard (\ and : are AltGr and shifted keys there)
+// reaches the program as typed: MD in the DOS shell makes the folder.
+TEST_F(windowRun, german_and_french_layouts_type_a_dos_path) {
+    if (!onPath("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (package x11-xkb-utils)";
+    for (const char* layout : {"de", "fr"}) {
+        SCOPED_TRACE(layout);
+        tool(std::string("setxkbmap ") + layout);
+        const std::string query = tool("setxkbmap -query");
+        ASSERT_NE(query.find(std::string("layout:     ") + layout), std::string::npos) << "the layout was not set: " << query;
+        const std::string folder = std::string("C:\\WORD") + (layout[0] == 'd' ? "DE" : "FR");
+        startProgram({"--machine", "mouse=no"});
+        key("alt+d");
+        tool("xdotool type --delay 40 'MD " + folder + "'");
+        key("Return");
+        tool("xdotool type --delay 40 'EXIT'");
+        key("Return");
+        EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == LAMP_ON; })) << "not back";
+        key("Escape");
+        ASSERT_TRUE(programEnds());
+        EXPECT_EQ(program_.status(), 0);
+        const std::string made = folder.substr(3);
+        bool found = false;
+        for (const fs::path& entry : filesIn(dir_ / "c")) {
+            std::string name = entry.filename().string();
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            found = found || name == made;
+        }
+        EXPECT_TRUE(found) << "no folder " << made << " on C:";
+    }
+}
+
+// The handlers are in place before the window module, SDL or the display are touched: signals at
+// random moments of the first 100 ms of a window run with a long command line all end it with
+// 128 + N, never by the signal's default action.
+TEST_F(windowRun, a_signal_in_the_first_100_ms_always_ends_with_128_plus_n) {
+    std::vector<std::string> argv{TORV2UTIL_PATH, "--no-config", "--disk", TORV2_SAMPLE_DISK, "--drive",
+                                  "C=" + (dir_ / "c").string()};
+    for (int i = 0; i < 2000; ++i) argv.insert(argv.end(), {"--machine", "rom_text=D000:0000:decoy" + std::to_string(i)});
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    const std::vector<std::string> env{"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "HOME=" + (dir_ / "home").string(),
+                                       std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
+                                           "print_suppressions=0:suppressions=" + TORV2_LSAN_SUPPRESSIONS};
+    unsigned seed = 20261225;
+    const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    for (int round = 0; round < 100; ++round) {
+        const int n = signals[round % 4];
+        seed = seed * 1103515245u + 12345u;
+        const int delayUs = static_cast<int>(seed >> 8) % 100'000;
+        Child program(argv, env, dir_, dir_ / "out.txt", dir_ / "err.txt");
+        // The moments count from main: until the handlers show, the dynamic loader still runs.
+        const auto until = std::chrono::steady_clock::now() + PATIENCE;
+        while (!catchesTerminationSignals(program.pid()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        program.signal(n);
+        ASSERT_TRUE(waitFor([&] { return program.ended(); })) << "round " << round;
+        EXPECT_EQ(program.status(), 128 + n) << strsignal(n) << " after " << delayUs << " us: " << readAll(dir_ / "err.txt");
+        EXPECT_FALSE(program.killed()) << strsignal(n) << " after " << delayUs << " us took its default action";
+    }
 }

@@ -1,5 +1,5 @@
-// The DOS services of the simulated PC over the drive table, the text files, the
-// directory searches and the command interpreter.
+// The DOS services of the simulated PC over the drive table, the text files and the
+// directory searches; command lines go to the command processor installed on it.
 #include "platform/dos/dos.h"
 
 
@@ -15,7 +15,6 @@
 
 #include "platform/dos/devices.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/interpreter.h"
 #include "platform/dos/names.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
@@ -64,7 +63,7 @@ void packDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
 }  // namespace
 
 struct Dos::Impl {
-    explicit Impl(pc::Machine& machine) : interpreter(machine, drives) {}
+    explicit Impl(Backends b) : backends(std::move(b)) {}
 
     struct SearchDirectory {
         int drive;
@@ -72,9 +71,10 @@ struct Dos::Impl {
         bool isRoot;
     };
 
+    Backends backends;
     DriveTable drives;
     FileTable files;
-    CommandInterpreter interpreter;
+    std::unique_ptr<CommandProcessor> processor;
     // The program's own command lines (a copy procedure's several "copy" commands) land on the
     // disk images together: what they wrote is made final when the program next waits for
     // input, ends or hands over, and is dropped whole when one of them failed. Lines running now.
@@ -144,16 +144,22 @@ struct Dos::Impl {
         const SearchDirectory& d = searchDirectories[getWord32(state.directory)];
         const size_t dots = d.isRoot ? 0 : 2;
         const size_t total = dots + listing.entries.size();
+        auto matches = [&](const DirEntry& x) {
+            uint8_t special = x.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
+            return (special & ~state.attributes) == 0 && matchesSearch(form, x.dosName);
+        };
         for (size_t i = getWord32(state.next); i < total; ++i) {
             DirEntry e;
             if (i < dots) {
                 e.hostName = e.dosName = i == 0 ? "." : "..";
                 e.directory = true;
+                if (!matches(e)) continue;
             } else {
-                e = listing.entries[i - dots];
+                // Only an entry that matches is copied and has its details read.
+                const DirEntry& listed = listing.entries[i - dots];
+                if (!matches(listed)) continue;
+                e = listed;
             }
-            uint8_t special = e.attribute() & (ATTRIBUTE_HIDDEN | ATTRIBUTE_SYSTEM | ATTRIBUTE_DIRECTORY);
-            if ((special & ~state.attributes) != 0 || !matchesSearch(form, e.dosName)) continue;
             if (i < dots) {
                 DriveFs* files = drives.files(d.drive);
                 auto info = files ? files->stat(d.host) : std::nullopt;
@@ -176,9 +182,28 @@ struct Dos::Impl {
     }
 };
 
-Dos::Dos(pc::Machine& machine) : machine_(machine), impl_(new Impl(machine)) {}
+Dos::Dos(pc::Machine& machine, Backends backends) : machine_(machine), impl_(new Impl(std::move(backends))) {
+    // Every file operation and every block of bytes moved is progress for the hang watch.
+    impl_->drives.setProgress([&machine] { machine.noteProgress(); });
+    machine_.attachInterrupt(0x21, [this](pc::Registers& r) { interrupt21(r); });
+    settleHook_ = machine_.addIdleHook([this] { settle(); });
+    machine_.setResident(pc::Resident::OperatingSystem, this);
+}
 
-Dos::~Dos() { delete impl_; }
+Dos::~Dos() {
+    machine_.setResident(pc::Resident::OperatingSystem, nullptr);
+    machine_.removeIdleHook(settleHook_);
+    machine_.attachInterrupt(0x21, nullptr);
+    delete impl_;
+}
+
+Dos& of(pc::Machine& machine) { return *static_cast<Dos*>(machine.resident(pc::Resident::OperatingSystem)); }
+
+void Dos::setCommandProcessor(std::unique_ptr<CommandProcessor> processor) { impl_->processor = std::move(processor); }
+
+DriveTable& Dos::drives() { return impl_->drives; }
+
+const Backends& Dos::backends() const { return impl_->backends; }
 
 std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
     impl_->releaseListings();
@@ -187,7 +212,8 @@ std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
 
 std::string Dos::mountImage(char letter, const ImageName& image) {
     std::string problem;
-    std::shared_ptr<DriveFs> files = openImageDrive(image, problem);
+    if (!impl_->backends.openImage) return "disk images cannot be read here";
+    std::shared_ptr<DriveFs> files = impl_->backends.openImage(image, problem);
     if (!files) return problem;
     return impl_->drives.mount(letter, std::move(files), image.readOnly);
 }
@@ -285,7 +311,8 @@ int Dos::openText(const char* path) {
         std::string text;
         if (device->kind == DeviceKind::Serial) return -1;
         if (device->kind == DeviceKind::Console) {
-            std::optional<std::string> typed = impl_->interpreter.readConsoleText();
+            std::optional<std::string> typed;
+            if (impl_->processor) typed = impl_->processor->readConsoleText();
             if (!typed) return -1;
             text = std::move(*typed);
         }
@@ -330,27 +357,30 @@ int Dos::runCommandLine(const std::string& line) {
     impl_->releaseListings();
     machine_.trace("command " + line);
     ++impl_->linesRunning;
-    int status = impl_->interpreter.run(line);
+    // What the program's lines write lands together, at the next settle.
+    impl_->drives.holdCommits();
+    int status = impl_->processor ? impl_->processor->run(line) : 1;
     --impl_->linesRunning;
     impl_->releaseListings();  // a command leaves nothing of its searches open
-    // What the command wrote onto a disk image lands there with the lines around it (settle).
+    // What the command wrote lands on its drive with the lines around it (settle).
     if (status != 0) impl_->drives.abandonCommand();
     impl_->commitPending = true;
     return status;
 }
 
-void Dos::settle() {
-    if (!impl_->commitPending || impl_->linesRunning > 0) return;
+bool Dos::settle() {
+    if (!impl_->commitPending || impl_->linesRunning > 0) return true;
     impl_->commitPending = false;
     std::string problem = impl_->drives.endCommand();
     if (!problem.empty()) machine_.standardOutput(problem + "\n");
+    return problem.empty();
 }
 
 int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
     settle();
     impl_->releaseListings();
     machine_.trace("run " + path);
-    if (!equalsIgnoreCase(path, "c:\\command.com") || !impl_->drives.mounted(2)) return -1;
+    if (!equalsIgnoreCase(path, "c:\\command.com") || !impl_->drives.mounted(2) || !impl_->processor) return -1;
     // The shell runs as a child: the drive and directories the user changes to there are the
     // shell's own, so the program finds its disk's root current again when the shell ends.
     struct Restore {
@@ -358,7 +388,7 @@ int Dos::spawn(const std::string& path, const std::string& /*argumentZero*/) {
         DriveTable saved;
         ~Restore() { drives = saved; }
     } restore{impl_->drives, impl_->drives};
-    impl_->interpreter.interactive();
+    impl_->processor->interactive();
     return 0;
 }
 

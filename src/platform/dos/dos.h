@@ -1,10 +1,16 @@
-// DOS for the simulated PC: drives mapped onto host directories, files, directories,
-// the command interpreter.
+// DOS for the simulated PC: drives mapped onto host directories and disk images, files,
+// directories, and the command processor it runs. It installs itself on the machine as a
+// resident service does: its interrupt 21h answers and its settle step through the machine's
+// hooks.
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/dos/backends.h"
 #include "platform/dos/image_fs.h"
 #include "platform/services.h"
 
@@ -15,12 +21,33 @@ struct Registers;
 
 namespace dos {
 
+class DriveTable;
+
+// The command processor DOS runs (COMSPEC): one line at a time, the interactive shell, and the
+// typed lines the device CON gives.
+class CommandProcessor {
+public:
+    virtual ~CommandProcessor() = default;
+    // 0 on success, non-zero on failure.
+    virtual int run(std::string_view line) = 0;
+    virtual void interactive() = 0;
+    // Lines typed until Ctrl-Z; nothing when the user breaks off.
+    virtual std::optional<std::string> readConsoleText() = 0;
+};
+
 class Dos {
 public:
-    explicit Dos(pc::Machine& machine);
+    // Installs itself on machine, which must outlive it; backends open disk images and print.
+    Dos(pc::Machine& machine, Backends backends);
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
+
+    // The command processor to run; without one a command line fails and no shell starts.
+    void setCommandProcessor(std::unique_ptr<CommandProcessor> processor);
+    // The drives, for the command processor.
+    DriveTable& drives();
+    const Backends& backends() const;
 
     // Interrupt 21h as the machine's dispatch hands it over (interrupt21.cpp): the functions
     // below and the console, clock and vector functions, by register.
@@ -59,10 +86,11 @@ public:
 
     // COMSPEC /c line: the status of the command (0 success).
     int runCommandLine(const std::string& line);
-    // Makes final on the disk images what the command lines since the last settle wrote (all of
-    // it, or none when one of them failed). The machine calls it when the program waits for
-    // input or ends; spawn and exec call it before they hand over.
-    void settle();
+    // Makes final on the drives what the command lines since the last settle wrote (all of it,
+    // or none when one of them failed), on disk images and host folders alike. The machine calls
+    // it when the program waits for input or ends; spawn and exec call it before they hand over.
+    // False when what they wrote could not be made final (and so nothing of it was).
+    bool settle();
     // Run and wait: c:\command.com runs the interactive interpreter until EXIT; -1 when it cannot start.
     int spawn(const std::string& path, const std::string& argumentZero);
     // In place of this program: a DOS executable cannot run here, so -1 (after the trace line).
@@ -75,6 +103,10 @@ private:
     struct Impl;
     pc::Machine& machine_;
     Impl* impl_;
+    size_t settleHook_;
 };
+
+// The DOS installed on machine.
+Dos& of(pc::Machine& machine);
 
 }  // namespace dos

@@ -58,6 +58,7 @@ std::string DriveTable::mount(char letter, std::shared_ptr<DriveFs> files, bool 
     if (!files) return "no drive";
     Drive d;
     d.files = std::move(files);
+    d.files->setProgress(progress_);
     d.readOnly = readOnly;
     drives_[letter - 'A'] = std::move(d);
     return {};
@@ -71,6 +72,17 @@ std::string DriveTable::endCommand() {
         if (first.empty()) first = std::move(problem);
     }
     return first;
+}
+
+void DriveTable::setProgress(std::function<void()> progress) {
+    progress_ = std::move(progress);
+    for (auto& d : drives_)
+        if (d) d->files->setProgress(progress_);
+}
+
+void DriveTable::holdCommits() {
+    for (auto& d : drives_)
+        if (d) d->files->holdCommits();
 }
 
 void DriveTable::abandonCommand() {
@@ -140,6 +152,75 @@ static const DirEntry* findEntry(const std::vector<DirEntry>& entries, std::stri
     return nullptr;
 }
 
+namespace {
+
+// A DOS path's components after the drive prefix: "\\WP\\X.TXT" -> {"WP", "X.TXT"}.
+struct PathParts {
+    bool absolute = false;
+    bool trailingSeparator = false;
+    std::vector<std::string_view> components;
+};
+
+PathParts splitPath(std::string_view rest) {
+    PathParts parts;
+    parts.absolute = !rest.empty() && isSeparator(rest.front());
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = rest.size();
+        if (end > start) parts.components.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.trailingSeparator = !parts.components.empty() && isSeparator(rest.back());
+    return parts;
+}
+
+// Where a walk from a directory down a path's components has got to.
+struct Walk {
+    std::vector<std::string> host, names;
+    DirEntry last;
+    bool haveEntry = false;
+};
+
+// The walk stops at a component that is not there: out names the directory that would hold it.
+int missing(Walk& walk, std::string_view component, bool isLast, bool trailingSeparator, Resolved& out) {
+    if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
+    out.hostComponents = std::move(walk.host);
+    out.dosComponents = std::move(walk.names);
+    out.missingName = std::string(component);
+    return ERROR_FILE_NOT_FOUND;
+}
+
+// One component of a path walked: ERROR_NONE to go on, else what resolve returns.
+int step(const Drive& drive, std::string_view c, bool isLast, bool trailingSeparator, Walk& walk, Resolved& out) {
+    if (c == ".") return ERROR_NONE;
+    if (c == "..") {
+        if (walk.host.empty()) return ERROR_PATH_NOT_FOUND;
+        walk.host.pop_back();
+        walk.names.pop_back();
+        walk.haveEntry = false;
+        return ERROR_NONE;
+    }
+    const DirEntry* e = nullptr;
+    std::shared_ptr<const Listing> entries;
+    if (!hasWildcards(c)) {
+        entries = drive.files->listing(walk.host);
+        if (entries) e = findEntry(entries->entries, c);
+    }
+    if (!e) return missing(walk, c, isLast, trailingSeparator, out);
+    if (!isLast && !e->directory) return ERROR_PATH_NOT_FOUND;
+    walk.last = *e;
+    // Gone since the folder was listed: as if it had never been there.
+    if (!entries->detail(static_cast<size_t>(e - entries->entries.data()), walk.last))
+        return missing(walk, c, isLast, trailingSeparator, out);
+    walk.host.push_back(e->hostName);
+    walk.names.push_back(e->dosName);
+    walk.haveEntry = true;
+    return ERROR_NONE;
+}
+
+}  // namespace
+
 int DriveTable::resolve(std::string_view path, Resolved& out) const {
     out = Resolved{};
     std::string_view rest;
@@ -149,82 +230,43 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
     const Drive& drive = *drives_[d];
     out.drive = d;
 
-    std::vector<std::string> host, names;
-    bool absolute = !rest.empty() && isSeparator(rest.front());
-    if (!absolute) {
-        host = drive.hostComponents;
-        names = drive.dosComponents;
+    // Gather: the components, and the directory the walk starts from.
+    const PathParts parts = splitPath(rest);
+    Walk walk;
+    if (!parts.absolute) {
+        walk.host = drive.hostComponents;
+        walk.names = drive.dosComponents;
         // The current directory may have gone away on the host meanwhile.
-        auto here = drive.files->stat(host);
+        auto here = drive.files->stat(walk.host);
         if (!here || !here->directory) return ERROR_PATH_NOT_FOUND;
     }
 
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = rest.size();
-        if (end > start) components.push_back(rest.substr(start, end - start));
-        start = end + 1;
-    }
-    bool trailingSeparator = !components.empty() && isSeparator(rest.back());
-
-    DirEntry last;
-    bool haveEntry = false;
-    for (size_t i = 0; i < components.size(); ++i) {
-        std::string_view c = components[i];
-        bool isLast = i + 1 == components.size();
-        if (c == ".") continue;
-        if (c == "..") {
-            if (host.empty()) return ERROR_PATH_NOT_FOUND;
-            host.pop_back();
-            names.pop_back();
-            haveEntry = false;
-            continue;
-        }
-        const DirEntry* e = nullptr;
-        std::shared_ptr<const Listing> entries;
-        if (!hasWildcards(c)) {
-            entries = drive.files->listing(host);
-            if (entries) e = findEntry(entries->entries, c);
-        }
-        if (!e) {
-            if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
-            out.hostComponents = std::move(host);
-            out.dosComponents = std::move(names);
-            out.missingName = std::string(c);
-            return ERROR_FILE_NOT_FOUND;
-        }
-        if (!isLast && !e->directory) return ERROR_PATH_NOT_FOUND;
-        last = *e;
-        if (!entries->detail(static_cast<size_t>(e - entries->entries.data()), last)) {
-            // Gone since the folder was listed.
-            if (!isLast || trailingSeparator) return ERROR_PATH_NOT_FOUND;
-            out.hostComponents = std::move(host);
-            out.dosComponents = std::move(names);
-            out.missingName = std::string(c);
-            return ERROR_FILE_NOT_FOUND;
-        }
-        host.push_back(e->hostName);
-        names.push_back(e->dosName);
-        haveEntry = true;
+    // Resolve: each component looked up in its directory's listing.
+    for (size_t i = 0; i < parts.components.size(); ++i) {
+        noteProgress();
+        if (int e = step(drive, parts.components[i], i + 1 == parts.components.size(), parts.trailingSeparator,
+                         walk, out);
+            e != ERROR_NONE)
+            return e;
     }
 
+    // Act: what the walk ended on.
     out.exists = true;
-    out.isRoot = host.empty();
+    out.isRoot = walk.host.empty();
     if (!out.isRoot) {
-        if (!haveEntry) {
-            last = DirEntry{};
-            last.hostName = host.back();
-            last.dosName = names.back();
-            last.directory = true;
+        if (!walk.haveEntry) {
+            walk.last = DirEntry{};
+            walk.last.hostName = walk.host.back();
+            walk.last.dosName = walk.names.back();
+            walk.last.directory = true;
         }
-        out.entry = last;
+        out.entry = walk.last;
     }
-    if (trailingSeparator && !out.isDirectory()) return ERROR_PATH_NOT_FOUND;
-    out.hostComponents = std::move(host);
-    out.dosComponents = std::move(names);
+    if (parts.trailingSeparator && !out.isDirectory()) return ERROR_PATH_NOT_FOUND;
+    out.hostComponents = std::move(walk.host);
+    out.dosComponents = std::move(walk.names);
     return ERROR_NONE;
 }
+
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,10 +97,21 @@ public:
     // A command has failed: what the drives gather of it (and of the commands since the last
     // endCommand) is dropped there.
     void abandonCommand();
+    // The files the commands write from now to endCommand land together (DriveFs::holdCommits).
+    void holdCommits();
+
+    // Whoever watches that work gets done (the headless hang watch) is told of every file
+    // operation of the drives, those mounted later included, and of what noteProgress reports.
+    void setProgress(std::function<void()> progress);
+    // A step of work done on the drives' files (a block of bytes read or written, say).
+    void noteProgress() const {
+        if (progress_) progress_();
+    }
 
 private:
     std::array<std::optional<Drive>, 26> drives_;
     int current_ = 0;
+    std::function<void()> progress_;
 };
 
 // Parses an optional "X:" prefix: the drive index (or -1 when none) and the rest.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace dos {
 
@@ -47,17 +48,30 @@ private:
 };
 
 // The decompressor's file access over descriptors opened through the drives: the name "source"
-// reads the compressed file, "target" writes the new one; no other name opens.
+// reads the compressed file, "target" writes the new one; no other name opens. The decompressor
+// writes its output a few bytes at a time, so the target's bytes are gathered and written in
+// large blocks; each block read or written counts as progress of the drives.
+struct DescriptorSystem;
+
 struct DescriptorFile {
+    DescriptorSystem* system;
     int fd;
+    bool writing;
+    std::vector<char> pending;  // bytes written and not yet handed to the file
 };
 
 void quiet(mspack_file*, const char*, ...) {}
+
+constexpr size_t WRITE_BLOCK = 1 << 20;
+
+DescriptorFile& fileOf(mspack_file* file) { return *reinterpret_cast<DescriptorFile*>(file); }
 
 struct DescriptorSystem {
     mspack_system base;
     int source = -1;
     int target = -1;
+    const DriveTable* drives = nullptr;  // told of the progress
+    int writeError = 0;                  // errno of a write that failed; 0 while none has
 
     DescriptorSystem() {
         std::memset(&base, 0, sizeof base);
@@ -67,39 +81,67 @@ struct DescriptorSystem {
             if (mode == MSPACK_SYS_OPEN_READ && std::strcmp(name, "source") == 0) fd = system->source;
             if (mode == MSPACK_SYS_OPEN_WRITE && std::strcmp(name, "target") == 0) fd = system->target;
             if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
-            return reinterpret_cast<mspack_file*>(new DescriptorFile{fd});
+            auto* file = new DescriptorFile{system, fd, mode == MSPACK_SYS_OPEN_WRITE, {}};
+            if (file->writing) file->pending.reserve(WRITE_BLOCK);
+            return reinterpret_cast<mspack_file*>(file);
         };
-        base.close = [](mspack_file* file) { delete reinterpret_cast<DescriptorFile*>(file); };
-        base.read = [](mspack_file* file, void* buffer, int bytes) -> int {
-            int fd = reinterpret_cast<DescriptorFile*>(file)->fd;
+        base.close = [](mspack_file* f) {
+            DescriptorFile& file = fileOf(f);
+            if (file.writing) file.system->flush(file);
+            delete &file;
+        };
+        base.read = [](mspack_file* f, void* buffer, int bytes) -> int {
+            DescriptorFile& file = fileOf(f);
+            file.system->progressed();
             for (;;) {
-                ssize_t n = ::read(fd, buffer, static_cast<size_t>(bytes));
+                ssize_t n = ::read(file.fd, buffer, static_cast<size_t>(bytes));
                 if (n < 0 && errno == EINTR) continue;
                 return static_cast<int>(n);
             }
         };
-        base.write = [](mspack_file* file, void* buffer, int bytes) -> int {
-            int fd = reinterpret_cast<DescriptorFile*>(file)->fd;
-            int done = 0;
-            while (done < bytes) {
-                ssize_t n = ::write(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(bytes - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return -1;
-                done += static_cast<int>(n);
-            }
-            return done;
+        base.write = [](mspack_file* f, void* buffer, int bytes) -> int {
+            DescriptorFile& file = fileOf(f);
+            if (bytes < 0) return -1;
+            const char* from = static_cast<const char*>(buffer);
+            file.pending.insert(file.pending.end(), from, from + bytes);
+            if (file.pending.size() >= WRITE_BLOCK && !file.system->flush(file)) return -1;
+            return bytes;
         };
-        base.seek = [](mspack_file* file, off_t offset, int mode) -> int {
+        // The target is only ever written from its start, so its position is never asked
+        // while bytes wait; the source is read as it stands.
+        base.seek = [](mspack_file* f, off_t offset, int mode) -> int {
+            DescriptorFile& file = fileOf(f);
+            if (file.writing && !file.system->flush(file)) return -1;
             int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-            return ::lseek(reinterpret_cast<DescriptorFile*>(file)->fd, offset, whence) < 0 ? -1 : 0;
+            return ::lseek(file.fd, offset, whence) < 0 ? -1 : 0;
         };
-        base.tell = [](mspack_file* file) -> off_t {
-            return ::lseek(reinterpret_cast<DescriptorFile*>(file)->fd, 0, SEEK_CUR);
+        base.tell = [](mspack_file* f) -> off_t {
+            DescriptorFile& file = fileOf(f);
+            if (file.writing && !file.system->flush(file)) return -1;
+            return ::lseek(file.fd, 0, SEEK_CUR);
         };
         base.message = quiet;
         base.alloc = [](mspack_system*, size_t bytes) -> void* { return std::malloc(bytes); };
         base.free = [](void* p) { std::free(p); };
         base.copy = [](void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); };
+    }
+
+    void progressed() const {
+        if (drives) drives->noteProgress();
+    }
+
+    // Writes the gathered bytes to the file; false (writeError set) when they could not be.
+    bool flush(DescriptorFile& file) {
+        size_t done = 0;
+        while (done < file.pending.size() && writeError == 0) {
+            ssize_t n = ::write(file.fd, file.pending.data() + done, file.pending.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) writeError = n < 0 ? errno : ENOSPC;
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+        file.pending.clear();
+        progressed();
+        return writeError == 0;
     }
 };
 static_assert(offsetof(DescriptorSystem, base) == 0);
@@ -150,6 +192,135 @@ std::string restoredName(std::string_view compressedName, char missingCharacter)
     return fits83(original) ? original : std::string();
 }
 
+namespace {
+
+// One EXPAND: the compressed file opened through its drive, then where its expansion goes.
+struct Expansion {
+    Resolved source;
+    DriveFs* sourceFiles = nullptr;
+    Fd sourceFd;
+    DescriptorSystem system;
+    Decompressor decompressor;
+    std::unique_ptr<OpenedFile> file;
+
+    int targetDrive = 0;
+    Components targetDirectory;
+    std::vector<std::string> shownDirectory;
+    std::string name;        // the target's DOS name
+    const DirEntry* there = nullptr;  // the entry of that name already in the directory
+    std::vector<DirEntry> existing;   // the directory's entries, which there points into
+};
+
+// Opens the compressed file and reads its header; "" or the problem.
+std::string openSource(DriveTable& drives, const std::string& sourceArg, Expansion& x) {
+    int e = drives.resolve(sourceArg, x.source);
+    if (e == ERROR_INVALID_DRIVE) return std::string(INVALID_DRIVE);
+    if (e != ERROR_NONE || x.source.isDirectory() || deviceOfPath(sourceArg)) return "File not found - " + sourceArg;
+    x.sourceFiles = drives.files(x.source.drive);
+    x.sourceFd = x.sourceFiles->openRead(x.source.hostComponents);
+    x.system.source = x.sourceFd.get();
+    x.system.drives = &drives;
+    x.decompressor.reset(mspack_create_szdd_decompressor(&x.system.base));
+    if (!x.decompressor) return "Not enough memory";
+    msszdd_decompressor* d = x.decompressor.get();
+    x.file = std::make_unique<OpenedFile>(d, x.sourceFd ? d->open(d, "source") : nullptr);
+    if (!x.sourceFd) return std::string(ACCESS_DENIED);
+    if (!x.file->get()) {
+        int error = d->last_error(d);
+        if (error == MSPACK_ERR_SIGNATURE) return "Not a compressed file - " + sourceArg;
+        if (error == MSPACK_ERR_OPEN) return std::string(ACCESS_DENIED);
+        return "Compressed file is damaged - " + sourceArg;
+    }
+    return {};
+}
+
+// Where the expanded file goes: its restored name beside the source or in a directory named as
+// the target, or the file name typed as the target; "" or the problem.
+std::string resolveTarget(DriveTable& drives, const std::vector<std::string>& args, Expansion& x) {
+    const std::string& sourceArg = args[0];
+    const char missing = (*x.file)->missing_char;
+    std::string unnamed = missing == 0 ? sourceArg + " does not record its original name; name the target: EXPAND " +
+                                             sourceArg + " NEWNAME"
+                                       : "The original name of " + sourceArg +
+                                             " cannot be told; name the target: EXPAND " + sourceArg + " NEWNAME";
+    x.targetDrive = x.source.drive;
+    x.targetDirectory = x.source.parentComponents();
+    x.shownDirectory.assign(x.source.dosComponents.begin(), x.source.dosComponents.end() - 1);
+    x.name = restoredName(x.source.entry.dosName, missing);
+    if (args.size() < 2) return x.name.empty() ? unnamed : std::string();
+    const std::string& targetArg = args[1];
+    Resolved target;
+    int te = drives.resolve(targetArg, target);
+    x.targetDrive = target.drive;
+    if (te == ERROR_NONE && target.isDirectory()) {
+        x.targetDirectory = target.hostComponents;
+        x.shownDirectory = target.dosComponents;
+        return x.name.empty() ? unnamed : std::string();
+    }
+    if (te == ERROR_NONE) {
+        x.targetDirectory = target.parentComponents();
+        x.shownDirectory.assign(target.dosComponents.begin(), target.dosComponents.end() - 1);
+        x.name = target.entry.dosName;
+        return {};
+    }
+    if (te == ERROR_FILE_NOT_FOUND && !hasWildcards(target.missingName)) {
+        x.targetDirectory = target.hostComponents;
+        x.shownDirectory = target.dosComponents;
+        x.name = newDosName(target.missingName);
+        return x.name.empty() ? "Invalid filename - " + targetArg : std::string();
+    }
+    if (te == ERROR_INVALID_DRIVE) return std::string(INVALID_DRIVE);
+    if (te == ERROR_FILE_NOT_FOUND) return "Invalid filename - " + targetArg;
+    return std::string(INVALID_DIRECTORY);
+}
+
+// The target may be written: not the source itself, not a directory, nothing read-only, room
+// for the expanded bytes; "" or the problem.
+std::string checkTarget(DriveTable& drives, Expansion& x) {
+    x.existing = drives.list(x.targetDrive, x.targetDirectory);
+    x.there = entryNamed(x.existing, x.name);
+    DriveFs* targetFiles = drives.files(x.targetDrive);
+    if (x.there) {
+        Components targetPath = x.targetDirectory;
+        targetPath.push_back(x.there->hostName);
+        auto sourceInfo = x.sourceFiles->stat(x.source.hostComponents);
+        auto targetInfo = targetFiles->stat(targetPath);
+        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) return std::string(ONTO_ITSELF);
+        if (x.there->directory) return std::string(FILE_CREATION_ERROR);
+    }
+    if (!drives.writableDirectory(x.targetDrive, x.targetDirectory) ||
+        (x.there && (x.there->readOnly || reachedThroughAlias(*x.there))))
+        return std::string(ACCESS_DENIED);
+    auto space = targetFiles->freeSpace(x.targetDirectory);
+    const auto length = (*x.file)->length;
+    if (space && length > 0 && *space < static_cast<uint64_t>(length)) return std::string(INSUFFICIENT_SPACE);
+    return {};
+}
+
+// Decompresses into a file without a name; only a complete file takes the target's name.
+std::string writeTarget(DriveTable& drives, const std::string& sourceArg, Expansion& x) {
+    DriveFs* targetFiles = drives.files(x.targetDrive);
+    std::unique_ptr<NewFile> out = targetFiles->createFile(x.targetDirectory);
+    if (!out) return std::string(errno == ENOSPC ? INSUFFICIENT_SPACE : ACCESS_DENIED);
+    x.system.target = out->fd();
+    msszdd_decompressor* d = x.decompressor.get();
+    int error = d->extract(d, x.file->get(), "target");
+    struct stat written {};
+    bool sized = ::fstat(out->fd(), &written) == 0;
+    auto spaceOr = [](int e, std::string_view otherwise) {
+        return std::string(e == ENOSPC || e == EDQUOT ? INSUFFICIENT_SPACE : otherwise);
+    };
+    if (x.system.writeError != 0) return spaceOr(x.system.writeError, "Write error");
+    if (error == MSPACK_ERR_WRITE || error == MSPACK_ERR_OPEN) return "Write error";
+    if (error != MSPACK_ERR_OK || !sized || written.st_size != static_cast<off_t>((*x.file)->length))
+        return "Compressed file is damaged - " + sourceArg;
+    if (int e = out->commit(x.there ? x.there->hostName : x.name, 0644); e != 0)
+        return e == EIO ? std::string("Write error") : spaceOr(e, FILE_CREATION_ERROR);
+    return {};
+}
+
+}  // namespace
+
 int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std::string& output) {
     auto fail = [&](std::string_view message) {
         output += message;
@@ -158,110 +329,14 @@ int expandCommand(DriveTable& drives, const std::vector<std::string>& args, std:
     };
     if (args.empty()) return fail(REQUIRED_PARAMETER_MISSING);
     if (args.size() > 2) return fail("Too many parameters - " + args[2]);
-    const std::string& sourceArg = args[0];
-
-    Resolved source;
-    int e = drives.resolve(sourceArg, source);
-    if (e == ERROR_INVALID_DRIVE) return fail(INVALID_DRIVE);
-    if (e != ERROR_NONE || source.isDirectory() || deviceOfPath(sourceArg)) return fail("File not found - " + sourceArg);
-
-    DriveFs* sourceFiles = drives.files(source.drive);
-    Fd sourceFd = sourceFiles->openRead(source.hostComponents);
-    DescriptorSystem system;
-    system.source = sourceFd.get();
-    Decompressor decompressor(mspack_create_szdd_decompressor(&system.base));
-    if (!decompressor) return fail("Not enough memory");
-    msszdd_decompressor* d = decompressor.get();
-    OpenedFile file(d, sourceFd ? d->open(d, "source") : nullptr);
-    if (!sourceFd) return fail(ACCESS_DENIED);
-    if (!file.get()) {
-        int error = d->last_error(d);
-        if (error == MSPACK_ERR_SIGNATURE) return fail("Not a compressed file - " + sourceArg);
-        if (error == MSPACK_ERR_OPEN) return fail(ACCESS_DENIED);
-        return fail("Compressed file is damaged - " + sourceArg);
-    }
-
-    // Where the expanded file goes: its restored name beside the source or in a directory
-    // named as the target, or the file name typed as the target.
-    std::string restored = restoredName(source.entry.dosName, file->missing_char);
-    auto unnamed = [&]() {
-        if (file->missing_char == 0)
-            return fail(sourceArg + " does not record its original name; name the target: EXPAND " + sourceArg +
-                        " NEWNAME");
-        return fail("The original name of " + sourceArg + " cannot be told; name the target: EXPAND " +
-                    sourceArg + " NEWNAME");
-    };
-    int targetDrive = source.drive;
-    Components targetDirectory = source.parentComponents();
-    std::vector<std::string> shownDirectory(source.dosComponents.begin(), source.dosComponents.end() - 1);
-    std::string name = restored;
-    if (args.size() < 2) {
-        if (name.empty()) return unnamed();
-    } else {
-        const std::string& targetArg = args[1];
-        Resolved target;
-        int te = drives.resolve(targetArg, target);
-        targetDrive = target.drive;
-        if (te == ERROR_NONE && target.isDirectory()) {
-            targetDirectory = target.hostComponents;
-            shownDirectory = target.dosComponents;
-            if (name.empty()) return unnamed();
-        } else if (te == ERROR_NONE) {
-            targetDirectory = target.parentComponents();
-            shownDirectory.assign(target.dosComponents.begin(), target.dosComponents.end() - 1);
-            name = target.entry.dosName;
-        } else if (te == ERROR_FILE_NOT_FOUND && !hasWildcards(target.missingName)) {
-            targetDirectory = target.hostComponents;
-            shownDirectory = target.dosComponents;
-            name = newDosName(target.missingName);
-            if (name.empty()) return fail("Invalid filename - " + targetArg);
-        } else if (te == ERROR_INVALID_DRIVE) {
-            return fail(INVALID_DRIVE);
-        } else if (te == ERROR_FILE_NOT_FOUND) {
-            return fail("Invalid filename - " + targetArg);
-        } else {
-            return fail(INVALID_DIRECTORY);
-        }
-    }
-
-    std::vector<DirEntry> existing = drives.list(targetDrive, targetDirectory);
-    const DirEntry* there = entryNamed(existing, name);
-    std::string targetName = there ? there->hostName : name;
-    DriveFs* targetFiles = drives.files(targetDrive);
-    if (there) {
-        Components targetPath = targetDirectory;
-        targetPath.push_back(targetName);
-        auto sourceInfo = sourceFiles->stat(source.hostComponents);
-        auto targetInfo = targetFiles->stat(targetPath);
-        if (sourceInfo && targetInfo && sourceInfo->sameFileAs(*targetInfo)) return fail(ONTO_ITSELF);
-    }
-    if (there && there->directory) return fail(FILE_CREATION_ERROR);
-    if (!drives.writableDirectory(targetDrive, targetDirectory) ||
-        (there && (there->readOnly || reachedThroughAlias(*there))))
-        return fail(ACCESS_DENIED);
-    auto space = targetFiles->freeSpace(targetDirectory);
-    if (space && file->length > 0 && *space < static_cast<uint64_t>(file->length)) return fail(INSUFFICIENT_SPACE);
-
-    // Decompress into a file without a name; only a complete file takes the target's name.
-    std::unique_ptr<NewFile> out = targetFiles->createFile(targetDirectory);
-    if (!out) return fail(errno == ENOSPC ? INSUFFICIENT_SPACE : ACCESS_DENIED);
-    system.target = out->fd();
-    std::string problem;
-    int error = d->extract(d, file.get(), "target");
-    struct stat written {};
-    bool sized = ::fstat(out->fd(), &written) == 0;
-    if (error == MSPACK_ERR_WRITE || error == MSPACK_ERR_OPEN) {
-        problem = "Write error";
-    } else if (error != MSPACK_ERR_OK || !sized || written.st_size != static_cast<off_t>(file->length)) {
-        problem = "Compressed file is damaged - " + sourceArg;
-    } else if (int e = out->commit(targetName, 0644); e != 0) {
-        problem = e == ENOSPC || e == EDQUOT ? std::string(INSUFFICIENT_SPACE)
-                  : e == EIO                 ? std::string("Write error")
-                                             : std::string(FILE_CREATION_ERROR);
-    }
+    Expansion x;
+    std::string problem = openSource(drives, args[0], x);
+    if (problem.empty()) problem = resolveTarget(drives, args, x);
+    if (problem.empty()) problem = checkTarget(drives, x);
+    if (problem.empty()) problem = writeTarget(drives, args[0], x);
     if (!problem.empty()) return fail(problem);
-    output += source.dosPath() + " expanded to " + dosPathOf(targetDrive, shownDirectory, there ? there->dosName : name) +
-              "\n";
+    output += x.source.dosPath() + " expanded to " +
+              dosPathOf(x.targetDrive, x.shownDirectory, x.there ? x.there->dosName : x.name) + "\n";
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/dos/host_fs.h"
 
 #include "platform/dos/devices.h"
+#include "platform/dos/file_set.h"
+#include "platform/dos/messages.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -25,6 +27,7 @@
 #include <map>
 #include <random>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -170,19 +173,65 @@ DirKey keyOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), 
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A folder's listing without the details of its entries: those are read from the directory's
-// descriptor when asked for. Entries reached through a link carry theirs from the start.
+// descriptor when first asked for, and kept. A large listing has a helper read them ahead, from
+// its end backwards, while the program's searches go forwards: each entry is read once, by
+// whichever of the two comes to it first. Details older than DETAILS_KEPT are read again when
+// the listing is handed out anew, so that a file another program changes in place (which leaves
+// its folder's time alone) shows its size within that time. Entries reached through a link
+// carry theirs from the start.
 class FolderListing : public Listing {
 public:
     Fd dir;                   // the directory listed (O_PATH)
     std::vector<bool> known;  // details already in entries[i]
 
+    ~FolderListing() override { stopReading(); }
+
     bool detail(size_t index, DirEntry& entry) const override {
         if (index < known.size() && known[index]) return true;
-        struct stat st {};
-        if (::fstatat(dir.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
-            return false;
-        fillDetails(entry, st);
+        if (index >= count_) return readInto(entry);
+        Detail& d = details_[index];
+        uint8_t state = d.state.load(std::memory_order_acquire);
+        if (state == EMPTY) {
+            if (d.state.compare_exchange_strong(state, READING, std::memory_order_acq_rel)) {
+                fetch(index);
+                state = d.state.load(std::memory_order_acquire);
+            }
+        }
+        while (state == READING) {
+            std::this_thread::yield();
+            state = d.state.load(std::memory_order_acquire);
+        }
+        if (state == GONE) return false;
+        entry.readOnly = d.readOnly;
+        entry.size = d.size;
+        entry.modified = d.modified;
         return true;
+    }
+
+    // Makes room for the details (none read yet) and, for a large listing, starts the helper.
+    void startDetails() const {
+        stopReading();
+        count_ = entries.size();
+        details_ = std::make_unique<Detail[]>(count_);
+        ::clock_gettime(CLOCK_MONOTONIC, &started_);
+#ifndef __EMSCRIPTEN__  // the page runs on one thread
+        if (count_ < READ_AHEAD_FROM) return;
+        stop_ = false;
+        helper_ = std::thread([this] {
+            for (size_t i = count_; i-- > 0 && !stop_.load(std::memory_order_relaxed);) {
+                uint8_t empty = EMPTY;
+                if (details_[i].state.compare_exchange_strong(empty, READING, std::memory_order_acq_rel)) fetch(i);
+            }
+        });
+#endif
+    }
+
+    // Details read long enough ago are read again.
+    void refreshDetails() const {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t age = (now.tv_sec - started_.tv_sec) * 1000000000LL + (now.tv_nsec - started_.tv_nsec);
+        if (age > DETAILS_KEPT_NS) startDetails();
     }
 
     static void fillDetails(DirEntry& e, const struct stat& st) {
@@ -190,6 +239,51 @@ public:
         e.size = e.directory ? 0 : static_cast<uint64_t>(st.st_size);
         e.modified = static_cast<int64_t>(st.st_mtime);
     }
+
+private:
+    static constexpr uint8_t EMPTY = 0, READING = 1, READ = 2, GONE = 3;
+    [[maybe_unused]] static constexpr size_t READ_AHEAD_FROM = 2048;  // the page reads on one thread
+    static constexpr int64_t DETAILS_KEPT_NS = 1'000'000'000;
+    struct Detail {
+        std::atomic<uint8_t> state{EMPTY};
+        bool readOnly = false;
+        uint64_t size = 0;
+        int64_t modified = 0;
+    };
+
+    bool readInto(DirEntry& entry) const {
+        struct stat st {};
+        if (::fstatat(dir.get(), entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            return false;
+        fillDetails(entry, st);
+        return true;
+    }
+
+    // Reads entry i's details (its state claimed as READING by the caller).
+    void fetch(size_t i) const {
+        Detail& d = details_[i];
+        DirEntry e;
+        e.hostName = entries[i].hostName;
+        e.directory = entries[i].directory;
+        bool found = readInto(e);
+        d.readOnly = e.readOnly;
+        d.size = e.size;
+        d.modified = e.modified;
+        d.state.store(found ? READ : GONE, std::memory_order_release);
+    }
+
+    void stopReading() const {
+        stop_ = true;
+        if (helper_.joinable()) helper_.join();
+    }
+
+    // The details are a cache of what the listing's entries hold on the host: filled in while
+    // the listing itself is shared read-only.
+    mutable size_t count_ = 0;
+    mutable std::unique_ptr<Detail[]> details_;
+    mutable struct timespec started_ {};
+    mutable std::atomic<bool> stop_{false};
+    mutable std::thread helper_;
 };
 
 // What a drive remembers of its folders between calls: the listings read (reused while a
@@ -255,8 +349,11 @@ private:
 // hidden temporary name that is removed again unless the file is committed.
 class FolderNewFile : public NewFile {
 public:
-    static std::unique_ptr<FolderNewFile> make(Fd directory, std::shared_ptr<FolderMemory> memory) {
+    static std::unique_ptr<FolderNewFile> make(Fd directory, Components where, std::shared_ptr<FolderMemory> memory,
+                                               std::shared_ptr<FileSet> set) {
         std::unique_ptr<FolderNewFile> file(new FolderNewFile(std::move(directory), std::move(memory)));
+        file->where_ = std::move(where);
+        file->set_ = std::move(set);
         int fd = ::openat(file->dir_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
         if (fd < 0) {
@@ -287,6 +384,7 @@ public:
         if (isDeviceName(name)) return EACCES;  // a device's name is never a file's
         if (int e = prepare(mode, times); e != 0) return e;
         if (::fsync(fd_.get()) != 0) return errno;
+        if (set_ && set_->holding()) return hold(name);
         int e = publish(name);
         memory_->changed(dir_.get());
         if (e == 0) syncDirectory(dir_.get());
@@ -330,6 +428,17 @@ public:
 
     int directoryFd() const { return dir_.get(); }
 
+    // The file, its data on the disk, waits in the drive's set for its name: the set takes it
+    // over, hidden name and lock included, and this object is left empty.
+    int hold(const std::string& name) {
+        if (isDeviceName(name)) return EACCES;
+        set_->add(HeldFile{std::move(dir_), std::move(where_), std::move(fd_), std::move(temporary_), name});
+        temporary_.clear();
+        return 0;
+    }
+
+    bool holding() const { return set_ && set_->holding(); }
+
 private:
     FolderNewFile(Fd directory, std::shared_ptr<FolderMemory> memory)
         : dir_(std::move(directory)), memory_(std::move(memory)) {}
@@ -351,7 +460,9 @@ private:
     }
 
     Fd dir_;
+    Components where_;  // the folder's host names from the drive's root
     std::shared_ptr<FolderMemory> memory_;
+    std::shared_ptr<FileSet> set_;
     Fd fd_;
     std::string temporary_;  // the hidden name, while the file has one and is not committed
 };
@@ -376,7 +487,10 @@ int flushFileSystem(int fd) {
 class FolderFs : public DriveFs {
 public:
     FolderFs(Fd root, fs::path rootPath, bool readOnly)
-        : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {}
+        : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {
+        // A set of files that a run ended while they took their names is finished first.
+        if (!readOnly_) FileSet::finishInterrupted(root_.get());
+    }
 
     std::vector<DirEntry> list(const Components& dir) override {
         std::vector<DirEntry> entries;
@@ -400,7 +514,10 @@ public:
         Fd pathFd = directory(dir, &real);
         struct stat dirSt {};
         if (!pathFd || ::fstat(pathFd.get(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return nullptr;
-        if (auto cached = memory_->find(dirSt)) return cached;
+        if (auto cached = memory_->find(dirSt)) {
+            cached->refreshDetails();
+            return cached;
+        }
 
         struct timespec readStart {};
         ::clock_gettime(CLOCK_REALTIME, &readStart);
@@ -416,6 +533,7 @@ public:
         std::vector<std::string> knownNames;
         bool linked = false;
         while (struct dirent* d = ::readdir(stream.get())) {
+            progressed();
             std::string name = d->d_name;
             if (name.empty() || name == "." || name == "..") continue;
             DirEntry e;
@@ -456,6 +574,7 @@ public:
                 result->known[i] = std::binary_search(knownNames.begin(), knownNames.end(), entries[i].hostName);
         }
         result->dir = std::move(pathFd);
+        result->startDetails();
         // A change in the same clock tick as the read could leave the modification time as it was.
         int64_t age = (readStart.tv_sec - dirSt.st_mtim.tv_sec) * 1000000000LL + (readStart.tv_nsec - dirSt.st_mtim.tv_nsec);
         if (reusable && age > RACY_NANOSECONDS) memory_->keep(dirSt, result);
@@ -566,10 +685,22 @@ public:
             errno = EROFS;
             return nullptr;
         }
-        Fd fd = directory(dir);
+        Components real;
+        Fd fd = directory(dir, &real);
         if (!fd) return nullptr;
         memory_->clearLeftovers(fd.get());
-        return FolderNewFile::make(std::move(fd), memory_);
+        return FolderNewFile::make(std::move(fd), std::move(real), memory_, set_);
+    }
+
+    // The program's own command lines: their files wait in the set until the end.
+    void holdCommits() override { set_->hold(); }
+
+    void abandonCommand() override { set_->fail(); }
+
+    std::string endCommand() override {
+        int e = set_->land(root_.get(), [this](int dirfd) { memory_->changed(dirfd); });
+        if (e == 0) return {};
+        return e == ENOSPC || e == EDQUOT ? std::string(messages::INSUFFICIENT_SPACE) : std::string("Write error");
     }
 
     // The files' data flushed together (one syncfs of the file system), then their names
@@ -583,6 +714,7 @@ public:
         }
         for (auto& f : files) f.result = ECANCELED;
         size_t ready = 0;
+        const bool held = !mine.empty() && mine[0]->holding();
         int e = 0;
         for (; ready < files.size() && e == 0; ++ready)
             e = mine[ready]->prepare(files[ready].mode, files[ready].hasTimes ? files[ready].times : nullptr);
@@ -591,8 +723,11 @@ public:
             files[0].result = errno;
             return;
         }
-        for (size_t i = 0; i < ready; ++i)
-            if ((files[i].result = mine[i]->publish(files[i].name)) != 0) break;
+        for (size_t i = 0; i < ready; ++i) {
+            progressed();
+            if ((files[i].result = held ? mine[i]->hold(files[i].name) : mine[i]->publish(files[i].name)) != 0) break;
+        }
+        if (held) return;
         // Each directory flushed once, the listings remembered of it dropped.
         std::vector<DirKey> done;
         for (size_t i = 0; i < ready; ++i) {
@@ -607,12 +742,6 @@ public:
             memory_->changed(dir);
             syncDirectory(dir);
         }
-    }
-
-    fs::path realPath(const Components& path) override {
-        Location where;
-        if (locate(path, true, where) != 0) return {};
-        return hostPath(where.real);
     }
 
     fs::path hostPath(const Components& path) const override {
@@ -639,6 +768,7 @@ private:
     // by the kernel; a link met on the way is read and its target walked in its place, from the
     // root for an absolute one, which must lie inside the drive. 0 or an errno value.
     int locate(const Components& path, bool followLast, Location& out) const {
+        progressed();
         std::deque<std::string> pending;
         Components real;
         Fd current;
@@ -685,28 +815,7 @@ private:
             if (::fstat(step.get(), &st) != 0) return errno;
             if (S_ISLNK(st.st_mode)) {
                 if (++links > MAX_LINKS) return ELOOP;
-                std::string target = readLink(step.get(), "");
-                if (target.empty()) return ENOENT;
-                std::string_view rest = target;
-                if (rest.front() == '/') {
-                    const std::string& root = rootPath_.native();
-                    if (rest.substr(0, root.size()) != root ||
-                        (rest.size() > root.size() && rest[root.size()] != '/'))
-                        return EACCES;
-                    rest.remove_prefix(root.size());
-                    real.clear();
-                    current = rootCopy();
-                    if (!current) return errno;
-                }
-                std::vector<std::string> parts;
-                size_t start = 0;
-                while (start <= rest.size()) {
-                    size_t end = rest.find('/', start);
-                    if (end == std::string_view::npos) end = rest.size();
-                    if (end > start) parts.emplace_back(rest.substr(start, end - start));
-                    start = end + 1;
-                }
-                pending.insert(pending.begin(), parts.begin(), parts.end());
+                if (int e = followLink(step, pending, real, current); e != 0) return e;
                 continue;
             }
             if (last) return found(std::move(current), std::move(name), std::move(real), out);
@@ -721,6 +830,33 @@ private:
         Fd parent = plainDirectory(real, real.size());
         if (!parent) return errno;
         return found(std::move(parent), std::move(name), std::move(real), out);
+    }
+
+    // A link met on the walk: its target's names go before the rest of the path, walked from
+    // the root for an absolute target, which must lie inside the drive. 0 or an errno value.
+    int followLink(const Fd& link, std::deque<std::string>& pending, Components& real, Fd& current) const {
+        std::string target = readLink(link.get(), "");
+        if (target.empty()) return ENOENT;
+        std::string_view rest = target;
+        if (rest.front() == '/') {
+            const std::string& root = rootPath_.native();
+            if (rest.substr(0, root.size()) != root || (rest.size() > root.size() && rest[root.size()] != '/'))
+                return EACCES;
+            rest.remove_prefix(root.size());
+            real.clear();
+            current = rootCopy();
+            if (!current) return errno;
+        }
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find('/', start);
+            if (end == std::string_view::npos) end = rest.size();
+            if (end > start) parts.emplace_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+        return 0;
     }
 
     static int found(Fd dir, std::string name, Components parent, Location& out) {
@@ -768,6 +904,7 @@ private:
     fs::path rootPath_;
     bool readOnly_;
     std::shared_ptr<FolderMemory> memory_ = std::make_shared<FolderMemory>();
+    std::shared_ptr<FileSet> set_ = std::make_shared<FileSet>();
 };
 
 }  // namespace

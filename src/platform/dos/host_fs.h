@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,10 @@ class DriveFs {
 public:
     virtual ~DriveFs() = default;
 
+    // Called as work gets done (an entry listed, a file opened, made or removed, a directory
+    // walked to), for whoever watches that the program gets on.
+    void setProgress(std::function<void()> progress) { progress_ = std::move(progress); }
+
     // What the drive's directory holds as DOS sees it: plain files and directories with DOS names
     // assigned; links leading inside the drive show as what they lead to, others are left out.
     // Empty when dir is not a directory of the drive.
@@ -155,9 +160,6 @@ public:
             failed = failed || f.result != 0;
         }
     }
-    // The host path of an entry for programs that take a path (the print spooler): links inside
-    // the drive resolved. Empty when it cannot be reached.
-    virtual std::filesystem::path realPath(const Components& path) = 0;
     // The host path the components name as they stand.
     virtual std::filesystem::path hostPath(const Components& path) const = 0;
     // The end of a DOS command: a drive that gathers a command's changes makes them final here
@@ -165,6 +167,18 @@ public:
     virtual std::string endCommand() { return {}; }
     // The command has failed: a drive that gathers its changes drops them all at its end.
     virtual void abandonCommand() {}
+    // From now to endCommand the files committed are one set: a drive that can hold them
+    // gives them their names together at the end (a drive that gathers every command's
+    // changes does so anyway).
+    virtual void holdCommits() {}
+
+protected:
+    void progressed() const {
+        if (progress_) progress_();
+    }
+
+private:
+    std::function<void()> progress_;
 };
 
 // A drive on a host folder. Nullptr with the problem in error when the folder cannot be opened.

@@ -559,8 +559,6 @@ public:
         return std::make_unique<ImageNewFile>(*this, dir, std::move(file));
     }
 
-    fs::path realPath(const Components&) override { return {}; }
-
     fs::path hostPath(const Components&) const override { return {}; }
 
     void abandonCommand() override { failed_ = true; }

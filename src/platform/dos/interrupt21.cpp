@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/dos/dos.h"
+#include "platform/firmware/firmware.h"
 #include "platform/pc/machine.h"
 
 namespace dos {
@@ -29,11 +30,11 @@ constexpr uint8_t DRIVE_LETTERS = 26;
 
 }  // namespace
 
-uint8_t Dos::readKey() { return machine_.readKeyDos(); }
+uint8_t Dos::readKey() { return pc::firmwareOf(machine_).keyboard().readDos(); }
 
 bool Dos::inputStatus() {
-    if (!machine_.dosKeyPending()) machine_.idle();
-    return machine_.dosKeyPending();
+    if (!pc::firmwareOf(machine_).keyboard().dosPending()) machine_.idle();
+    return pc::firmwareOf(machine_).keyboard().dosPending();
 }
 
 void Dos::getDateTime(DosDateTime* now) {
@@ -56,11 +57,11 @@ void Dos::interrupt21(pc::Registers& r) {
     switch (r.ah()) {
         case DIRECT_CONSOLE:
             if (r.dl() == DIRECT_CONSOLE_INPUT) {
-                r.zero = !machine_.dosKeyPending();
+                r.zero = !pc::firmwareOf(machine_).keyboard().dosPending();
                 r.setAl(r.zero ? 0 : readKey());
             } else if (r.dl() == BEL && machine_.vga().mode() == 0x12 && !machine_.vga().addressingEnabled()) {
                 // No console output then, but the bell still sounds, once.
-                machine_.videoBios().consoleWrite(BEL);
+                pc::firmwareOf(machine_).videoBios().consoleWrite(BEL);
             } else if (r.dl() == BEL) {
                 machine_.standardOutputBell();
             } else {

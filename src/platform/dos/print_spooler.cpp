@@ -1,5 +1,6 @@
-// Handing a file to the host's print spooler: lp found on PATH and started directly with
-// an argument vector, never through a shell.
+// Handing a file to the host's print spooler: lp found on PATH and started directly, never
+// through a shell, reading the file from its standard input. It never gets a path: the file is
+// the one the drive opened, wherever a name on the host may lead meanwhile.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -12,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/interpreter.h"
+#include "platform/dos/host_fs.h"
+#include "platform/dos/print_spooler.h"
 
 extern char** environ;
 
@@ -79,8 +81,9 @@ int spawnSpooler(const fs::path& spooler, std::vector<std::string> arguments, in
 
 }  // namespace
 
-int runPrintSpooler(const fs::path& spooler, const fs::path& hostFile, std::string& output) {
-    return spawnSpooler(spooler, {"lp", "--", hostFile.string()}, -1, output);
+int runPrintSpooler(const fs::path& spooler, int file, std::string& output) {
+    if (file < 0 || ::lseek(file, 0, SEEK_SET) != 0) return -1;
+    return spawnSpooler(spooler, {"lp"}, file, output);
 }
 
 int runPrintSpoolerOnData(const fs::path& spooler, std::string_view data, std::string& output) {

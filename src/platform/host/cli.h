@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/backends.h"
 #include "platform/host/program_runner.h"
 #include "platform/pc/machine.h"
 
@@ -22,10 +23,11 @@ struct Options {
     std::string script;
     std::string trace;
     pc::MachineConfig machine;
-    int scale = 2;
-    bool scaleFit = false;
+    int scale = 2;                    // a scale asked for (when scaleFit is false)
+    bool scaleFit = true;             // the largest scale that fits the desktop: the default
     bool fullscreen = false;
-    std::string screenshots;          // the window's screenshot folder; empty = $XDG_PICTURES_DIR, else the data folder
+    std::string screenshots;          // the window's screenshot folder; empty = Pictures/torv2util, else the data folder
+    std::string screenshotsOrigin;    // "FILE:LINE" when the settings file gave the screenshot folder
     // Only on the command line:
     std::string config;               // --config FILE: the settings file to read instead of the default
     bool noConfig = false;            // --no-config: read no settings file
@@ -39,15 +41,16 @@ struct GivenSettings {
     bool disk = false, scale = false, fullscreen = false, screenshots = false;
 };
 
-// Parses argv; on bad input returns false with a one-line message.
+// Parses argv; on bad input returns false with a one-line message. One argument that is not an
+// option names the driver disk, as --disk does (which wins when both are given).
 bool parseOptions(int argc, char** argv, Options& options, std::string& error, GivenSettings* given = nullptr);
 
 // Runs program in a window; returns its status, or -1 when no display is available.
 using WindowRunner = int (*)(const Program& program, pc::Machine& machine, const Options& options);
 
-// The whole host program: parse, read the settings, check, mount, run headless or (with a
-// runner) in the window.
-int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow);
+// The whole host program: parse, read the settings, check, put the PC together (platform::System,
+// with backends for disk images and printing), mount, run headless or (with a runner) in the window.
+int hostMain(int argc, char** argv, const Program& program, WindowRunner runWindow, const dos::Backends& backends);
 
 // Where the sample driver disk is: next to an installed program, or in the source tree.
 std::string findSampleDisk(const char* argv0);
@@ -58,6 +61,7 @@ constexpr int STATUS_BAD_INPUT = 2;
 constexpr int STATUS_SCRIPT_ENDED = 3;
 constexpr int STATUS_HANG = 4;
 constexpr int STATUS_OUTPUT_FAILED = 5;
+constexpr int STATUS_PROGRAM_ENDED_FIRST = 6;  // the program ended before the script's last command
 
 extern const char USAGE_TEXT[];
 

@@ -18,8 +18,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/firmware/firmware.h"
+#include "platform/firmware/keyboard.h"
 #include "platform/pc/frame.h"
-#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
 
@@ -119,8 +120,8 @@ protected:
     virtual bool quitRequested() const;
 
     // The NumLock key: the BIOS flag flips; keys are mapped by the flag as it stands.
-    bool numLock() const { return machine_.keyboard().numLock(); }
-    void toggleNumLock() { machine_.keyboard().toggleNumLock(); }
+    bool numLock() const { return pc::firmwareOf(machine_).keyboard().numLock(); }
+    void toggleNumLock() { pc::firmwareOf(machine_).keyboard().toggleNumLock(); }
     // The text cursor's phase at now.
     bool cursorOn(FrameClock::time_point now) const;
     // Shows what changed on the card since it was last shown; false when nothing did.

@@ -70,6 +70,8 @@ void TerminationSignals::release() {
     if (pipeRead >= 0) ::close(pipeRead);
     pipeRead = -1;
     installed_ = anyInstalled = false;
+    // The run that the signal ended is over: nothing it noted is left for the next one.
+    pendingSignal = 0;
 }
 
 int pendingTerminationSignal() { return pendingSignal.load(); }

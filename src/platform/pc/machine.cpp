@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/dos/dos.h"
-
 namespace pc {
 
 namespace {
@@ -56,23 +54,7 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
                                               [this](int hz) {
                                                   if (host_) host_->tone(hz);
                                               });
-    VideoBiosConfig biosConfig;
-    biosConfig.displayPrimary = config.dccPrimary;
-    biosConfig.displaySecondary = config.dccSecondary;
-    bios_ = std::make_unique<VideoBios>(
-        *vga_, biosConfig,
-        [this](int mode) {
-            char line[16];
-            std::snprintf(line, sizeof line, "mode %02Xh", mode);
-            trace(line);
-        },
-        [this] { speaker_->bell(); });
     memory_ = std::make_unique<MemoryMap>(config_, *vga_);
-    keyboard_ = std::make_unique<KeyboardBios>(*memory_, [this] { idle(); });
-    mouse_ = std::make_unique<Mouse>(config.mouse, [this] { idle(); });
-    ems_ = std::make_unique<ExpandedMemoryManager>(config.emsPresent, config.emsStatus, config.emsPages);
-    ems_->install(*memory_);
-    dos_ = std::make_unique<dos::Dos>(*this);
     realStartNs_ = steadyNs();
     wallStart_ = config.clockStart ? *config.clockStart : hostLocalSeconds();
     stdoutSink_ = [](std::string_view text) {
@@ -93,15 +75,19 @@ void Machine::attachDevices() {
     attachPorts(TimerSpeaker::CHANNEL2, TimerSpeaker::CONTROL, PortDevice::Speaker);
     attachPorts(TimerSpeaker::SYSTEM_CONTROL, TimerSpeaker::SYSTEM_CONTROL, PortDevice::Speaker);
 
-    attachInterrupt(0x10, [this](Registers& r) { bios_->interrupt10(r); });
+    // The memory answers of the system board (equipment, memory size, extended memory).
     attachInterrupt(0x11, [this](Registers& r) { memory_->interrupt11(r); });
     attachInterrupt(0x12, [this](Registers& r) { memory_->interrupt12(r); });
     attachInterrupt(0x15, [this](Registers& r) { memory_->interrupt15(r); });
-    attachInterrupt(0x16, [this](Registers& r) { keyboard_->interrupt16(r); });
-    attachInterrupt(0x21, [this](Registers& r) { dos_->interrupt21(r); });
-    // A program asks the mouse driver even when none is loaded; the driver answers "none".
-    attachInterrupt(0x33, [this](Registers& r) { mouse_->interrupt33(r); });
-    if (ems_->installed()) attachInterrupt(0x67, [this](Registers& r) { ems_->interrupt67(r); });
+}
+
+size_t Machine::addIdleHook(std::function<void()> hook) {
+    idleHooks_.push_back(std::move(hook));
+    return idleHooks_.size() - 1;
+}
+
+void Machine::removeIdleHook(size_t number) {
+    if (number < idleHooks_.size()) idleHooks_[number] = nullptr;
 }
 
 void Machine::attachPorts(uint16_t first, uint16_t last, PortDevice device) {
@@ -170,12 +156,6 @@ int64_t Machine::wallClockSeconds() const { return wallStart_ + static_cast<int6
 
 uint32_t Machine::wallClockNanoFraction() const { return static_cast<uint32_t>(nowNs() % 1'000'000'000ull); }
 
-// --------------------------------------------------------------- keyboard
-
-uint16_t Machine::readKeyBios() { return keyboard_->readBios(); }
-
-uint8_t Machine::readKeyDos() { return keyboard_->readDos(); }
-
 // ---------------------------------------------------------------- output
 
 void Machine::noteTextPosition(int row) {
@@ -203,7 +183,7 @@ void Machine::standardOutput(std::string_view text) {
         for (char c : text)
             if (c == '\n') ++stdoutRow_;
     }
-    for (char c : text) bios_->consoleWrite(static_cast<uint8_t>(c));
+    for (char c : text) writeConsole(static_cast<uint8_t>(c));
 }
 
 void Machine::standardOutputErase() {
@@ -213,7 +193,7 @@ void Machine::standardOutputErase() {
         stdoutSink_(ERASE);
         terminalText_.stepBack();
     }
-    for (char c : ERASE) bios_->consoleWrite(static_cast<uint8_t>(c));
+    for (char c : ERASE) writeConsole(static_cast<uint8_t>(c));
 }
 
 void Machine::standardOutputBell() {
@@ -222,7 +202,7 @@ void Machine::standardOutputBell() {
         stdoutLineStart_ = false;
     }
     constexpr uint8_t BEL = 0x07;
-    bios_->consoleWrite(BEL);
+    writeConsole(BEL);
 }
 
 void Machine::trace(const std::string& line) {
@@ -232,17 +212,22 @@ void Machine::trace(const std::string& line) {
 void Machine::idle() {
     ++idleCount_;
     noteProgress();
-    // The program waits: the command lines it ran since it last waited are done (a copy
-    // procedure's commands land on a disk image together).
-    if (dos_) dos_->settle();
+    // The program waits: what installed software holds back for this moment is done (DOS's
+    // command lines since it last waited land on a disk image together).
+    runIdleHooks();
     if (host_)
         host_->idle();
     else
         virtualNs_ += FRAME_NS;
 }
 
+void Machine::runIdleHooks() {
+    for (size_t i = 0; i < idleHooks_.size(); ++i)
+        if (idleHooks_[i]) idleHooks_[i]();
+}
+
 void Machine::terminate(int status) {
-    if (dos_) dos_->settle();
+    runIdleHooks();
     trace("exit " + std::to_string(status));
     throw ProgramEnded{status};
 }

@@ -1,5 +1,7 @@
-// The simulated PC: the devices, the port and interrupt dispatch tables that reach them,
-// the clock, standard output and the trace.
+// The simulated PC's hardware: the devices, the port and interrupt dispatch tables that reach
+// them, the clock, standard output and the trace. Software runs on it by installing itself: the
+// firmware and drivers (platform/firmware/) and DOS attach their interrupt handlers and hooks
+// here, and the machine knows none of them.
 #pragma once
 #include <array>
 #include <atomic>
@@ -10,20 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/expanded_memory.h"
 #include "platform/pc/fonts.h"
-#include "platform/pc/keyboard.h"
 #include "platform/pc/machine_config.h"
 #include "platform/pc/memory_map.h"
-#include "platform/pc/mouse.h"
 #include "platform/pc/registers.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/vga.h"
-#include "platform/pc/video_bios.h"
-
-namespace dos {
-class Dos;
-}
 
 namespace pc {
 
@@ -49,6 +43,25 @@ public:
     virtual void waitRealTime(uint64_t ns);
 };
 
+// The pointing device as the host moves it. Its driver, once installed, hears every report;
+// without one the reports go nowhere, as a mouse without a driver.
+class PointingDevice {
+public:
+    virtual ~PointingDevice() = default;
+    virtual void moveTo(int /*x*/, int /*y*/) {}
+    virtual void press() {}
+    virtual void release() {}
+};
+
+// Software the machine keeps a place for, so that what runs later finds what was installed
+// before it (as a program finds a resident service through its vector). The machine only
+// holds the pointers; it never calls through them.
+enum class Resident : uint8_t {
+    Firmware,         // the ROM BIOS and the drivers loaded at start
+    OperatingSystem,  // DOS
+    Count,
+};
+
 // Unwinds the program when it ends (exit status) or is ended by the host.
 struct ProgramEnded {
     int status;
@@ -65,13 +78,10 @@ public:
 
     const MachineConfig& config() const { return config_; }
     Vga& vga() { return *vga_; }
-    VideoBios& videoBios() { return *bios_; }
-    dos::Dos& dos() { return *dos_; }
-    Mouse& mouse() { return *mouse_; }
-    KeyboardBios& keyboard() { return *keyboard_; }
     MemoryMap& memoryMap() { return *memory_; }
     TimerSpeaker& speaker() { return *speaker_; }
-    ExpandedMemoryManager& expandedMemory() { return *ems_; }
+    // The mouse as the host reports it; its driver hears it (setMouseDriver).
+    PointingDevice& mouse() { return mouseDriver_ ? *mouseDriver_ : noMouseDriver_; }
 
     // Real-mode memory, linear addresses 00000h-FFFFFh (A0000h-AFFFFh is the VGA window).
     // These and the ports are defined below: the program's every access comes through them.
@@ -99,15 +109,11 @@ public:
     int64_t wallClockSeconds() const;
     uint32_t wallClockNanoFraction() const;
 
-    // Keyboard: BIOS key buffer of (scan << 8 | character).
-    void pushKey(uint8_t character, uint8_t scan) { keyboard_->push(character, scan); }
-    bool keyAvailable() const { return keyboard_->available(); }
-    size_t keysQueued() const { return keyboard_->queued(); }
-    // DOS 08h: blocks (through idle points) until a key; an extended key gives 0, then the scan code.
-    uint8_t readKeyDos();
-    // The whole key (scan << 8 | character), blocking through idle points.
-    uint16_t readKeyBios();
-    bool dosKeyPending() const { return keyboard_->dosPending(); }
+    // A keystroke from the host's keyboard (character, scan code), handed to the keyboard
+    // BIOS's keystroke handler (its interrupt 09h); without one the key is lost.
+    void pushKey(uint8_t character, uint8_t scan) {
+        if (keystroke_) keystroke_(character, scan);
+    }
 
     // Standard output of DOS programs: the host's standard output and the console,
     // nowhere while video addressing is off in mode 12h.
@@ -127,6 +133,24 @@ public:
     // One line of the trace file ("mode 12h", "tone 1000", "command ...", "exit 0").
     void trace(const std::string& line);
     void setTraceSink(std::function<void(const std::string&)> sink) { traceSink_ = std::move(sink); }
+
+    // ---- where installed software attaches itself
+
+    // From now on the interrupt's handler (an empty one takes it back: the registers return
+    // as they came).
+    using InterruptHandler = std::function<void(Registers&)>;
+    void attachInterrupt(uint8_t number, InterruptHandler handler);
+    // The video BIOS's teletype, which standard output writes the console through.
+    void setConsole(std::function<void(uint8_t)> console) { console_ = std::move(console); }
+    void setKeystrokeHandler(std::function<void(uint8_t, uint8_t)> handler) { keystroke_ = std::move(handler); }
+    // The mouse driver; nullptr takes it away.
+    void setMouseDriver(PointingDevice* driver) { mouseDriver_ = driver; }
+    // A step run at every idle point and when the program ends, before the host's idle (DOS
+    // makes final what the command lines since the last one wrote). The number takes it back.
+    size_t addIdleHook(std::function<void()> hook);
+    void removeIdleHook(size_t number);
+    void setResident(Resident slot, void* software) { residents_[static_cast<size_t>(slot)] = software; }
+    void* resident(Resident slot) const { return residents_[static_cast<size_t>(slot)]; }
 
     void setHost(Host* host) { host_ = host; }
     Host* host() { return host_; }
@@ -151,11 +175,13 @@ private:
         InputStatus,  // 3BAh/3DAh reads (writes go to the VGA)
         Speaker,      // 42h, 43h, 61h
     };
-    using InterruptHandler = std::function<void(Registers&)>;
     void attachDevices();
     // Ports first-last answer through device from now on.
     void attachPorts(uint16_t first, uint16_t last, PortDevice device);
-    void attachInterrupt(uint8_t number, InterruptHandler handler);
+    // The console character of standard output, when a console is installed.
+    void writeConsole(uint8_t c) {
+        if (console_) console_(c);
+    }
     // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
     // each read moves the clock on and hands the host its frames.
     uint8_t vgaStatusRead(uint16_t port);
@@ -166,16 +192,20 @@ private:
     void moveRetraceToNow(bool on);
     // Hands the host a frame when the clock has entered a new one since the last.
     void frameTick();
+    void runIdleHooks();
 
     MachineConfig config_;
     std::unique_ptr<Vga> vga_;
-    std::unique_ptr<VideoBios> bios_;
     std::unique_ptr<MemoryMap> memory_;
-    std::unique_ptr<KeyboardBios> keyboard_;
-    std::unique_ptr<Mouse> mouse_;
-    std::unique_ptr<ExpandedMemoryManager> ems_;
     std::unique_ptr<TimerSpeaker> speaker_;
-    std::unique_ptr<dos::Dos> dos_;
+
+    // What installed software attached.
+    std::function<void(uint8_t)> console_;
+    std::function<void(uint8_t, uint8_t)> keystroke_;
+    PointingDevice* mouseDriver_ = nullptr;
+    PointingDevice noMouseDriver_;
+    std::vector<std::function<void()>> idleHooks_;
+    std::array<void*, static_cast<size_t>(Resident::Count)> residents_{};
 
     // port -> the device that answers it.
     std::vector<PortDevice> ports_ = std::vector<PortDevice>(0x10000, PortDevice::EmptyBus);

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <type_traits>
 
 #include "platform/pc/machine_config.h"
 
@@ -46,104 +47,148 @@ bool parseClock(std::string_view text, int64_t& seconds) {
     return true;
 }
 
+// Each machine key sets its part of the configuration from its value; false for a bad value.
+using ApplyKey = bool (*)(MachineConfig& config, std::string_view value);
+
+// "SEG:OFF", two hexadecimal words.
+bool parseAddress(std::string_view text, long& seg, long& off) {
+    const size_t colon = text.find(':');
+    return colon != std::string_view::npos && parseNumber(text.substr(0, colon), 16, seg, 0, 0xFFFF) &&
+           parseNumber(text.substr(colon + 1), 16, off, 0, 0xFFFF);
+}
+
+// "HH,HH", two hexadecimal bytes.
+bool parseBytePair(std::string_view text, long& a, long& b) {
+    const size_t comma = text.find(',');
+    return comma != std::string_view::npos && parseNumber(text.substr(0, comma), 16, a, 0, 0xFF) &&
+           parseNumber(text.substr(comma + 1), 16, b, 0, 0xFF);
+}
+
+bool applySignature(MachineConfig& config, std::string_view value) {
+    if (value == "none") {
+        config.signaturePresent = false;
+        return true;
+    }
+    long seg = 0, off = 0;
+    if (!parseAddress(value, seg, off)) return false;
+    config.signaturePresent = true;
+    config.signatureSegment = static_cast<uint16_t>(seg);
+    config.signatureOffset = static_cast<uint16_t>(off);
+    return true;
+}
+
+bool applyDisplay(MachineConfig& config, std::string_view value) {
+    if (value.find(',') != std::string_view::npos) {
+        // The two BIOS display bytes themselves, 0040:0087h and 0040:0089h.
+        long a = 0, b = 0;
+        if (!parseBytePair(value, a, b)) return false;
+        config.display = Display::Raw;
+        config.displayBytes[0] = static_cast<uint8_t>(a);
+        config.displayBytes[1] = static_cast<uint8_t>(b);
+        return true;
+    }
+    if (value == "vga") config.display = Display::Vga;
+    else if (value == "cga") config.display = Display::Cga;
+    else if (value == "mono") config.display = Display::Mono;
+    else return false;
+    return true;
+}
+
+// Extra ASCII bytes in memory, SEG:OFF:TEXT (a second, partial signature, say).
+bool applyRomText(MachineConfig& config, std::string_view value) {
+    const size_t c1 = value.find(':');
+    const size_t c2 = c1 == std::string_view::npos ? c1 : value.find(':', c1 + 1);
+    long seg = 0, off = 0;
+    if (c2 == std::string_view::npos || !parseAddress(value.substr(0, c2), seg, off) || c2 + 1 >= value.size())
+        return false;
+    config.romTexts.push_back({static_cast<uint16_t>(seg), static_cast<uint16_t>(off), std::string(value.substr(c2 + 1))});
+    return true;
+}
+
+bool applyVideoMemory(MachineConfig& config, std::string_view value) {
+    if (value != "256" && value != "512") return false;
+    config.videoMemoryKb = value == "256" ? 256 : 512;
+    return true;
+}
+
+bool applyEms(MachineConfig& config, std::string_view value) {
+    long n = 0;
+    if (value == "none") {
+        config.emsPresent = false;
+    } else if (value.substr(0, 7) == "status=") {
+        if (!parseNumber(value.substr(7), 16, n, 0, 0xFF)) return false;
+        config.emsPresent = true;
+        config.emsStatus = static_cast<uint8_t>(n);
+        config.emsPages = 0;
+    } else {
+        if (!parseNumber(value, 10, n, 0, 65535)) return false;
+        config.emsPresent = true;
+        config.emsStatus = 0;
+        config.emsPages = static_cast<uint16_t>(n);
+    }
+    return true;
+}
+
+bool applyDcc(MachineConfig& config, std::string_view value) {
+    long p = 0, s = 0;
+    if (!parseBytePair(value, p, s)) return false;
+    config.dccPrimary = static_cast<uint8_t>(p);
+    config.dccSecondary = static_cast<uint8_t>(s);
+    return true;
+}
+
+// A key whose value is one number in a range, stored in one field.
+template <auto Field, int Base, long Hi>
+bool applyNumber(MachineConfig& config, std::string_view value) {
+    long n = 0;
+    if (!parseNumber(value, Base, n, 0, Hi)) return false;
+    config.*Field = static_cast<std::remove_reference_t<decltype(config.*Field)>>(n);
+    return true;
+}
+
+bool applyClock(MachineConfig& config, std::string_view value) {
+    int64_t seconds = 0;
+    if (!parseClock(value, seconds)) return false;
+    config.clockStart = seconds;
+    return true;
+}
+
+struct MachineKey {
+    std::string_view name;
+    ApplyKey apply;
+};
+
+constexpr MachineKey MACHINE_KEYS[] = {
+    {"signature", applySignature},
+    {"display", applyDisplay},
+    {"rom_text", applyRomText},
+    {"mouse", [](MachineConfig& c, std::string_view v) { return parseYesNo(v, c.mouse); }},
+    {"fpu", [](MachineConfig& c, std::string_view v) { return parseYesNo(v, c.fpu); }},
+    {"video_memory", applyVideoMemory},
+    {"base_memory", applyNumber<&MachineConfig::baseMemoryKb, 10, 65535>},
+    {"extended_memory", applyNumber<&MachineConfig::extendedMemoryKb, 10, 65535>},
+    {"ems", applyEms},
+    {"sr09", applyNumber<&MachineConfig::sr09, 16, 0xFF>},
+    {"sr0a", applyNumber<&MachineConfig::sr0a, 16, 0xFF>},
+    {"sr0f", applyNumber<&MachineConfig::sr0f, 16, 0xFF>},
+    {"dcc", applyDcc},
+    {"bios_segment", applyNumber<&MachineConfig::biosSegment, 16, 0xFFFF>},
+    {"clock", applyClock},
+};
+
 }  // namespace
 
 std::string applyMachineSetting(MachineConfig& config, std::string_view setting) {
-    size_t eq = setting.find('=');
+    const size_t eq = setting.find('=');
     if (eq == std::string_view::npos) return "machine setting '" + std::string(setting) + "' is not KEY=VALUE";
-    std::string_view key = setting.substr(0, eq);
-    std::string_view value = setting.substr(eq + 1);
-    auto bad = [&] { return "bad value '" + std::string(value) + "' for machine key '" + std::string(key) + "'"; };
-    long n = 0;
-    if (key == "signature") {
-        if (value == "none") {
-            config.signaturePresent = false;
-            return "";
-        }
-        size_t colon = value.find(':');
-        long seg = 0, off = 0;
-        if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), 16, seg, 0, 0xFFFF) ||
-            !parseNumber(value.substr(colon + 1), 16, off, 0, 0xFFFF))
-            return bad();
-        config.signaturePresent = true;
-        config.signatureSegment = static_cast<uint16_t>(seg);
-        config.signatureOffset = static_cast<uint16_t>(off);
-    } else if (key == "display") {
-        size_t comma = value.find(',');
-        long a = 0, b = 0;
-        if (comma != std::string_view::npos) {
-            // The two BIOS display bytes themselves, 0040:0087h and 0040:0089h.
-            if (!parseNumber(value.substr(0, comma), 16, a, 0, 0xFF) ||
-                !parseNumber(value.substr(comma + 1), 16, b, 0, 0xFF))
-                return bad();
-            config.display = Display::Raw;
-            config.displayBytes[0] = static_cast<uint8_t>(a);
-            config.displayBytes[1] = static_cast<uint8_t>(b);
-        } else if (value == "vga") config.display = Display::Vga;
-        else if (value == "cga") config.display = Display::Cga;
-        else if (value == "mono") config.display = Display::Mono;
-        else return bad();
-    } else if (key == "rom_text") {
-        // Extra ASCII bytes in memory, SEG:OFF:TEXT (a second, partial signature, say).
-        size_t c1 = value.find(':');
-        size_t c2 = c1 == std::string_view::npos ? c1 : value.find(':', c1 + 1);
-        long seg = 0, off = 0;
-        if (c2 == std::string_view::npos || !parseNumber(value.substr(0, c1), 16, seg, 0, 0xFFFF) ||
-            !parseNumber(value.substr(c1 + 1, c2 - c1 - 1), 16, off, 0, 0xFFFF) || c2 + 1 >= value.size())
-            return bad();
-        config.romTexts.push_back({static_cast<uint16_t>(seg), static_cast<uint16_t>(off), std::string(value.substr(c2 + 1))});
-    } else if (key == "mouse") {
-        if (!parseYesNo(value, config.mouse)) return bad();
-    } else if (key == "fpu") {
-        if (!parseYesNo(value, config.fpu)) return bad();
-    } else if (key == "video_memory") {
-        if (value == "256") config.videoMemoryKb = 256;
-        else if (value == "512") config.videoMemoryKb = 512;
-        else return bad();
-    } else if (key == "base_memory") {
-        if (!parseNumber(value, 10, n, 0, 65535)) return bad();
-        config.baseMemoryKb = static_cast<uint16_t>(n);
-    } else if (key == "extended_memory") {
-        if (!parseNumber(value, 10, n, 0, 65535)) return bad();
-        config.extendedMemoryKb = static_cast<uint16_t>(n);
-    } else if (key == "ems") {
-        if (value == "none") {
-            config.emsPresent = false;
-        } else if (value.substr(0, 7) == "status=") {
-            if (!parseNumber(value.substr(7), 16, n, 0, 0xFF)) return bad();
-            config.emsPresent = true;
-            config.emsStatus = static_cast<uint8_t>(n);
-            config.emsPages = 0;
-        } else {
-            if (!parseNumber(value, 10, n, 0, 65535)) return bad();
-            config.emsPresent = true;
-            config.emsStatus = 0;
-            config.emsPages = static_cast<uint16_t>(n);
-        }
-    } else if (key == "sr09" || key == "sr0a" || key == "sr0f") {
-        if (!parseNumber(value, 16, n, 0, 0xFF)) return bad();
-        if (key == "sr09") config.sr09 = static_cast<uint8_t>(n);
-        else if (key == "sr0a") config.sr0a = static_cast<uint8_t>(n);
-        else config.sr0f = static_cast<int>(n);
-    } else if (key == "dcc") {
-        size_t comma = value.find(',');
-        long p = 0, s = 0;
-        if (comma == std::string_view::npos || !parseNumber(value.substr(0, comma), 16, p, 0, 0xFF) ||
-            !parseNumber(value.substr(comma + 1), 16, s, 0, 0xFF))
-            return bad();
-        config.dccPrimary = static_cast<uint8_t>(p);
-        config.dccSecondary = static_cast<uint8_t>(s);
-    } else if (key == "bios_segment") {
-        if (!parseNumber(value, 16, n, 0, 0xFFFF)) return bad();
-        config.biosSegment = static_cast<uint16_t>(n);
-    } else if (key == "clock") {
-        int64_t seconds = 0;
-        if (!parseClock(value, seconds)) return bad();
-        config.clockStart = seconds;
-    } else {
-        return "unknown machine key '" + std::string(key) + "'";
+    const std::string_view key = setting.substr(0, eq);
+    const std::string_view value = setting.substr(eq + 1);
+    for (const MachineKey& k : MACHINE_KEYS) {
+        if (k.name != key) continue;
+        if (k.apply(config, value)) return "";
+        return "bad value '" + std::string(value) + "' for machine key '" + std::string(key) + "'";
     }
-    return "";
+    return "unknown machine key '" + std::string(key) + "'";
 }
 
 }  // namespace pc

@@ -63,9 +63,36 @@ Vga::Vga(const VgaConfig& config) : config_(config) {
     planeMask_ = planeSize_ - 1;
     memory_.assign(planeSize_, 0);
     dirtyBlocks_.assign(planeSize_ >> DIRTY_SHIFT, 0);
+    access_->planes = memory_.data();
+    access_->dirtyBlocks = dirtyBlocks_.data();
+    access_->planeMask = planeMask_;
     resetRegisters();
     for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
     clearText();
+}
+
+}  // namespace pc
+
+namespace card_access {
+CardAccess Bound;
+const void* BoundMachine = nullptr;
+}  // namespace card_access
+
+namespace pc {
+
+Vga* Vga::boundCard_ = nullptr;
+
+Vga::~Vga() {
+    if (boundCard_ != this) return;
+    boundCard_ = nullptr;
+    card_access::BoundMachine = nullptr;
+}
+
+void Vga::bindAccess() {
+    if (boundCard_ == this) return;
+    if (boundCard_ != nullptr) boundCard_->shareAccess(nullptr);
+    shareAccess(&card_access::Bound);
+    boundCard_ = this;
 }
 
 void Vga::clearText() {
@@ -84,20 +111,28 @@ void Vga::resetRegisters() {
     seq_.memory_config = config_.sr0f == SR0F_FROM_MEMORY_SIZE ? (planeSize_ == 0x20000 ? 0x08 : 0x00)
                                                                 : static_cast<uint8_t>(config_.sr0f);
     gc_ = GraphicsController{};
+    // The registers kept in the access state, at their reset values.
+    access_->seqIndex = 0;
+    access_->mapMask = 0x0F;
+    access_->gcIndex = 0;
+    access_->setReset = 0x00;
+    access_->enableSetReset = 0x00;
+    access_->readMapSelect = 0x00;
+    access_->bitMask = 0xFF;
     deriveWritePath();
 }
 
 void Vga::deriveWritePath() {
-    write_.plane_mask = planeBytes(seq_.map_mask);
-    write_.set_reset = planeBytes(gc_.set_reset);
-    write_.enable_set_reset = planeBytes(gc_.enable_set_reset);
-    write_.bit_mask = gc_.bit_mask * 0x01010101u;
+    access_->planeSelect = planeBytes(access_->mapMask);
+    access_->setResetBytes = planeBytes(access_->setReset);
+    access_->enableSetResetBytes = planeBytes(access_->enableSetReset);
+    access_->bitMaskBytes = access_->bitMask * 0x01010101u;
     write_.rotate = gc_.data_rotate & 0x07;
     write_.function = (gc_.data_rotate >> 3) & 0x03;
     write_.write_mode = gc_.graphics_mode & 0x03;
-    write_.read_mode = (gc_.graphics_mode >> 3) & 0x01;
-    write_.read_shift = 8 * (gc_.read_map_select & 0x03);
-    write_.window_base = WINDOW_OFFSET_STEP * gc_.offset_0;
+    access_->readMode = (gc_.graphics_mode >> 3) & 0x01;
+    access_->readShift = 8 * (access_->readMapSelect & 0x03);
+    access_->windowBase = WINDOW_OFFSET_STEP * gc_.offset_0;
     deriveFunction();
     updatePlain();
 }
@@ -114,7 +149,7 @@ uint8_t Vga::readCompare() const {
     // Read mode 1: a bit is set where every plane that counts matches the colour compare.
     const uint32_t compare = planeBytes(gc_.colour_compare);
     const uint32_t care = planeBytes(gc_.colour_dont_care);
-    const uint32_t differ = (latches_ ^ compare) & care;
+    const uint32_t differ = (access_->latches ^ compare) & care;
     const uint8_t any = static_cast<uint8_t>(differ | (differ >> 8) | (differ >> 16) | (differ >> 24));
     return static_cast<uint8_t>(~any);
 }
@@ -137,16 +172,16 @@ bool Vga::isExtendedSequencerIndex(uint8_t index) {
 }
 
 void Vga::writeSequencer(uint8_t value) {
-    const uint8_t index = seq_.index & SR_INDEX_BITS;
+    const uint8_t index = access_->seqIndex & SR_INDEX_BITS;
     if (isExtendedSequencerIndex(index) && !extensionsUnlocked()) return;
-    const uint8_t fine = static_cast<uint8_t>(seq_.index >> 5);  // pointer position bits 0-2
+    const uint8_t fine = static_cast<uint8_t>(access_->seqIndex >> 5);  // pointer position bits 0-2
     if (index >= SR_POINTER_X && index <= SR_POINTER_PATTERN) pointerDirty_ = true;
     switch (index) {
     case SR_RESET: seq_.reset = value; break;
     case SR_CLOCKING_MODE: seq_.clocking_mode = value; break;
     case SR_MAP_MASK:
-        seq_.map_mask = value & 0x0F;
-        write_.plane_mask = planeBytes(seq_.map_mask);
+        access_->mapMask = value & 0x0F;
+        access_->planeSelect = planeBytes(access_->mapMask);
         break;
     case SR_CHARACTER_MAP: seq_.character_map = value; break;
     case SR_MEMORY_MODE: seq_.memory_mode = value; break;
@@ -163,7 +198,7 @@ void Vga::writeSequencer(uint8_t value) {
 }
 
 uint8_t Vga::readSequencer() const {
-    const uint8_t index = seq_.index & SR_INDEX_BITS;
+    const uint8_t index = access_->seqIndex & SR_INDEX_BITS;
     if (isExtendedSequencerIndex(index) && !extensionsUnlocked()) return NOTHING_THERE;
     return sequencer(index);
 }
@@ -172,7 +207,7 @@ uint8_t Vga::sequencer(uint8_t index) const {
     switch (index & SR_INDEX_BITS) {
     case SR_RESET: return seq_.reset;
     case SR_CLOCKING_MODE: return seq_.clocking_mode;
-    case SR_MAP_MASK: return seq_.map_mask;
+    case SR_MAP_MASK: return access_->mapMask;
     case SR_CHARACTER_MAP: return seq_.character_map;
     case SR_MEMORY_MODE: return seq_.memory_mode;
     case SR_EXTENSION_LOCK: return seq_.extension_lock;
@@ -192,14 +227,14 @@ bool Vga::extensionsUnlocked() const { return seq_.extension_lock == UNLOCK_KEY;
 void Vga::writeGraphics(uint8_t value) {
     // Each register refreshes only its own part of the write path: the pixel routine
     // writes three of them for every pixel.
-    switch (gc_.index) {
+    switch (access_->gcIndex) {
     case GC_SET_RESET:
-        gc_.set_reset = value & 0x0F;
-        write_.set_reset = planeBytes(gc_.set_reset);
+        access_->setReset = value & 0x0F;
+        access_->setResetBytes = planeBytes(access_->setReset);
         break;
     case GC_ENABLE_SET_RESET:
-        gc_.enable_set_reset = value & 0x0F;
-        write_.enable_set_reset = planeBytes(gc_.enable_set_reset);
+        access_->enableSetReset = value & 0x0F;
+        access_->enableSetResetBytes = planeBytes(access_->enableSetReset);
         updatePlain();
         break;
     case GC_COLOUR_COMPARE: gc_.colour_compare = value & 0x0F; break;
@@ -211,26 +246,26 @@ void Vga::writeGraphics(uint8_t value) {
         updatePlain();
         break;
     case GC_READ_MAP_SELECT:
-        gc_.read_map_select = value & 0x03;
-        write_.read_shift = 8 * gc_.read_map_select;
+        access_->readMapSelect = value & 0x03;
+        access_->readShift = 8 * access_->readMapSelect;
         break;
     case GC_GRAPHICS_MODE:
         gc_.graphics_mode = value;
         write_.write_mode = value & 0x03;
-        write_.read_mode = (value >> 3) & 0x01;
+        access_->readMode = (value >> 3) & 0x01;
         updatePlain();
         break;
     case GC_MISCELLANEOUS: gc_.miscellaneous = value; break;
     case GC_COLOUR_DONT_CARE: gc_.colour_dont_care = value & 0x0F; break;
     case GC_BIT_MASK:
-        gc_.bit_mask = value;
-        write_.bit_mask = value * 0x01010101u;
+        access_->bitMask = value;
+        access_->bitMaskBytes = value * 0x01010101u;
         updatePlain();
         break;
     case GC_OFFSET_0:
         if (extensionsUnlocked()) {
             gc_.offset_0 = value;
-            write_.window_base = WINDOW_OFFSET_STEP * value;
+            access_->windowBase = WINDOW_OFFSET_STEP * value;
         }
         break;
     case GC_OFFSET_1:
@@ -242,15 +277,15 @@ void Vga::writeGraphics(uint8_t value) {
 
 uint8_t Vga::graphicsController(uint8_t index) const {
     switch (index) {
-    case GC_SET_RESET: return gc_.set_reset;
-    case GC_ENABLE_SET_RESET: return gc_.enable_set_reset;
+    case GC_SET_RESET: return access_->setReset;
+    case GC_ENABLE_SET_RESET: return access_->enableSetReset;
     case GC_COLOUR_COMPARE: return gc_.colour_compare;
     case GC_DATA_ROTATE: return gc_.data_rotate;
-    case GC_READ_MAP_SELECT: return gc_.read_map_select;
+    case GC_READ_MAP_SELECT: return access_->readMapSelect;
     case GC_GRAPHICS_MODE: return gc_.graphics_mode;
     case GC_MISCELLANEOUS: return gc_.miscellaneous;
     case GC_COLOUR_DONT_CARE: return gc_.colour_dont_care;
-    case GC_BIT_MASK: return gc_.bit_mask;
+    case GC_BIT_MASK: return access_->bitMask;
     case GC_OFFSET_0: return gc_.offset_0;
     case GC_OFFSET_1: return gc_.offset_1;
     default: return NOTHING_THERE;
@@ -293,10 +328,10 @@ std::array<uint8_t, 3> Vga::dac(uint8_t index) const { return dac_[index]; }
 
 uint8_t Vga::readPort(uint16_t port, bool inRetrace) {
     switch (port) {
-    case 0x3C4: return seq_.index;
+    case 0x3C4: return access_->seqIndex;
     case 0x3C5: return readSequencer();
-    case 0x3CE: return gc_.index;
-    case 0x3CF: return graphicsController(gc_.index);
+    case 0x3CE: return access_->gcIndex;
+    case 0x3CF: return graphicsController(access_->gcIndex);
     case 0x3C6: return dacPort_.pel_mask;
     case 0x3C7: return 0x00;  // DAC state: last access a write
     case 0x3C8: return dacPort_.write_index;
@@ -324,9 +359,9 @@ uint8_t Vga::readPort(uint16_t port, bool inRetrace) {
 
 void Vga::writePortSlow(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x3C4: seq_.index = value; break;
+    case 0x3C4: access_->seqIndex = value; break;
     case 0x3C5: writeSequencer(value); break;
-    case 0x3CE: gc_.index = value; break;
+    case 0x3CE: access_->gcIndex = value; break;
     case 0x3CF: writeGraphics(value); break;
     case 0x3C6: dacPort_.pel_mask = value; break;
     case 0x3C7:
@@ -353,14 +388,14 @@ void Vga::setMode(int mode) {
     mode_ = mode;
     resetRegisters();
     std::fill(memory_.begin(), memory_.end(), 0u);
-    latches_ = 0;
+    access_->latches = 0;
     dacPort_ = Dac{};
     for (size_t i = 0; i < STANDARD_COLOURS.size(); ++i) dac_[i] = STANDARD_COLOURS[i];
     clearText();
     cursorRow = cursorColumn = 0;
     miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
     screenOn_ = true;
-    addressingOn_ = true;
+    access_->addressingOn = 1;
     modeDirty_ = true;
 }
 
@@ -375,7 +410,7 @@ void Vga::copyAllPlanes(uint32_t dst, uint32_t src, uint32_t count) {
 void Vga::markWrittenRange(uint32_t addr, uint32_t count) {
     if (count == 0) return;
     const uint32_t first = addr >> DIRTY_SHIFT, last = (addr + count - 1) >> DIRTY_SHIFT;
-    std::fill(dirtyBlocks_.begin() + first, dirtyBlocks_.begin() + last + 1, uint8_t{1});
+    for (uint32_t block = first; block <= last; ++block) dirtyBlocks_[block] = 1;
 }
 
 uint8_t Vga::pixel(int x, int y) const {
@@ -387,28 +422,11 @@ uint8_t Vga::pixel(int x, int y) const {
 }
 
 void Vga::putPixel(int x, int y, uint8_t colour) {
-    if (!addressingOn_ || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
+    if (!access_->addressingOn || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
     uint32_t& cell = memory_[y * BYTES_PER_ROW + x / 8];
     const uint32_t mask = (0x80u >> (x & 7)) * 0x01010101u;
     cell = (cell & ~mask) | (planeBytes(colour & 0x0F) & mask);
     markWritten(y * BYTES_PER_ROW + x / 8);
-}
-
-void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
-    if (!addressingOn_ || y < 0 || y >= HEIGHT) return;
-    if (x1 > x2) std::swap(x1, x2);
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, WIDTH - 1);
-    if (x1 > x2) return;
-    const uint32_t colourBytes = planeBytes(colour & 0x0F);
-    uint32_t* row = &memory_[y * BYTES_PER_ROW];
-    for (int b = x1 / 8; b <= x2 / 8; ++b) {
-        const int from = std::max(x1, b * 8) - b * 8, to = std::min(x2, b * 8 + 7) - b * 8;
-        const uint32_t bits = (0xFFu >> from) & (0xFFu << (7 - to)) & 0xFFu;
-        const uint32_t mask = bits * 0x01010101u;
-        row[b] = (row[b] & ~mask) | (colourBytes & mask);
-    }
-    markWrittenRange(y * BYTES_PER_ROW + x1 / 8, x2 / 8 - x1 / 8 + 1);
 }
 
 // ---- the dirty record
@@ -425,16 +443,16 @@ uint32_t Vga::pointerPatternBlock() const {
 }
 
 bool Vga::contentDirty() const {
-    const uint8_t* blocks = dirtyBlocks_.data();
+    const uint16_t* blocks = dirtyBlocks_.data();
     return textDirty_ || paletteDirty_ || modeDirty_ || cursorRow != takenCursorRow_ ||
            cursorColumn != takenCursorColumn_ || blocks[pointerPatternBlock()] ||
-           std::find(blocks, blocks + VISIBLE_BLOCKS, uint8_t{1}) != blocks + VISIBLE_BLOCKS;
+           std::any_of(blocks, blocks + VISIBLE_BLOCKS, [](uint16_t mark) { return mark != 0; });
 }
 
 VgaDirty Vga::takeDirty() {
     static_assert(DIRTY_SHIFT == 6, "VISIBLE_BLOCKS counts 64-byte blocks");
     VgaDirty d;
-    const uint8_t* blocks = dirtyBlocks_.data();
+    const uint16_t* blocks = dirtyBlocks_.data();
     uint32_t first = 0;
     while (first < VISIBLE_BLOCKS && !blocks[first]) ++first;
     if (first < VISIBLE_BLOCKS) {
@@ -447,7 +465,7 @@ VgaDirty Vga::takeDirty() {
     d.text = textDirty_ || cursorRow != takenCursorRow_ || cursorColumn != takenCursorColumn_;
     d.palette = paletteDirty_;
     d.mode = modeDirty_;
-    std::fill(dirtyBlocks_.begin(), dirtyBlocks_.end(), uint8_t{0});
+    std::fill(dirtyBlocks_.begin(), dirtyBlocks_.end(), uint16_t{0});
     textDirty_ = paletteDirty_ = pointerDirty_ = modeDirty_ = false;
     takenCursorRow_ = cursorRow;
     takenCursorColumn_ = cursorColumn;

@@ -1,8 +1,11 @@
 // The planar VGA with the card's extended registers and hardware pointer.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "platform/pc/card_access.h"
 
 namespace pc {
 
@@ -42,6 +45,10 @@ struct VgaDirty {
 class Vga {
 public:
     explicit Vga(const VgaConfig& config);
+    ~Vga();
+    // The access state points into the card's own planes.
+    Vga(const Vga&) = delete;
+    Vga& operator=(const Vga&) = delete;
 
     // The frame: 70 a second, the vertical retrace during its first tenth. Every front end
     // paces its pictures by it and a script's "wait" counts it.
@@ -84,8 +91,8 @@ public:
         screenOn_ = on;
     }
     bool screenEnabled() const { return screenOn_; }
-    void setAddressingEnabled(bool on) { addressingOn_ = on; }
-    bool addressingEnabled() const { return addressingOn_; }
+    void setAddressingEnabled(bool on) { access_->addressingOn = on ? 1 : 0; }
+    bool addressingEnabled() const { return access_->addressingOn != 0; }
 
     // Direct plane access for the graphics layer, the frame composer and tests.
     // addr is the byte address inside a plane (0 .. planeSize-1).
@@ -141,16 +148,30 @@ public:
     // Sequencer 0Fh shifted right by three, as the program reads it.
     uint8_t videoMemoryCode() const { return static_cast<uint8_t>(seq_.memory_config >> 3); }
     // The four latches, packed as packedPlanes() describes.
-    uint32_t latches() const { return latches_; }
+    uint32_t latches() const { return access_->latches; }
+    // The registers and derived values of the window and of the index and data ports that the
+    // machine services answer inline. They live in the card itself, or, while the card is
+    // the current machine's, in card_access::Bound, where the services reach them without a
+    // pointer; shareAccess(&card_access::Bound) moves them there, shareAccess(nullptr) back.
+    // Either way there is one copy.
+    void shareAccess(card_access::CardAccess* shared) {
+        card_access::CardAccess* home = shared != nullptr ? shared : &ownAccess_;
+        if (home == access_) return;
+        *home = *access_;
+        access_ = home;
+    }
+    bool accessShared() const { return access_ != &ownAccess_; }
+    // Moves this card's access state into card_access::Bound, the one it held before back
+    // into its own card.
+    void bindAccess();
 
 private:
     // Sequencer, ports 3C4h/3C5h. The card decodes the low five bits of the index;
     // the index register keeps all eight because the pointer position's fine bits ride in it.
+    // The index (3C4h) and the map mask (02h) are in access_->
     struct Sequencer {
-        uint8_t index = 0;                 // 3C4h
         uint8_t reset = 0x03;              // 00h: 01h synchronous reset, 03h run
         uint8_t clocking_mode = 0x01;      // 01h
-        uint8_t map_mask = 0x0F;           // 02h
         uint8_t character_map = 0x00;      // 03h
         uint8_t memory_mode = 0x06;        // 04h
         uint8_t extension_lock = 0x00;     // 06h: 12h opens the registers below
@@ -162,18 +183,14 @@ private:
         uint8_t pointer_attributes = 0;    // 12h: bit 0 shown, bit 1 DAC 00h/3Fh -> pointer colours
         uint8_t pointer_pattern = 0;       // 13h
     };
-    // Graphics controller, ports 3CEh/3CFh.
+    // Graphics controller, ports 3CEh/3CFh. The index (3CEh), set/reset (00h), enable
+    // set/reset (01h), read map select (04h) and bit mask (08h) are in access_->
     struct GraphicsController {
-        uint8_t index = 0;                 // 3CEh
-        uint8_t set_reset = 0x00;          // 00h
-        uint8_t enable_set_reset = 0x00;   // 01h
         uint8_t colour_compare = 0x00;     // 02h
         uint8_t data_rotate = 0x00;        // 03h: bits 0-2 rotate, 3-4 function
-        uint8_t read_map_select = 0x00;    // 04h
         uint8_t graphics_mode = 0x00;      // 05h: bits 0-1 write mode, bit 3 read mode
         uint8_t miscellaneous = 0x05;      // 06h
         uint8_t colour_dont_care = 0x0F;   // 07h
-        uint8_t bit_mask = 0xFF;           // 08h
         uint8_t offset_0 = 0x00;           // 09h: the card's window offset, in 4 KB steps
         uint8_t offset_1 = 0x00;           // 0Ah: second offset, kept only
     };
@@ -186,21 +203,12 @@ private:
         int read_component = 0;
         std::array<uint8_t, 3> pending{};  // the colour being written through 3C9h
     };
-    // What the write path needs, worked out whenever one of its registers changes.
+    // What the exact write path needs besides access_, worked out whenever one of its
+    // registers changes.
     struct WritePath {
-        uint32_t plane_mask = 0xFFFFFFFF;  // map mask, one byte of ones per plane
-        uint32_t set_reset = 0;            // set/reset, a byte of ones per plane whose bit is set
-        uint32_t enable_set_reset = 0;     // likewise for enable set/reset
-        uint32_t bit_mask = 0xFFFFFFFF;    // bit mask repeated into the four bytes
         int rotate = 0;
         int function = 0;                  // 0 replace, 1 AND, 2 OR, 3 XOR
         int write_mode = 0;
-        int read_mode = 0;
-        int read_shift = 0;                // 8 x read map select
-        uint32_t window_base = 0;          // 4096 x offset register 09h
-        // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: the byte
-        // written lands unchanged in every plane the map mask enables.
-        bool plain = true;
         // The functions as masks: result = ((data & (latches | keep)) | (latches & set)) ^ (latches & flip).
         uint32_t function_keep = 0xFFFFFFFF;  // 0 for AND
         uint32_t function_set = 0;            // ones for OR
@@ -208,9 +216,7 @@ private:
     };
 
     // One byte of ones for each set bit of a four-bit plane selection.
-    static constexpr uint32_t planeBytes(unsigned bits) {
-        return ((bits & 0x0F) * 0x00204081u & 0x01010101u) * 0xFFu;
-    }
+    static constexpr uint32_t planeBytes(unsigned bits) { return card_access::CardAccess::planeBytes(bits); }
     // The dirty record's granularity: one mark per 64 bytes of plane address.
     static constexpr int DIRTY_SHIFT = 6;
     void markWritten(uint32_t addr) { dirtyBlocks_[addr >> DIRTY_SHIFT] = 1; }
@@ -220,8 +226,8 @@ private:
     void writeExact(uint32_t& cell, uint8_t value);
     uint8_t readCompare() const;
     void updatePlain() {
-        write_.plain =
-            ((gc_.graphics_mode & 0x03) | gc_.data_rotate | gc_.enable_set_reset) == 0 && gc_.bit_mask == 0xFF;
+        access_->modeAndRotate = static_cast<uint16_t>((gc_.graphics_mode & 0x03) | gc_.data_rotate);
+        access_->updatePlain();
     }
     void deriveFunction();
     static uint8_t rotateRight(uint8_t v, int n) {
@@ -236,17 +242,15 @@ private:
     void deriveWritePath();
     void resetRegisters();
     void clearText();  // blanks with attribute 07h
-    uint32_t planeAddress(uint16_t offset) const { return (offset + write_.window_base) & planeMask_; }
+    uint32_t planeAddress(uint16_t offset) const { return (offset + access_->windowBase) & planeMask_; }
     static bool isExtendedSequencerIndex(uint8_t index);
 
     VgaConfig config_;
     int mode_ = 0x03;
     bool screenOn_ = true;
-    bool addressingOn_ = true;
     uint32_t planeSize_ = 0;
     uint32_t planeMask_ = 0;
     std::vector<uint32_t> memory_;  // the four planes, packed as packedPlanes() describes
-    uint32_t latches_ = 0;          // the four latches, packed the same way
     std::array<uint8_t, 80 * 25 * 2> text_{};
     std::array<std::array<uint8_t, 3>, 256> dac_{};
     std::array<uint8_t, 3> pointerColour0_{63, 63, 63};
@@ -255,11 +259,14 @@ private:
     GraphicsController gc_;
     Dac dacPort_;
     WritePath write_;
+    static Vga* boundCard_;  // the card whose state card_access::Bound holds
+    card_access::CardAccess ownAccess_;
+    card_access::CardAccess* access_ = &ownAccess_;
     uint8_t miscOutput_ = 0x67;       // 3C2h write, 3CCh read
     uint8_t crtcIndex_ = 0;           // 3D4h
     std::array<uint8_t, 256> crtc_{};  // 3D5h, kept only
     // The dirty record: written 64-byte blocks of the planes and the flags of VgaDirty.
-    std::vector<uint8_t> dirtyBlocks_;
+    std::vector<uint16_t> dirtyBlocks_;  // 16-bit marks: see card_access::CardAccess
     bool textDirty_ = true, paletteDirty_ = true, pointerDirty_ = true, modeDirty_ = true;
     int takenCursorRow_ = -1, takenCursorColumn_ = -1;
 };
@@ -269,44 +276,44 @@ private:
 inline uint8_t Vga::readWindow(uint16_t offset) {
     // Every read loads the latches, even one the program throws away: the pixel
     // routine reads only to fill them before its masked write.
-    latches_ = memory_[planeAddress(offset)];
-    if (write_.read_mode == 0) return static_cast<uint8_t>(latches_ >> write_.read_shift);
+    access_->latches = memory_[planeAddress(offset)];
+    if (access_->readMode == 0) return static_cast<uint8_t>(access_->latches >> access_->readShift);
     return readCompare();
 }
 
 inline void Vga::writeExact(uint32_t& cell, uint8_t value) {
     uint32_t data;
-    uint32_t bitMask = write_.bit_mask;
+    uint32_t bitMask = access_->bitMaskBytes;
     switch (write_.write_mode) {
     case 0: {
         const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
-        data = (v & ~write_.enable_set_reset) | (write_.set_reset & write_.enable_set_reset);
+        data = (v & ~access_->enableSetResetBytes) | (access_->setResetBytes & access_->enableSetResetBytes);
         break;
     }
     case 1:
-        cell = (cell & ~write_.plane_mask) | (latches_ & write_.plane_mask);
+        cell = (cell & ~access_->planeSelect) | (access_->latches & access_->planeSelect);
         return;
     case 2:
         data = planeBytes(value);
         break;
     default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
         bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
-        data = write_.set_reset;
+        data = access_->setResetBytes;
         break;
     }
-    data = ((data & (latches_ | write_.function_keep)) | (latches_ & write_.function_set)) ^
-           (latches_ & write_.function_flip);
-    data = (data & bitMask) | (latches_ & ~bitMask);
-    cell = (cell & ~write_.plane_mask) | (data & write_.plane_mask);
+    data = ((data & (access_->latches | write_.function_keep)) | (access_->latches & write_.function_set)) ^
+           (access_->latches & write_.function_flip);
+    data = (data & bitMask) | (access_->latches & ~bitMask);
+    cell = (cell & ~access_->planeSelect) | (data & access_->planeSelect);
 }
 
 inline void Vga::writeWindow(uint16_t offset, uint8_t value) {
-    if (!addressingOn_) return;
+    if (!access_->addressingOn) return;
     const uint32_t addr = planeAddress(offset);
     uint32_t& cell = memory_[addr];
     markWritten(addr);
-    if (write_.plain)
-        cell = (cell & ~write_.plane_mask) | (value * 0x01010101u & write_.plane_mask);
+    if (access_->plain)
+        cell = (cell & ~access_->planeSelect) | (value * 0x01010101u & access_->planeSelect);
     else
         writeExact(cell, value);
 }
@@ -317,13 +324,13 @@ inline uint16_t Vga::readWindowWord(uint16_t offset) {
 }
 
 inline void Vga::writeWindowWord(uint16_t offset, uint16_t value) {
-    if (!addressingOn_) return;
+    if (!access_->addressingOn) return;
     const uint32_t first = planeAddress(offset), second = planeAddress(static_cast<uint16_t>(offset + 1));
     markWritten(first);
     markWritten(second);
-    if (write_.plain) {
-        memory_[first] = (memory_[first] & ~write_.plane_mask) | ((value & 0xFFu) * 0x01010101u & write_.plane_mask);
-        memory_[second] = (memory_[second] & ~write_.plane_mask) | ((value >> 8) * 0x01010101u & write_.plane_mask);
+    if (access_->plain) {
+        memory_[first] = (memory_[first] & ~access_->planeSelect) | ((value & 0xFFu) * 0x01010101u & access_->planeSelect);
+        memory_[second] = (memory_[second] & ~access_->planeSelect) | ((value >> 8) * 0x01010101u & access_->planeSelect);
     } else {
         writeExact(memory_[first], static_cast<uint8_t>(value));
         writeExact(memory_[second], static_cast<uint8_t>(value >> 8));
@@ -334,37 +341,37 @@ inline void Vga::writePort(uint16_t port, uint8_t value) {
     // The index ports, the map mask and the graphics controller's data carry nearly all
     // the traffic of the drawing routines.
     switch (port) {
-    case 0x3C4: seq_.index = value; return;
-    case 0x3CE: gc_.index = value; return;
+    case 0x3C4: access_->seqIndex = value; return;
+    case 0x3CE: access_->gcIndex = value; return;
     case 0x3C5:
-        if ((seq_.index & 0x1F) == 0x02) {  // sequencer 02h: map mask
-            seq_.map_mask = value & 0x0F;
-            write_.plane_mask = planeBytes(value);
+        if ((access_->seqIndex & 0x1F) == 0x02) {  // sequencer 02h: map mask
+            access_->mapMask = value & 0x0F;
+            access_->planeSelect = planeBytes(value);
             return;
         }
         break;
     case 0x3CF:
         // Graphics 04h, read map select, between the words of a plane copy; 00h, set/reset,
         // for every pixel of the font renderer. Neither changes the write path's state.
-        if (gc_.index == 0x04) {
-            gc_.read_map_select = value & 0x03;
-            write_.read_shift = 8 * (value & 0x03);
+        if (access_->gcIndex == 0x04) {
+            access_->readMapSelect = value & 0x03;
+            access_->readShift = 8 * (value & 0x03);
             return;
         }
         // Enable set/reset and the bit mask: the pixel routine's other two, around every pixel.
-        switch (gc_.index) {
+        switch (access_->gcIndex) {
         case 0x00:
-            gc_.set_reset = value & 0x0F;
-            write_.set_reset = planeBytes(value);
+            access_->setReset = value & 0x0F;
+            access_->setResetBytes = planeBytes(value);
             return;
         case 0x01:
-            gc_.enable_set_reset = value & 0x0F;
-            write_.enable_set_reset = planeBytes(value);
+            access_->enableSetReset = value & 0x0F;
+            access_->enableSetResetBytes = planeBytes(value);
             updatePlain();
             return;
         case 0x08:
-            gc_.bit_mask = value;
-            write_.bit_mask = value * 0x01010101u;
+            access_->bitMask = value;
+            access_->bitMaskBytes = value * 0x01010101u;
             updatePlain();
             return;
         default: break;
@@ -374,6 +381,33 @@ inline void Vga::writePort(uint16_t port, uint8_t value) {
     default: break;
     }
     writePortSlow(port, value);
+}
+
+// Inline: the graphics layer's fills call it for every row.
+inline void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
+    if (!access_->addressingOn || y < 0 || y >= HEIGHT) return;
+    if (x1 > x2) std::swap(x1, x2);
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, WIDTH - 1);
+    if (x1 > x2) return;
+    const uint32_t colourBytes = planeBytes(colour & 0x0F);
+    uint32_t* row = &memory_[y * BYTES_PER_ROW];
+    const int first = x1 / 8, last = x2 / 8;
+    // The partial bytes at either end keep their other pixels; the bytes between take the
+    // colour whole.
+    const uint32_t firstMask = (0xFFu >> (x1 & 7)) * 0x01010101u;
+    const uint32_t lastMask = (0xFF00u >> ((x2 & 7) + 1) & 0xFFu) * 0x01010101u;
+    if (first == last) {
+        const uint32_t mask = firstMask & lastMask;
+        row[first] = (row[first] & ~mask) | (colourBytes & mask);
+    } else {
+        row[first] = (row[first] & ~firstMask) | (colourBytes & firstMask);
+        for (int b = first + 1; b < last; ++b) row[b] = colourBytes;
+        row[last] = (row[last] & ~lastMask) | (colourBytes & lastMask);
+    }
+    const uint32_t rowStart = static_cast<uint32_t>(y * BYTES_PER_ROW);
+    for (uint32_t block = (rowStart + first) >> DIRTY_SHIFT; block <= (rowStart + last) >> DIRTY_SHIFT; ++block)
+        dirtyBlocks_[block] = 1;
 }
 
 }  // namespace pc

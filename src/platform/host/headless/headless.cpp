@@ -13,7 +13,10 @@
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
+#include "platform/host/user_input.h"
 #include "platform/pc/frame.h"
+#include "platform/firmware/firmware.h"
+#include "platform/firmware/keyboard.h"
 
 namespace host {
 
@@ -32,6 +35,16 @@ public:
 
     bool outputFailed() const { return outputFailed_; }
 
+    // The first command of the script that did not run to its end: the program ended before
+    // it, or before it had read all the keys of a key command (typed ahead into the BIOS buffer
+    // or still waiting for room there). Nullptr when all ran.
+    const ScriptCommand* firstCommandNotRun() {
+        bool keysLeft = keyIndex_ < pendingKeys_.size() || pc::firmwareOf(machine_).keyboard().queued() > 0;
+        if (keysLeft && next_ > 0 && script_.commands[next_ - 1].kind == ScriptCommand::Kind::Keys)
+            return &script_.commands[next_ - 1];
+        return next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
+    }
+
     void idle() override {
         // A termination signal ends the run here, through the program's normal unwinding.
         if (int n = pendingTerminationSignal()) throw pc::ProgramEnded{signalStatus(n)};
@@ -49,21 +62,20 @@ public:
             machine_.mouse().release();
             return;
         }
-        if (keyIndex_ < pendingKeys_.size()) {
-            const Keystroke& k = pendingKeys_[keyIndex_++];
-            machine_.pushKey(k.character, k.scan);
-            return;
-        }
+        // The keys of a line not yet in the buffer go in as it has room; the next command waits
+        // until all of them are in.
+        if (keyIndex_ < pendingKeys_.size() && typeAhead()) return;
         // Commands that need no running program (snap, dump) run back to back.
         while (next_ < script_.commands.size()) {
             const ScriptCommand& cmd = script_.commands[next_++];
             line_ = cmd.line;
             switch (cmd.kind) {
                 case ScriptCommand::Kind::Keys:
-                    pendingKeys_ = cmd.keys;
-                    keyIndex_ = 1;
-                    machine_.pushKey(cmd.keys[0].character, cmd.keys[0].scan);
-                    return;
+                    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<long>(keyIndex_));
+                    pendingKeys_.insert(pendingKeys_.end(), cmd.keys.begin(), cmd.keys.end());
+                    keyIndex_ = 0;
+                    if (typeAhead()) return;
+                    continue;
                 case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
                 case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
                 case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
@@ -93,16 +105,29 @@ public:
         // The script has ended while the program still runs.
         const std::string where = script_.file.empty() ? std::string("the script") : script_.file;
         if (script_.commands.empty())
-            std::fprintf(stderr, "torv2util: %s: the script has no commands; the program still ran\n", where.c_str());
+            std::fprintf(stderr, "torv2util: %s: the script has no commands; the program still ran\n",
+                         printable(where).c_str());
         else
             std::fprintf(stderr, "torv2util: %s:%d: the script ended here while the program still ran\n",
-                         where.c_str(), script_.commands.back().line);
+                         printable(where).c_str(), script_.commands.back().line);
         throw pc::ProgramEnded{STATUS_SCRIPT_ENDED};
     }
 
 private:
+    // Puts the line's waiting keys into the BIOS buffer together, as many as it holds (a PC's
+    // keeps 15 typed ahead); false when there was no room for any.
+    bool typeAhead() {
+        size_t before = keyIndex_;
+        const pc::KeyboardBios& bios = pc::firmwareOf(machine_).keyboard();
+        while (keyIndex_ < pendingKeys_.size() && bios.queued() < pc::KeyboardBios::BUFFER_KEYS) {
+            const Keystroke& k = pendingKeys_[keyIndex_++];
+            machine_.pushKey(k.character, k.scan);
+        }
+        return keyIndex_ > before;
+    }
+
     void report(int line, const std::string& err) {
-        std::fprintf(stderr, "torv2util: script line %d: %s\n", line, err.c_str());
+        std::fprintf(stderr, "torv2util: script line %d: %s\n", line, printable(err).c_str());
         outputFailed_ = true;
     }
 
@@ -174,6 +199,14 @@ int runHeadless(const Program& program, pc::Machine& machine, const Script& scri
         }
     });
     int status = runProgram(program, machine, host);
+    if (status < 128) {
+        if (const ScriptCommand* left = host.firstCommandNotRun()) {
+            const std::string where = script.file.empty() ? std::string("script line ") : script.file + ":";
+            std::fprintf(stderr, "torv2util: %s%d: the program ended before this command ran: %s\n",
+                         printable(where).c_str(), left->line, printable(left->text).c_str());
+            if (status == 0) status = STATUS_PROGRAM_ENDED_FIRST;
+        }
+    }
     if (host.outputFailed() && status < 128) status = STATUS_OUTPUT_FAILED;
     {
         std::lock_guard<std::mutex> lock(m);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/host/user_input.h"
+
 namespace host {
 
 namespace {
@@ -74,18 +76,20 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
         ++lineNumber;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::string_view line = trim(raw);
-        if (line.empty() || line.front() == '#') {
-            if (end == text.size()) break;
-            continue;
-        }
         auto fail = [&](const std::string& why) {
             error = "script line " + std::to_string(lineNumber) + ": " + why;
             return false;
         };
+        if (raw.size() > MAX_LINE_BYTES) return fail("the line is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
+        if (line.empty() || line.front() == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
         auto w = words(line);
         std::string verb = lower(w[0]);
         ScriptCommand cmd;
         cmd.line = lineNumber;
+        cmd.text = std::string(line);
         if (verb == "key") {
             if (w.size() < 2) return fail("'key' needs at least one key name");
             for (size_t i = 1; i < w.size(); ++i) {

@@ -136,7 +136,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torv2_load_disk(const char* folder) {
     if (thePage) thePage->restartOn(folder ? folder : SAMPLE_DISK);
 }
 
-int host::web::runPage(const host::Program& program) {
+int host::web::runPage(const host::Program& program, const dos::Backends& backends) {
     Page page;
     thePage = &page;
     page.setDisk(SAMPLE_DISK);
@@ -156,7 +156,7 @@ int host::web::runPage(const host::Program& program) {
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         page.clearQuit();
-        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), program, runInPage);
+        const int status = host::hostMain(static_cast<int>(args.size()), argv.data(), program, runInPage, backends);
         if (page.quitAsked()) continue;  // a new disk was loaded: start again on it
         // The program ended on its own: the page says so and waits for a restart.
         torv2_js_ended(status);

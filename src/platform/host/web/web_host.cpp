@@ -2,6 +2,8 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/host/web/web_host.h"
 
+#include "platform/firmware/firmware.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -87,7 +89,7 @@ bool WebHost::applyInput(bool atIdlePoint) {
     }
     // Keys reach the BIOS buffer where the program waits for input, as many as it holds: a
     // key typed ahead waits its turn rather than being lost.
-    while (atIdlePoint && !keys_.empty() && machine_.keysQueued() < KEY_BUFFER_KEYS) {
+    while (atIdlePoint && !keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < KEY_BUFFER_KEYS) {
         apply(keys_.front());
         keys_.pop_front();
         any = true;
@@ -98,7 +100,7 @@ bool WebHost::applyInput(bool atIdlePoint) {
 }
 
 bool WebHost::inputWaiting() const {
-    return page_.eventsWaiting() || (!keys_.empty() && machine_.keysQueued() < KEY_BUFFER_KEYS);
+    return page_.eventsWaiting() || (!keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < KEY_BUFFER_KEYS);
 }
 
 void WebHost::waitForInput(FrameClock::time_point until) {

@@ -17,9 +17,11 @@
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
 #include "platform/host/window/desktop.h"
+#include "platform/host/window/icon.h"
 #include "platform/host/window/layout.h"
 #include "platform/host/window/sound.h"
 #include "platform/host/window/window_host.h"
+#include "platform/pc/fonts.h"
 
 namespace host {
 
@@ -32,12 +34,14 @@ using window::WindowHost;
 
 constexpr const char* TITLE = "TORV2 Drivers Utility";
 constexpr int PICTURE_W = 640, PICTURE_H = 480;
-// Room left on the desktop for the window's frame and title bar when the scale is chosen.
-constexpr int DECORATION_W = 16, DECORATION_H = 64;
 constexpr Uint32 EVENT_WAIT_MS = 500;  // a safety net only: every change wakes the loop itself
 constexpr int STATUS_INTERNAL_ERROR = 2;
 constexpr int FINAL_SOUND_MS = 400;    // the last beep may finish before the window closes
-constexpr Uint32 NOTICE_MS = 4000;     // how long the title shows where a screenshot went
+constexpr Uint32 NOTICE_MS = 4000;     // how long the notice shows where a screenshot went
+// The notice: a line of the 8x16 ROM font in a framed black box near the picture's lower left
+// corner, in picture pixels (scaled with the picture).
+constexpr int NOTICE_FONT_H = 16, NOTICE_PAD = 4, NOTICE_MARGIN = 8;
+constexpr uint32_t NOTICE_INK = 0xFFFFFF, NOTICE_PAPER = 0x000000;
 
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
@@ -81,12 +85,40 @@ void silenceAlsa() {
 
 // ----------------------------------------------------------------- display
 
-// The largest scale whose window fits the desktop (in physical pixels), 0 when its size is unknown.
-int desktopScale(int pixelsPerPoint) {
+// The largest scale whose window fits the desktop's usable area (in physical pixels), with room
+// for the window manager's frame where SDL knows it; 0 when the area is unknown.
+int desktopScale(SDL_Window* window, int pixelsPerPoint) {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
-    return window::fitScale(usable.w * pixelsPerPoint - DECORATION_W, usable.h * pixelsPerPoint - DECORATION_H,
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 0;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    return window::fitScale((usable.w - left - right) * pixelsPerPoint, (usable.h - top - bottom) * pixelsPerPoint,
                             PICTURE_W, PICTURE_H);
+}
+
+// A line of text in the ROM font on a surface of its own, framed: what the notice shows.
+// Characters outside printable ASCII show as '?'.
+SDL_Surface* renderNotice(const std::string& text, int maxWidth) {
+    const uint8_t* font = pc::romFont(NOTICE_FONT_H);
+    const int room = std::max(1, (maxWidth - 2 * NOTICE_PAD - 2) / 8);
+    const int length = std::min(static_cast<int>(text.size()), room);
+    const int w = length * 8 + 2 * NOTICE_PAD + 2, h = NOTICE_FONT_H + 2 * NOTICE_PAD + 2;
+    SDL_Surface* box = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!box || !font) return box;
+    SDL_FillRect(box, nullptr, NOTICE_INK);
+    SDL_Rect inside{1, 1, w - 2, h - 2};
+    SDL_FillRect(box, &inside, NOTICE_PAPER);
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        const uint8_t* glyph = font + (c >= 0x20 && c < 0x7F ? c : '?') * NOTICE_FONT_H;
+        for (int row = 0; row < NOTICE_FONT_H; ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box->pixels) +
+                                                     static_cast<size_t>(1 + NOTICE_PAD + row) * box->pitch);
+            for (int bit = 0; bit < 8; ++bit)
+                if (glyph[row] & (0x80 >> bit)) line[1 + NOTICE_PAD + i * 8 + bit] = NOTICE_INK;
+        }
+    }
+    return box;
 }
 
 class Window {
@@ -114,6 +146,9 @@ private:
     int pixelsPerPoint() const;
     void showNotice(const std::string& text);
     void expireNotice();
+    bool drawNotice(SDL_Surface* surface, const window::Viewport& at, SDL_Rect& where);
+    void keepMinimumSize(int w, int h);
+    int chooseScale(int ratio);
 
     Program program_;
     pc::Machine& machine_;
@@ -127,7 +162,8 @@ private:
     WindowHost* host_ = nullptr;
     FrameExchange* exchange_ = nullptr;
     TitleNotice* notice_ = nullptr;
-    Uint32 noticeUntil_ = 0;  // SDL ticks when the title returns to the plain one, 0 while it is plain
+    Uint32 noticeUntil_ = 0;  // SDL ticks when the notice goes, 0 while there is none
+    std::string noticeText_;  // shown over the picture until then; never part of the picture itself
     bool ended_ = false;
     bool quitAsked_ = false;
     bool needPresent_ = true;
@@ -158,16 +194,12 @@ bool Window::open() {
 
     picture_.assign(static_cast<size_t>(pictureW_) * pictureH_, 0);
 
-    const int ratio = pixelsPerPoint();
-    int scale = options_.scale < 1 ? 1 : options_.scale;
-    if (int fit = desktopScale(ratio); fit > 0) {
-        if (options_.fitDesktop) {
-            scale = fit;
-        } else if (scale > fit) {
-            std::fprintf(stderr, "torv2util: --scale %d does not fit the desktop; using --scale %d\n", scale, fit);
-            scale = fit;
-        }
+    if (SDL_Surface* icon = window::makeWindowIcon()) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
+    const int ratio = pixelsPerPoint();
+    const int scale = chooseScale(ratio);
     // The picture at 1x always fits: the window keeps at least 640x480 physical pixels.
     SDL_SetWindowMinimumSize(window_, (PICTURE_W + ratio - 1) / ratio, (PICTURE_H + ratio - 1) / ratio);
     SDL_SetWindowSize(window_, std::max(1, PICTURE_W * scale / ratio), std::max(1, PICTURE_H * scale / ratio));
@@ -178,6 +210,17 @@ bool Window::open() {
     SDL_StartTextInput();
     present();
     return true;
+}
+
+// The scale asked for, or by default the largest that fits the desktop; a scale asked for that
+// does not fit is said once and the largest that fits taken instead.
+int Window::chooseScale(int ratio) {
+    const int fit = desktopScale(window_, ratio);
+    if (options_.fitDesktop) return fit > 0 ? fit : 1;
+    const int asked = options_.scale < 1 ? 1 : options_.scale;
+    if (fit <= 0 || asked <= fit) return asked;
+    std::fprintf(stderr, "torv2util: --scale %d does not fit the desktop; using --scale %d\n", asked, fit);
+    return fit;
 }
 
 // Physical pixels per window coordinate: 2 on a doubled high-density desktop, else 1.
@@ -271,6 +314,7 @@ void Window::handle(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED)
             needPresent_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keepMinimumSize(event.window.data1, event.window.data2);
         // A button let go in another window never reaches this one: count it released here.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_->post(HostEvent::of(HostEvent::Kind::Release));
         break;
@@ -360,18 +404,23 @@ void Window::present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const window::Viewport at = window::pictureViewport(surface->w, surface->h, pictureW_, pictureH_);
+    SDL_Rect rects[2];
     if (needPresent_) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         draw(surface, at, 0, pictureH_ - 1);
+        drawNotice(surface, at, rects[0]);
         SDL_UpdateWindowSurface(window_);
     } else if (changedFirst_ >= 0) {
         draw(surface, at, changedFirst_, changedLast_);
         // Whole picture rows, a pixel of slack for a shrunk picture's rounding.
         const int top = at.y + static_cast<int>(static_cast<long long>(changedFirst_) * at.h / pictureH_);
         const int bottom = at.y + static_cast<int>((static_cast<long long>(changedLast_) + 1) * at.h / pictureH_);
-        SDL_Rect strip{at.x, std::max(at.y, top - 1), at.w, 0};
+        SDL_Rect& strip = rects[0];
+        strip = {at.x, std::max(at.y, top - 1), at.w, 0};
         strip.h = std::min(at.y + at.h, bottom + 1) - strip.y;
-        if (strip.h > 0) SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
+        // The notice stays over the rows drawn beneath it.
+        const int count = drawNotice(surface, at, rects[1]) ? 2 : 1;
+        if (strip.h > 0) SDL_UpdateWindowSurfaceRects(window_, rects, count);
     }
     needPresent_ = false;
     changedFirst_ = changedLast_ = -1;
@@ -416,8 +465,11 @@ void Window::draw(SDL_Surface* surface, const window::Viewport& at, int first, i
     SDL_FreeSurface(source);
 }
 
+// A screenshot's notice: over the picture (so that it shows in fullscreen too) and in the title.
 void Window::showNotice(const std::string& text) {
     SDL_SetWindowTitle(window_, (std::string(TITLE) + " - " + text).c_str());
+    noticeText_ = text;
+    needPresent_ = true;
     noticeUntil_ = SDL_GetTicks() + NOTICE_MS;
     if (noticeUntil_ == 0) noticeUntil_ = 1;
 }
@@ -426,6 +478,32 @@ void Window::expireNotice() {
     if (noticeUntil_ == 0 || !SDL_TICKS_PASSED(SDL_GetTicks(), noticeUntil_)) return;
     SDL_SetWindowTitle(window_, TITLE);
     noticeUntil_ = 0;
+    noticeText_.clear();
+    needPresent_ = true;  // the picture alone again
+}
+
+// Draws the notice, if there is one, over the picture on the window's surface only; where is
+// the window's rectangle it covers.
+bool Window::drawNotice(SDL_Surface* surface, const window::Viewport& at, SDL_Rect& where) {
+    if (noticeText_.empty() || at.w <= 0 || at.h <= 0) return false;
+    const int scale = std::max(1, at.w / pictureW_);
+    SDL_Surface* box = renderNotice(noticeText_, at.w / scale - 2 * NOTICE_MARGIN);
+    if (!box) return false;
+    where = {at.x + NOTICE_MARGIN * scale, at.y + at.h - (NOTICE_MARGIN + box->h) * scale, box->w * scale,
+             box->h * scale};
+    SDL_BlitScaled(box, nullptr, surface, &where);
+    SDL_FreeSurface(box);
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_IntersectRect(&where, &whole, &where);
+    return where.w > 0 && where.h > 0;
+}
+
+// Without a window manager nothing holds a window to its minimum size: it is put back here.
+void Window::keepMinimumSize(int w, int h) {
+    if (fullscreen_ || covering_) return;
+    int minW = 0, minH = 0;
+    SDL_GetWindowMinimumSize(window_, &minW, &minH);
+    if (w < minW || h < minH) SDL_SetWindowSize(window_, std::max(w, minW), std::max(h, minH));
 }
 
 void Window::toggleFullscreen() { setFullscreen(!fullscreen_); }

@@ -9,10 +9,11 @@
 namespace host {
 
 struct WindowOptions {
-    int scale = 2;            // whole-number magnification of the 640x480 picture
-    bool fitDesktop = false;  // the largest scale that fits the desktop instead
+    int scale = 2;            // whole-number magnification of the 640x480 picture asked for
+    bool fitDesktop = false;  // the largest scale that fits the desktop instead (the command line's default)
     bool fullscreen = false;  // start full screen (Alt+Enter toggles)
-    // Where F12 saves its screenshots; empty: $XDG_PICTURES_DIR, else ~/.local/share/torv2util.
+    // Where F12 saves its screenshots; empty: a torv2util folder in the desktop's Pictures
+    // folder, else ~/.local/share/torv2util (host::defaultScreenshotFolder).
     std::filesystem::path screenshotDir;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/host/settings.h"
 #include "platform/host/signals.h"
+#include "platform/host/user_input.h"
 
 namespace host::window {
 
@@ -158,7 +159,8 @@ void WindowHost::apply(const HostEvent& event) {
 }
 
 void WindowHost::writeScreenshot() {
-    auto report = [this](const std::string& line) {
+    auto report = [this](const std::string& text) {
+        const std::string line = host::printable(text);  // the folder may be anything the user named
         std::fprintf(stderr, "torv2util: %s\n", line.c_str());
         notice_.post(line);
     };

@@ -53,8 +53,8 @@ private:
 // second and later shots of the same second torv2util-YYYYMMDD-HHMMSS-1.png, -2, ...
 std::string screenshotName(const std::tm& local, int number);
 
-// The folder screenshots go to when none is set: $XDG_PICTURES_DIR, else the data folder
-// ($XDG_DATA_HOME/torv2util, by default ~/.local/share/torv2util).
+// The folder screenshots go to when none is set: a torv2util folder in the desktop's Pictures
+// folder, else the data folder ($XDG_DATA_HOME/torv2util, by default ~/.local/share/torv2util).
 std::filesystem::path defaultScreenshotDir();
 
 // Rows of the picture: rows first..last (inclusive) of a width x height picture, row by row.

@@ -1,0 +1,2 @@
+// The firmware reaching outside the source folder.
+#include "../../../outside.h"

@@ -1,0 +1,3 @@
+// The firmware stands on the hardware: right.
+#pragma once
+#include "platform/pc/vga.h"

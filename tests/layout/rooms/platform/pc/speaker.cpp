@@ -1,0 +1,2 @@
+// The hardware reaching the services interface, which its view does not hold.
+#include "platform/services.h"

@@ -1,0 +1,3 @@
+// The command interpreter runs on DOS: right.
+#pragma once
+#include "platform/dos/dos.h"
