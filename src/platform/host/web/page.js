@@ -37,7 +37,9 @@ function torv2Status(text) {
 // ------------------------------------------------------------------ picture
 
 Module.torv2Frames = 0;
-Module.torv2Draw = function (bytes, width, height) {
+// Rows first..last of the picture changed (all of them when the size did): only they are
+// copied and put on the canvas.
+Module.torv2Draw = function (bytes, width, height, first, last) {
   var canvas = document.getElementById("screen");
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -47,9 +49,14 @@ Module.torv2Draw = function (bytes, width, height) {
   }
   var context = Module.torv2Context || (Module.torv2Context = canvas.getContext("2d", { alpha: false }));
   var image = Module.torv2Image;
-  if (!image) image = Module.torv2Image = context.createImageData(width, height);
-  image.data.set(bytes);
-  context.putImageData(image, 0, 0);
+  if (!image) {
+    image = Module.torv2Image = context.createImageData(width, height);
+    first = 0;
+    last = height - 1;
+  }
+  var from = first * width * 4, to = (last + 1) * width * 4;
+  image.data.set(bytes.subarray(from, to), from);
+  context.putImageData(image, 0, 0, 0, first, width, last - first + 1);
   Module.torv2Frames++;
   Module.torv2LastDrawAt = performance.now();
 };
