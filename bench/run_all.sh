@@ -8,6 +8,7 @@
 #   - idle CPU of the window on the main screen with and without a mouse (bench/window_idle.sh,
 #     when it and Xvfb are there);
 #   - EXPAND of a 24 MiB compressed file beside libmspack's own decompressor (bench/expand.sh);
+#   - key or click to picture and start to the main screen, window and page (bench/latency.py);
 #   - the stress run: the tour 100 and 1000 times in one run (bench/stress.sh).
 #
 #   bench/run_all.sh [build-dir]
@@ -46,6 +47,15 @@ fi
 
 echo "== EXPAND"
 "$SOURCE_DIR/bench/expand.sh" "$BUILD" 3 || status=1
+echo "== latency (window and page)"
+if command -v python3 >/dev/null; then
+    python3 "$SOURCE_DIR/bench/latency.py" --build "$BUILD"
+    rc=$?
+    [ $rc -eq 77 ] && echo "(skipped: a tool is missing)"
+    [ $rc -ne 0 ] && [ $rc -ne 77 ] && status=1
+else
+    echo "(no python3)"
+fi
 
 echo "== stress"
 "$SOURCE_DIR/bench/stress.sh" "$PROGRAM" 1000 || status=1

@@ -6,9 +6,9 @@
 #
 #   bench/window_idle.sh [path/to/torv2util] [seconds]
 #
-# Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps). Targets: idle at most 1% of
-# one core, the mouse moving at most 3%, Down held in the viewer at most 4%, resident memory
-# under 40 MB.
+# Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps). Targets, printed beside each
+# figure: idle at most 0.5% of one core, the mouse moving at most 1.5%, Down held in the viewer
+# at most 1.5%, resident memory under 40 MB. Key to picture inside the program: bench/latency.py.
 set -u
 
 PROGRAM=$(realpath "${1:-$(dirname "$0")/../build/torv2util}")
@@ -96,7 +96,7 @@ idle_cpu() {
 echo "window_idle: $PROGRAM on an Xvfb display, ${SECONDS_IDLE} s per reading"
 
 start_program
-echo "idle main screen, mouse:          $(idle_cpu)% of one core, resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
+echo "idle main screen, mouse:          $(idle_cpu)% of one core (target <= 0.5%), resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
 
 # The mouse moving all the time, 30 steps a second across the work area.
 before=$(cpu_ticks "$PROGRAM_PID")
@@ -111,7 +111,7 @@ for n in $(seq $((SECONDS_IDLE * 30))); do
 done
 after=$(cpu_ticks "$PROGRAM_PID")
 took=$(awk -v n=$(( $(date +%s%N) - t0 )) 'BEGIN { printf "%.2f", n / 1e9 }')
-echo "mouse moving (30 moves/s):        $(percent $((after - before)) "$took")% of one core"
+echo "mouse moving (30 moves/s):        $(percent $((after - before)) "$took")% of one core (target <= 1.5%)"
 
 # Key to screen: F3 flips the beep lamp; time from xdotool's return (the key is with the X
 # server) until a window dump shows the change. A reading is late by up to one poll.
@@ -148,10 +148,10 @@ xdotool keydown Down
 sleep "$SECONDS_IDLE"
 xdotool keyup Down
 after=$(cpu_ticks "$PROGRAM_PID")
-echo "Down held in the viewer:          $(percent $((after - before)) "$SECONDS_IDLE")% of one core, resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
+echo "Down held in the viewer:          $(percent $((after - before)) "$SECONDS_IDLE")% of one core (target <= 1.5%), resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
 xwd -silent -id "$WINDOW" >"$WORK/viewer.xwd"
 stop_program
 
 start_program --machine mouse=no
-echo "idle main screen, mouse=no:       $(idle_cpu)% of one core, resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
+echo "idle main screen, mouse=no:       $(idle_cpu)% of one core (target <= 0.5%), resident $(ps -o rss= -p "$PROGRAM_PID" | tr -d ' ') KB"
 stop_program

@@ -100,6 +100,9 @@ if(TORV2_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libpng16-16, libmspack0, mtools")
 endif()
+# qemu-img and qemu-io read and write the disks of emulators and virtual machines (qcow2, VDI,
+# VMDK, dynamic VHD); raw images and folders need them not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qemu-utils")
 # PRINT and the PRN device hand files to lp, which CUPS's client programs bring.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 include(CPack)

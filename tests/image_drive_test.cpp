@@ -34,12 +34,16 @@ Image fat32SecondPartition(const fs::path& dir) {
     i.driveArgument = i.file.string() + ":2";
     return i;
 }
+Image firstLogicalDrive(const fs::path& dir) { return logicalDisk(dir, 5); }
+Image secondLogicalDrive(const fs::path& dir) { return logicalDisk(dir, 6); }
 const Kind KINDS[] = {
     {"floppy", floppy},
     {"fat16", fat16Disk},
     {"fat32", fat32Disk},
     {"fat32-partition2", fat32SecondPartition},
     {"vhd", fixedVhd},
+    {"logical-fat16", firstLogicalDrive},
+    {"logical-fat12", secondLogicalDrive},
 };
 
 dos::ImageName driveNameOf(const Image& i, bool readOnly = false) {
@@ -95,7 +99,11 @@ TEST(parseImageName, takes_partition_and_read_only_suffixes) {
         {(dir / "d.img:2").string(), true, (dir / "d.img").string(), 2, false},
         {(dir / "d.img:ro").string(), true, (dir / "d.img").string(), 0, true},
         {(dir / "d.img:4:ro").string(), true, (dir / "d.img").string(), 4, true},
-        {(dir / "d.img:5").string(), false, (dir / "d.img:5").string(), 0, false},
+        {(dir / "d.img:5").string(), true, (dir / "d.img").string(), 5, false},
+        {(dir / "d.img:132:ro").string(), true, (dir / "d.img").string(), 132, true},
+        {(dir / "d.img:133").string(), false, (dir / "d.img:133").string(), 0, false},
+        {(dir / "d.img:0").string(), false, (dir / "d.img:0").string(), 0, false},
+        {(dir / "d.img:05").string(), false, (dir / "d.img:05").string(), 0, false},
         {(dir / "folder").string(), false, (dir / "folder").string(), 0, false},
         {(dir / "missing.img").string(), false, (dir / "missing.img").string(), 0, false},
     };
@@ -328,8 +336,9 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
         {locked.driveArgument, "is in use"},
         {readOnly.driveArgument, "may not be written (add :ro"},
         {extended.file.string() + ":1", "partition 1 is an extended partition"},
-        {extended.file.string(), "extended partitions cannot be mounted"},
-        {dynamic.driveArgument, "dynamic"},
+        {extended.file.string(), "nor does its extended partition hold a FAT logical drive"},
+        {extended.file.string() + ":5", "has no partition 5"},
+        {dynamic.driveArgument, "it is a dynamic VHD that qemu-img cannot open"},
         {plain.file.string() + ":2", "has no partition 2"},
         {cut.driveArgument, "partition 1 is cut short"},
         {huge.string(), "larger than the largest FAT volume"},
@@ -361,6 +370,184 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
     EXPECT_EQ(runProgram("key esc\n", options).status, 0);
 }
 
+// An unpartitioned 40 MB FAT32 volume (a superfloppy).
+Image fat32Volume(const fs::path& dir) {
+    Image i{dir / "fat32vol.img", 0, 40u << 20, ""};
+    sparseFile(i.file, i.volumeBytes);
+    Tool t = tool({"mkfs.fat", "-F", "32", "-s", "1", i.file.string()});
+    EXPECT_EQ(t.status, 0) << t.output;
+    i.driveArgument = i.file.string();
+    return i;
+}
+
+// A boot sector field overwritten with a little-endian value of `bytes` bytes.
+void patchBootSector(const Image& i, unsigned field, unsigned bytes, uint64_t value) {
+    std::fstream f(i.file, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(i.offset + field));
+    for (unsigned b = 0; b < bytes; ++b) f.put(static_cast<char>((value >> (8 * b)) & 0xFF));
+}
+
+TEST(imageOption, a_boot_sector_that_does_not_describe_a_volume_that_fits_is_refused_and_left_alone) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    struct Patch {
+        unsigned field, bytes;
+        uint64_t value;
+    };
+    struct Case {
+        const char* name;
+        Image (*make)(const fs::path&);
+        std::vector<Patch> patches;
+        const char* says;
+    } cases[] = {
+        // FAT-size 0x7FFFFFFF: the tools would write FATs far past the image's end.
+        {"fat32 FAT size 0x7FFFFFFF", fat32Volume, {{36, 4, 0x7FFFFFFF}}, "no space for any data clusters"},
+        {"fat32 partition FAT size 0x7FFFFFFF", fat32Disk, {{36, 4, 0x7FFFFFFF}}, "partition 1: its boot sector"},
+        {"fat32 root cluster 0", fat32Volume, {{44, 4, 0}}, "a root directory outside the volume"},
+        {"fat32 root cluster past the end", fat32Volume, {{44, 4, 0x0FFFFFF0}}, "a root directory outside the volume"},
+        {"fat32 with too few clusters", fat32Volume, {{13, 1, 64}}, "FAT32 with 1259 clusters, fewer than 65525"},
+        {"fat32 with a fixed root directory", fat32Volume, {{17, 2, 512}}, "FAT32 with a fixed root directory"},
+        {"fat32 using a FAT it lacks", fat32Volume, {{40, 2, 0x83}}, "a FAT in use that it does not have"},
+        {"fat32 FAT too small", fat32Volume, {{36, 4, 8}}, "a FAT too small for its"},
+        {"floppy without a size", floppy, {{19, 2, 0}, {32, 4, 0}}, "(no size)"},
+        {"floppy larger than the image", floppy, {{19, 2, 2881}}, "it is truncated (1474560 of 1475072 bytes)"},
+        {"floppy FAT size 0", floppy, {{22, 2, 0}}, "FAT32 with a fixed root directory"},
+        {"floppy no FAT size at all", floppy, {{22, 2, 0}, {17, 2, 0}, {36, 4, 0}}, "a FAT of no size"},
+        {"floppy FAT too small", floppy, {{22, 2, 1}}, "a FAT too small for its"},
+        {"floppy without a root directory", floppy, {{17, 2, 0}}, "no root directory"},
+        {"floppy root directory past the end", floppy, {{17, 2, 0xFFFF}}, "no space for any data clusters"},
+        {"floppy reserved sectors past the end", floppy, {{14, 2, 0xFFFF}}, "no space for any data clusters"},
+        {"floppy clusters of 128 KB", floppy, {{11, 2, 4096}, {13, 1, 32}}, "clusters of more than 64 KB"},
+        {"fat16 with too many clusters", fat16Disk, {{13, 1, 1}, {22, 2, 255}}, "FAT16 with 128478 clusters, more than 65524"},
+        {"fat16 larger than its partition", fat16Disk, {{19, 2, 0}, {32, 4, 129024 + 8}},
+         "holds a FAT volume larger than the partition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = c.make(freshDir("-image"));
+        for (const Patch& p : c.patches) patchBootSector(image, p.field, p.bytes, p.value);
+        const std::string before = checksum(image.file);
+        const auto size = fs::file_size(image.file);
+        testing_support::RunOptions options;
+        options.args = {"--drive", "D=" + image.driveArgument};
+        const auto r = runProgram("key alt+d\ntype copy a:\\readme d:\\new.txt\nkey enter\ntype exit\nkey enter\nkey esc\n",
+                                  options);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.trace.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_NE(r.err.find("cannot be mounted"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // (A grown image is not read back: it would be a terabyte.)
+        ASSERT_EQ(fs::file_size(image.file), size);
+        EXPECT_EQ(checksum(image.file), before);
+    }
+}
+
+// The DOS shell's COPY onto a volume that fills: what DOS does.
+TEST(imageOption, a_copy_that_fills_the_volume_keeps_the_whole_files_before_it_and_says_so) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = floppy(freshDir("-image"));
+    const fs::path disk = freshDir("-disk");
+    std::string files[3];
+    for (int n = 0; n < 3; ++n) {
+        files[n] = std::string(600u << 10, static_cast<char>('1' + n));
+        files[n][n] = 'x';
+        std::ofstream(disk / ("M" + std::to_string(n + 1) + ".BIN"), std::ios::binary) << files[n];
+    }
+    testing_support::RunOptions options;
+    options.disk = disk;
+    options.args = {"--drive", "L=" + image.driveArgument};
+    const auto r = runProgram(
+        "key alt+d\ntype copy a:\\m*.bin l:\\\nkey enter\ntype dir l:\\\nkey enter\ntype exit\nkey enter\nkey esc\n",
+        options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("A:\\M1.BIN\nA:\\M2.BIN\nA:\\M3.BIN\nInsufficient disk space\n        2 file(s) copied\n"),
+              std::string::npos)
+        << r.out;
+    // DIR shows the two files the message counts, and the volume holds them whole.
+    EXPECT_EQ(dirNames(r.out.substr(r.out.find(" Directory of L:\\"))), (std::vector<std::string>{"M1.BIN", "M2.BIN"}))
+        << r.out;
+    EXPECT_EQ(sorted(mdirNames(image, "/", true)), (std::vector<std::string>{"M1.BIN", "M2.BIN"}));
+    EXPECT_EQ(fileIn(image, "/M1.BIN"), files[0]);
+    EXPECT_EQ(fileIn(image, "/M2.BIN"), files[1]);
+    EXPECT_EQ(fsckProblems(image), "");
+    EXPECT_EQ(fs::file_size(image.file), 1474560u);
+}
+
+TEST(imageOption, a_file_the_tools_cannot_fit_leaves_the_file_it_was_to_replace) {
+    // The free bytes suffice but the clusters do not, so the tools themselves find the volume
+    // full, after they have already removed the file being replaced: it comes back, and the
+    // files copied before it stay.
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = floppy(freshDir("-image"));
+    const fs::path staging = freshDir("-staging");
+    std::ofstream(staging / "big", std::ios::binary) << std::string(1457664 - 5 * 512, 'b');
+    std::ofstream(staging / "x") << "the old X";
+    ASSERT_TRUE(putFile(image, staging / "big", "/BIG.DAT"));
+    ASSERT_TRUE(putFile(image, staging / "x", "/X.TXT"));  // four clusters are left
+    const fs::path c = freshDir("-c");
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) std::ofstream(c / name) << name[0];
+    std::ofstream(c / "X.TXT") << std::string(1500, 'n');  // three clusters where one is freed
+    testing_support::RunOptions options;
+    options.args = {"--drive", "C=" + c.string(), "--drive", "D=" + image.driveArgument};
+    const auto r = runProgram("key alt+d\ntype copy c:\\*.* d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("C:\\X.TXT\nInsufficient disk space\n        3 file(s) copied\n"), std::string::npos) << r.out;
+    EXPECT_EQ(fileIn(image, "/A.BIN"), "A");
+    EXPECT_EQ(fileIn(image, "/C.BIN"), "C");
+    EXPECT_EQ(fileIn(image, "/X.TXT"), "the old X");
+    EXPECT_EQ(fsckProblems(image), "");
+}
+
+TEST_F(imageDrive, a_command_never_changes_the_size_of_the_image) {
+    // Another program cuts the mounted image short: the tools would write the new file past its
+    // end. That working copy goes, and the image keeps its size and bytes.
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = floppy(freshDir("-img"));
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(image)), "");
+    fs::resize_file(image.file, 64u << 10);
+    const std::string before = checksum(image.file);
+    write("c/LARGE.BIN", std::string(200u << 10, 'L'));
+    int status = 0;
+    const std::string said = command("copy c:\\large.bin d:\\", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(said.find("0 file(s) copied"), std::string::npos) << said;
+    EXPECT_EQ(fs::file_size(image.file), 64u << 10);
+    EXPECT_EQ(checksum(image.file), before);
+    for (const auto& e : fs::directory_iterator(image.file.parent_path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(imageDrive, a_logical_drive_is_written_alone_and_a_chain_in_a_circle_ends) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const fs::path dir = freshDir("-img");
+    const Image sixth = logicalDisk(dir, 6);
+    Image first = sixth, fifth = sixth;
+    first.offset = 2048 * 512, first.volumeBytes = 40960 * 512;
+    fifth.offset = 45056 * 512, fifth.volumeBytes = 30720 * 512;
+    auto volumeSum = [&](const Image& i) { return checksum(volumeOnly(i, dir / "volume.part")); };
+    const std::string firstBefore = volumeSum(first), fifthBefore = volumeSum(fifth);
+    ASSERT_EQ(dos().mountImage('D', driveNameOf(sixth)), "");
+    write("c/NEW.TXT", "into the sixth");
+    int status = 0;
+    command("copy c:\\new.txt d:\\", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(fileIn(sixth, "/NEW.TXT"), "into the sixth");
+    EXPECT_EQ(fsckProblems(sixth), "");
+    EXPECT_EQ(volumeSum(first), firstBefore);
+    EXPECT_EQ(volumeSum(fifth), fifthBefore);
+    makeMachine();  // lets the image go
+
+    // The first link of the chain names itself as the next: partition 5 is the only logical drive.
+    patchBootSector(Image{sixth.file, 43008 * 512}, 462 + 8, 4, 0);
+    dos::ImageName wanted;
+    ASSERT_TRUE(dos::parseImageName(sixth.file.string() + ":6", wanted));
+    std::string problem;
+    EXPECT_EQ(dos::openImageDrive(wanted, problem), nullptr);
+    EXPECT_NE(problem.find("has no partition 6"), std::string::npos) << problem;
+    wanted.partition = 5;
+    EXPECT_NE(dos::openImageDrive(wanted, problem), nullptr) << problem;
+}
+
 TEST(imageOption, each_copy_procedure_writes_into_each_kind_of_image) {
     SKIP_WITHOUT_IMAGE_TOOLS();
     using namespace install_fixture;
@@ -380,6 +567,8 @@ TEST(imageOption, each_copy_procedure_writes_into_each_kind_of_image) {
         {GEM_800, {"GEMVP/SDT8600.VGA"}, &KINDS[3]},
         {GEM_1024, {"GEMVP/SDT1024.VGA"}, &KINDS[1]},
         {VENTURA, {"GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}, &KINDS[4]},
+        {LOTUS_30, {"LOTUS30/VGAS31CC.VBD", "LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"}, &KINDS[5]},
+        {WORDSTAR, {"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE"}, &KINDS[6]},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.procedure.name) + " into " + c.kind->name);
@@ -452,6 +641,44 @@ TEST(imageOption, kill_9_during_a_copy_leaves_the_image_before_or_after_it) {
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
     std::printf("kill -9 rounds: %d before the copy, %d after it\n", before, after);
+}
+
+TEST(imageOption, a_start_that_touches_no_file_runs_no_tool_and_a_copy_runs_one) {
+    SKIP_WITHOUT_IMAGE_TOOLS();
+    const Image image = fat16Disk(freshDir("-img"));
+    // Stand-ins for the tools, first on the PATH: each notes that it ran, then runs the real one.
+    const fs::path bin = freshDir("-bin"), ran = bin / "ran";
+    for (const char* name : {"mdir", "mattrib", "mtype", "mcopy"}) {
+        const fs::path stand = bin / name;
+        std::ofstream(stand) << "#!/bin/sh\necho " << name << " >> '" << ran.string() << "'\nexec /usr/bin/" << name
+                             << " \"$@\"\n";
+        fs::permissions(stand, fs::perms::owner_all);
+    }
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    testing_support::RunOptions options;
+    options.args = {"--drive", "D=" + image.driveArgument};
+    const auto idle = runProgram("key alt+c\nkey esc\nkey f1\nkey esc\nkey esc\n", options);
+    const bool ranAtStart = fs::exists(ran);
+    const auto used = runProgram("key alt+d\ntype dir d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
+    EXPECT_EQ(idle.status, 0) << idle.err;
+    EXPECT_FALSE(ranAtStart) << readFile(ran);
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_NE(readFile(ran).find("mdir"), std::string::npos) << "the stand-ins do stand in";
+    // One DOS command, one tool run that writes: the three files of a COPY go in together.
+    fs::remove(ran);
+    const fs::path c = freshDir("-c");
+    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) std::ofstream(c / name) << name;
+    options.args.insert(options.args.end(), {"--drive", "C=" + c.string()});
+    const auto copied = runProgram("key alt+d\ntype copy c:\\*.* d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n",
+                                   options);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(copied.out.find("3 file(s) copied"), std::string::npos) << copied.out;
+    const std::string runs = readFile(ran);
+    size_t mcopyRuns = 0;
+    for (size_t at = runs.find("mcopy"); at != std::string::npos; at = runs.find("mcopy", at + 1)) ++mcopyRuns;
+    EXPECT_EQ(mcopyRuns, 1u) << runs;
+    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) EXPECT_EQ(fileIn(image, std::string("/") + name), name);
 }
 
 TEST(diskOption, a_driver_disk_image_is_read_in_place) {

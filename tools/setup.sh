@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs (those missing only):
 #   setup.sh run      building and running the program (the compiler, CMake, libpng, libmspack,
-#                     SDL2, mtools for the disk images)
+#                     SDL2, mtools for the disk images, qemu-utils for the disks of emulators)
 #   setup.sh package  that, and what CPack needs for the Debian package (dpkg-shlibdeps, file)
 #   setup.sh test     that, and the tests, benchmarks and checks: GoogleTest, Google Benchmark,
 #                     clang (fuzzing), the virtual X display and its tools, the console fonts
@@ -10,7 +10,7 @@
 # Without an argument: everything (test).
 set -euo pipefail
 task="${1:-test}"
-run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools)
+run=(cmake g++ make pkg-config libpng-dev libsdl2-dev libmspack-dev mtools qemu-utils)
 package=(dpkg-dev file)
 test=(googletest libgtest-dev libbenchmark-dev clang xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils
       console-setup-linux

@@ -128,6 +128,23 @@ inline Image fat32Disk(const fs::path& dir) {
     return i;
 }
 
+// FAT16 in primary partition 1 and an extended partition 2 holding two logical drives: FAT16
+// in partition 5 and FAT12 in partition 6; the image and the volume of partition `number`.
+inline Image logicalDisk(const fs::path& dir, int number) {
+    Image i = hardDisk(dir, "logical.img",
+                       "label: dos\\nstart=2048, size=40960, type=6\\nstart=43008, type=5\\n"
+                       "start=45056, size=30720, type=6\\nstart=79872, type=1\\n",
+                       2048, 40960, "16", 1);
+    Tool t = tool({"mkfs.fat", "-F", "16", "--offset", "45056", i.file.string(), std::to_string(30720 / 2)});
+    EXPECT_EQ(t.status, 0) << t.output;
+    t = tool({"mkfs.fat", "-F", "12", "-s", "16", "--offset", "79872", i.file.string(), std::to_string(51200 / 2)});
+    EXPECT_EQ(t.status, 0) << t.output;
+    if (number == 5) i.offset = 45056 * 512, i.volumeBytes = 30720 * 512;
+    if (number == 6) i.offset = 79872 * 512, i.volumeBytes = 51200 * 512;
+    i.driveArgument = i.file.string() + ":" + std::to_string(number);
+    return i;
+}
+
 // The FAT16 disk as a fixed-size VHD: its data, then the 512-byte footer.
 inline Image fixedVhd(const fs::path& dir) {
     Image i = fat16Disk(dir);

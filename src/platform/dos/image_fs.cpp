@@ -57,21 +57,65 @@ bool readAt(int fd, unsigned char* buffer, size_t size, uint64_t offset) {
     return true;
 }
 
-// A FAT boot sector: a jump, a sane BIOS parameter block; its volume's size and cluster size in bytes.
-bool fatBootSector(const unsigned char* s, uint64_t& volumeBytes, uint64_t* clusterBytes = nullptr) {
+// A FAT boot sector: a jump and the start of a BIOS parameter block (sector and cluster size,
+// reserved sectors, one or two FATs). Whether its fields fit together is fatVolumeProblem's.
+bool fatBootSector(const unsigned char* s) {
     if (s[0] != 0xEB && s[0] != 0xE9) return false;
     unsigned bytesPerSector = le16(s + 11);
     unsigned perCluster = s[13];
     if (bytesPerSector != 512 && bytesPerSector != 1024 && bytesPerSector != 2048 && bytesPerSector != 4096)
         return false;
     if (perCluster == 0 || (perCluster & (perCluster - 1)) != 0) return false;
-    if (le16(s + 14) == 0 || s[16] == 0 || s[16] > 2) return false;
+    return le16(s + 14) != 0 && s[16] != 0 && s[16] <= 2;
+}
+
+// The largest cluster numbers of each kind of FAT: a FAT12 volume has fewer than 4085 clusters,
+// a FAT16 one fewer than 65525, a FAT32 one at least that many (the tools tell the kinds apart
+// by these counts alone, so a FAT32 layout with fewer clusters is read wrongly).
+constexpr uint64_t FAT12_CLUSTERS = 4085;
+constexpr uint64_t FAT16_CLUSTERS = 65525;
+constexpr uint64_t FAT32_CLUSTERS = 0x0FFFFFF5;
+
+// Why the BIOS parameter block of a boot sector does not describe a FAT volume (a few words
+// for "its boot sector does not describe a FAT volume (...)"), or "" when it does; volumeBytes
+// and clusterBytes then hold its sizes. Whether the volume fits where it lies is the caller's.
+std::string fatVolumeProblem(const unsigned char* s, uint64_t& volumeBytes, uint64_t& clusterBytes) {
+    const uint64_t bytesPerSector = le16(s + 11), perCluster = s[13], reserved = le16(s + 14), fats = s[16];
+    const uint64_t rootEntries = le16(s + 17);
     uint64_t sectors = le16(s + 19);
     if (sectors == 0) sectors = le32(s + 32);
-    if (sectors == 0) return false;
+    if (sectors == 0) return "no size";
     volumeBytes = sectors * bytesPerSector;
-    if (clusterBytes) *clusterBytes = uint64_t{perCluster} * bytesPerSector;
-    return true;
+    clusterBytes = perCluster * bytesPerSector;
+    if (clusterBytes > 65536) return "clusters of more than 64 KB";
+    const bool fat32Layout = le16(s + 22) == 0;
+    const uint64_t fatSectors = fat32Layout ? le32(s + 36) : le16(s + 22);
+    if (fatSectors == 0) return "a FAT of no size";
+    if (fat32Layout && rootEntries != 0) return "FAT32 with a fixed root directory";
+    if (!fat32Layout && rootEntries == 0) return "no root directory";
+    const uint64_t rootSectors = (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
+    const uint64_t dataStart = reserved + fats * fatSectors + rootSectors;
+    const uint64_t clusters = dataStart < sectors ? (sectors - dataStart) / perCluster : 0;
+    if (clusters == 0) return "no space for any data clusters";
+    if (fat32Layout && clusters < FAT16_CLUSTERS)
+        return "FAT32 with " + std::to_string(clusters) + " clusters, fewer than " + std::to_string(FAT16_CLUSTERS);
+    if (!fat32Layout && clusters >= FAT16_CLUSTERS)
+        return "FAT16 with " + std::to_string(clusters) + " clusters, more than " + std::to_string(FAT16_CLUSTERS - 1);
+    if (clusters >= FAT32_CLUSTERS) return "more clusters than a FAT can number";
+    const uint64_t entryBits = fat32Layout ? 32 : clusters < FAT12_CLUSTERS ? 12 : 16;
+    if (fatSectors * bytesPerSector * 8 / entryBits < clusters + 2)
+        return "a FAT too small for its " + std::to_string(clusters) + " clusters";
+    if (fat32Layout) {
+        const uint64_t rootCluster = le32(s + 44);
+        if (rootCluster < 2 || rootCluster >= clusters + 2) return "a root directory outside the volume";
+        // FAT mirroring off (bit 7) names the one FAT in use.
+        if ((s[40] & 0x80) != 0 && (s[40] & 0x0Fu) >= fats) return "a FAT in use that it does not have";
+    }
+    return {};
+}
+
+std::string notFatVolume(const std::string& problem) {
+    return "its boot sector does not describe a FAT volume (" + problem + ")";
 }
 
 bool fatPartitionType(unsigned type) {
@@ -86,10 +130,14 @@ bool fatPartitionType(unsigned type) {
 
 bool extendedPartitionType(unsigned type) { return type == 0x05 || type == 0x0F || type == 0x85; }
 
-// One mtools command through the runner the front end chose (child processes natively).
-ToolResult runTool(std::vector<std::string> args, int image, int extra = -1, int outputFile = -1,
+// A descriptor of ours numbered 10 or above, kept open for a change made later in the command.
+Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
+
+// Every tool of the image drive (mtools, qemu-img, qemu-io) runs through the runner the front
+// end chose (child processes natively): the given descriptors are 3, 4, 5, ... to the tool.
+ToolResult runTool(std::vector<std::string> args, const std::vector<int>& descriptors, int outputFile = -1,
                    uint64_t outputLimit = UINT64_MAX) {
-    return toolRunner().run(std::move(args), ToolFiles{image, extra, outputFile, outputLimit});
+    return toolRunner().run(std::move(args), ToolFiles{descriptors, outputFile, outputLimit});
 }
 
 // The first non-empty line of a tool's output, in printable ASCII and of bounded length.
@@ -148,7 +196,7 @@ bool parseDateTime(const std::string& date, const std::string& time, int64_t& se
 }
 
 // A reflink of the whole file, and the search for data and holes, where the system has them
-// (-1 with EINVAL where it has not: then everything is copied as data).
+// (-1 with EINVAL where it has not: then everything is taken for data).
 int reflink(int from, int to) {
 #ifdef FICLONE
     return ::ioctl(to, FICLONE, from);
@@ -250,6 +298,231 @@ bool isWorkingCopyOf(const std::string& entry, const std::string& image) {
     return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0;
 }
 
+// ---- Disks in the container formats of emulators and virtual machines ----
+// qemu-img and qemu-io read and write them; the volume itself is read and written by mtools on a
+// raw mirror of the disk, and each command's changed blocks go back into a copy of the container
+// (so its format, options, identity and untouched clusters stay), which then replaces it.
+
+// The container format its first bytes name, as qemu names it; "" for a raw image or a
+// fixed-size VHD (its footer at the end only), which mtools reads as it stands.
+std::string containerFormat(int fd, uint64_t fileSize) {
+    unsigned char head[SECTOR] {};
+    if (fileSize < 32 || !readAt(fd, head, std::min<uint64_t>(fileSize, SECTOR), 0)) return {};
+    if (std::memcmp(head, "QFI\xfb", 4) == 0) return "qcow2";
+    if (fileSize >= 0x44 && le32(head + 0x40) == 0xBEDA107F) return "vdi";
+    if (std::memcmp(head, "KDMV", 4) == 0 || std::memcmp(head, "# Disk DescriptorFile", 21) == 0) return "vmdk";
+    if (std::memcmp(head, "conectix", 8) == 0) return "vpc";
+    return {};
+}
+
+// The number after "key": in a tool's JSON output; false when there is none.
+bool jsonNumber(const std::string& json, size_t from, const std::string& key, uint64_t& value) {
+    size_t at = json.find("\"" + key + "\":", from);
+    if (at == std::string::npos) return false;
+    at = json.find_first_not_of(' ', at + key.size() + 3);
+    if (at == std::string::npos || json[at] < '0' || json[at] > '9') return false;
+    value = std::stoull(json.substr(at, 20));
+    return true;
+}
+
+// Blocks of the mirror compared and written back at a time.
+constexpr uint64_t MIRROR_BLOCK = 64 * 1024;
+constexpr uint64_t LARGEST_WRITE = 16u << 20;   // one qemu-io write (it holds it in memory)
+constexpr size_t WRITES_PER_RUN = 32;           // one qemu-io run (a descriptor for each)
+
+struct ChangedRange {
+    uint64_t offset = 0, length = 0;
+    bool zero = true;  // all of it zero now
+};
+
+// Where `after` differs from `before` (both raw disks of `size` bytes), in whole blocks.
+int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange>& out) {
+    std::vector<char> a(MIRROR_BLOCK), b(MIRROR_BLOCK);
+    auto nextData = [size](int fd, uint64_t from) {
+        off_t d = seekData(fd, static_cast<off_t>(from), false);
+        return d < 0 ? (errno == ENXIO ? size : from) : static_cast<uint64_t>(d);
+    };
+    for (uint64_t position = 0; position < size;) {
+        uint64_t next = std::min(nextData(before, position), nextData(after, position)) / MIRROR_BLOCK * MIRROR_BLOCK;
+        if (next >= size) break;
+        next = std::max(next, position);
+        const size_t length = static_cast<size_t>(std::min(MIRROR_BLOCK, size - next));
+        if (!readAt(before, reinterpret_cast<unsigned char*>(a.data()), length, next) ||
+            !readAt(after, reinterpret_cast<unsigned char*>(b.data()), length, next))
+            return EIO;
+        if (std::memcmp(a.data(), b.data(), length) != 0) {
+            const bool zero = std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](char c) { return c == 0; });
+            if (!out.empty() && out.back().offset + out.back().length == next && out.back().zero == zero &&
+                out.back().length + length <= LARGEST_WRITE)
+                out.back().length += length;
+            else
+                out.push_back({next, length, zero});
+        }
+        position = next + length;
+    }
+    return 0;
+}
+
+class ContainerDisk {
+public:
+    ContainerDisk(fs::path file, Fd locked, std::string format)
+        : file_(std::move(file)), fd_(std::move(locked)), format_(std::move(format)) {}
+
+    // Checks the container and makes the raw mirror the tools work on: "" or why it cannot be mounted.
+    std::string open(bool readOnly, Fd& mirror) {
+        struct stat st {};
+        ::fstat(fd_.get(), &st);
+        unsigned char head[32] {};
+        descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
+        ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+        if (info.status != 0) return "it is " + kind() + " that qemu-img cannot open (" + detail(info.output) + ")";
+        const std::string& json = info.output;
+        if (json.find("\"backing-filename\"") != std::string::npos)
+            return "it has a backing file (only a disk that stands alone can be mounted)";
+        if (json.find("\"snapshots\"") != std::string::npos)
+            return "it holds snapshots (only a disk without snapshots can be mounted)";
+        if (json.find("\"encrypted\": true") != std::string::npos) return "it is encrypted";
+        if (!jsonNumber(json, 0, "virtual-size", virtualSize_) || virtualSize_ == 0) return "it has no size";
+        if (virtualSize_ > LARGEST_FAT_VOLUME + 64 * SECTOR) return "it is larger than the largest FAT volume (2 TiB)";
+        if (descriptor_ && !readOnly)
+            return "it keeps its data in a separate extent file, which can be mounted read-only only (add :ro)";
+        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size)); !damage.empty()) return damage;
+        mirror = readOnly ? anonymousFile() : folderFile();
+        if (!mirror || ::ftruncate(mirror.get(), static_cast<off_t>(virtualSize_)) != 0)
+            return "no room for its working disk";
+        ToolResult raw = qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw",
+                               source(), "/dev/fd/4"}, {mirror.get()});
+        if (raw.status != 0) return "it is " + kind() + " that qemu-img cannot read (" + detail(raw.output) + ")";
+        return {};
+    }
+
+    // Writes the blocks in which `after` differs from `before` into a copy of the container,
+    // checks the copy, flushes it and renames it over the container: 0 or an errno value.
+    int writeBack(int before, int after) {
+        std::vector<ChangedRange> ranges;
+        if (int e = changedRanges(before, after, virtualSize_, ranges); e != 0) return e;
+        if (ranges.empty()) return 0;
+        const fs::path folder = file_.parent_path();
+        std::string pattern = (folder / ("." + file_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
+        Fd copy(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!copy) return errno;
+        struct stat st {};
+        int e = ::fstat(fd_.get(), &st) == 0 ? 0 : errno;
+        if (e == 0) e = copyImage(fd_.get(), copy.get());
+        if (e == 0 && ::fchmod(copy.get(), st.st_mode & 07777) != 0) e = errno;
+        if (e == 0 && ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) e = errno;
+        for (size_t first = 0; e == 0 && first < ranges.size(); first += WRITES_PER_RUN)
+            e = writeRanges(copy.get(), after, ranges, first);
+        if (e == 0 && !checked(copy.get())) e = EIO;
+        if (e == 0 && ::fsync(copy.get()) != 0) e = errno;
+        if (e == 0 && ::rename(pattern.c_str(), file_.c_str()) != 0) e = errno;
+        if (e != 0) {
+            ::unlink(pattern.c_str());
+            return e == EDQUOT ? ENOSPC : e;
+        }
+        syncFolder(folder);
+        fd_ = std::move(copy);
+        return 0;
+    }
+
+    // An unnamed file in the container's folder: the working disks leave nothing however the run ends.
+    Fd folderFile() const {
+        int fd = ::open(file_.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        return fd >= 0 ? Fd(fd) : anonymousFile();
+    }
+
+private:
+    // "a qcow2 disk", "a dynamic VHD": the container as the messages name it.
+    std::string kind() const {
+        if (format_ == "vpc") return "a dynamic VHD";
+        if (format_ == "qcow2") return "a qcow2 disk";
+        return std::string("a ") + (format_ == "vdi" ? "VDI" : "VMDK") + " disk";
+    }
+
+    // What a qemu tool said, without its name and the descriptor it was given for the file.
+    static std::string detail(const std::string& output) {
+        std::string line = firstLine(output);
+        for (const std::string prefix : {"qemu-img: ", "qemu-io: ", "Could not open '/dev/fd/3': "})
+            if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+        return line;
+    }
+
+    // The container as the tools name it: our descriptor, but a VMDK descriptor by its name, so
+    // that qemu finds its extent beside it.
+    std::string source() const { return descriptor_ ? file_.string() : std::string("/dev/fd/3"); }
+
+    ToolResult qemu(std::vector<std::string> args, std::vector<int> more = {}) const {
+        more.insert(more.begin(), fd_.get());
+        return runTool(std::move(args), more);
+    }
+
+    // "" when the container is sound: qemu-img check finds no damage, and no block of its map
+    // lies past the end of the file (a truncated VDI passes the check, and a VHD has none).
+    std::string damaged(uint64_t fileSize) const {
+        ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
+        // 3: leaked clusters only, harmless; 63: the format has no check.
+        if (check.status != 0 && check.status != 3 && check.status != 63)
+            return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (qemu-img check: " + detail(check.output) + ")";
+        // qcow2's own check already finds a cluster past the end of the file.
+        if (descriptor_ || format_ == "qcow2") return {};
+        ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+        if (map.status != 0) return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
+        for (size_t line = 0; line < map.output.size();) {
+            size_t end = map.output.find('\n', line);
+            if (end == std::string::npos) end = map.output.size();
+            const std::string entry = map.output.substr(line, end - line);
+            uint64_t offset = 0, length = 0;
+            if (jsonNumber(entry, 0, "offset", offset) && jsonNumber(entry, 0, "length", length) &&
+                offset + length > fileSize)
+                return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
+                       " (its block map points past the end of the file)";
+            line = end + 1;
+        }
+        return {};
+    }
+
+    bool checked(int copy) const {
+        ToolResult check = runTool({"qemu-img", "check", "-f", format_, "/dev/fd/3"}, {copy});
+        return check.status == 0 || check.status == 3 || check.status == 63;
+    }
+
+    // Up to WRITES_PER_RUN of the ranges from `first` on, written by one qemu-io run: each from
+    // a file of its own bytes, or as zeros.
+    int writeRanges(int copy, int after, const std::vector<ChangedRange>& ranges, size_t first) const {
+        std::vector<std::string> args = {"qemu-io", "-f", format_};
+        std::vector<Fd> sources;
+        std::vector<int> descriptors = {copy};
+        for (size_t i = first; i < ranges.size() && i < first + WRITES_PER_RUN; ++i) {
+            const ChangedRange& r = ranges[i];
+            const std::string where = std::to_string(r.offset) + " " + std::to_string(r.length);
+            if (r.zero) {
+                args.insert(args.end(), {"-c", "write -q -z " + where});
+                continue;
+            }
+            Fd data = anonymousFile();
+            off_t in = static_cast<off_t>(r.offset), out = 0;
+            for (uint64_t left = r.length; data && left > 0;) {
+                ssize_t n = ::copy_file_range(after, &in, data.get(), &out, static_cast<size_t>(left), 0);
+                if (n <= 0) return n < 0 ? errno : EIO;
+                left -= static_cast<uint64_t>(n);
+            }
+            if (!data) return errno;
+            args.insert(args.end(), {"-c", "write -q -s /dev/fd/" + std::to_string(3 + descriptors.size()) + " " + where});
+            descriptors.push_back(data.get());
+            sources.push_back(std::move(data));
+        }
+        args.push_back("/dev/fd/3");
+        ToolResult r = runTool(std::move(args), descriptors);
+        return r.status == 0 ? 0 : toolError(r);
+    }
+
+    fs::path file_;
+    Fd fd_;  // the container, open and locked
+    std::string format_;
+    bool descriptor_ = false;  // a VMDK descriptor with its data in an extent file beside it
+    uint64_t virtualSize_ = 0;
+};
+
 struct ImageEntry {
     DirEntry entry;        // hostName: the short name as the tools list it
     std::string longName;  // the long name, when it has one
@@ -268,6 +541,8 @@ public:
         : owner_(owner), dir_(std::move(dir)), file_(std::move(file)) {}
     int fd() const override { return file_.get(); }
     int commit(const std::string& name, mode_t mode, const struct timespec* times) override;
+    const Components& directory() const { return dir_; }
+    bool of(const ImageFs& drive) const { return &owner_ == &drive; }
 
 private:
     ImageFs& owner_;
@@ -277,9 +552,11 @@ private:
 
 class ImageFs : public DriveFs {
 public:
-    ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly)
+    // `locked` is the image, or the raw mirror of a container's disk (which then holds the lock).
+    ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly,
+            std::unique_ptr<ContainerDisk> container = nullptr)
         : image_(std::move(image)), image_fd_(std::move(locked)), offset_(offset), cluster_(clusterBytes),
-          readOnly_(readOnly) {
+          readOnly_(readOnly), container_(std::move(container)) {
         static uint64_t nextDevice = 1;
         device_ = (uint64_t{0xD15C} << 32) | nextDevice++;
     }
@@ -289,6 +566,14 @@ public:
     // Reads the tree; "" or what the tools said.
     std::string load() {
         if (loaded_) return {};
+        // An image whose tree cannot be read stays so: it is not read again at every look.
+        if (!unreadable_.empty() && !work_) return unreadable_;
+        std::string problem = readTree();
+        if (!problem.empty() && !work_) unreadable_ = problem;
+        return problem;
+    }
+
+    std::string readTree() {
         dirs_.clear();
         dirs_[""];
         free_ = 0;
@@ -506,17 +791,43 @@ public:
             return {};
         }
         int e = 0;
-        if (::fsync(work_.get()) != 0) e = errno;
-        if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
+        struct stat st {};
+        if (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_) e = EIO;
+        if (container_) {
+            if (e == 0) e = container_->writeBack(image_fd_.get(), work_.get());
+        } else {
+            if (e == 0 && ::fsync(work_.get()) != 0) e = errno;
+            if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
+        }
         if (e != 0) {
             discardWork();
             return e == ENOSPC || e == EDQUOT ? std::string(messages::INSUFFICIENT_SPACE) : "Write error";
         }
-        syncFolder(image_.parent_path());
-        // The working copy is the image now, and holds its lock.
+        if (!container_) syncFolder(image_.parent_path());
+        // The working copy is the image now (or the container's mirror), and holds its lock.
         image_fd_ = std::move(work_);
         workPath_.clear();
+        changes_.clear();
         return {};
+    }
+
+    // The files of one directory copied by one mcopy run. Where that run fails (the volume
+    // fills), the working copy goes back to before it and the files are copied one by one, so
+    // that those before the one that did not fit stay.
+    void commitAll(std::vector<PendingFile>& files) override {
+        if (files.size() < 2 || files.size() > BATCH_FILES || readOnly_ || !batchable(files) || beginWork() != 0)
+            return DriveFs::commitAll(files);
+        if (copyTogether(files) == 0) {
+            for (auto& f : files) f.result = 0;
+            return;
+        }
+        loaded_ = false;
+        if (!replayChanges()) {
+            failed_ = true;
+            for (auto& f : files) f.result = EIO;
+            return;
+        }
+        DriveFs::commitAll(files);
     }
 
     // Writes the new file's data into the directory under that name, replacing a file of that name.
@@ -526,7 +837,11 @@ public:
         Components path = child(dir, name);
         if (const ImageEntry* e = entry(path); e && e->entry.directory) return EISDIR;
         int e = change({"mcopy", "-o", "-m"}, "/dev/fd/4", path, {}, data);
-        if (e == 0 && (mode & 0222) == 0) e = change({"mattrib", "+r"}, {}, path);
+        if (e == 0 && (mode & 0222) == 0 && (e = change({"mattrib", "+r"}, {}, path)) != 0) {
+            // The file lands whole, attributes and all, or not at all.
+            if (!changes_.empty()) changes_.pop_back();
+            if (!replayChanges()) failed_ = true;
+        }
         struct stat st {};
         if (e == 0 && ::fstat(data, &st) == 0) {
             DirEntry d;
@@ -595,6 +910,77 @@ public:
     }
 
 private:
+    // The most files one mcopy run takes (each is a descriptor of the tool's).
+    static constexpr size_t BATCH_FILES = 200;
+
+    // Files of ours, all for the same directory, under names that differ and name no directory.
+    bool batchable(const std::vector<PendingFile>& files) {
+        auto* first = dynamic_cast<ImageNewFile*>(files.front().file.get());
+        if (!first || !first->of(*this)) return false;
+        std::vector<std::string> names;
+        for (const auto& f : files) {
+            auto* mine = dynamic_cast<ImageNewFile*>(f.file.get());
+            if (!mine || !mine->of(*this) || mine->directory() != first->directory()) return false;
+            const ImageEntry* there = entry(child(first->directory(), f.name));
+            if (there && there->entry.directory) return false;
+            names.push_back(upperCase(f.name));
+        }
+        std::sort(names.begin(), names.end());
+        return std::adjacent_find(names.begin(), names.end()) == names.end();
+    }
+
+    // One mcopy run for all the files: each named in a private folder by a link to the
+    // descriptor the tool gets it as (mcopy names a copy after its source). 0 or an errno value.
+    int copyTogether(std::vector<PendingFile>& files) {
+        const Components dir = dynamic_cast<ImageNewFile*>(files.front().file.get())->directory();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/torv2util-names-XXXXXX";
+        if (!::mkdtemp(folder.data())) return errno;
+        std::vector<std::string> args = {"mcopy", "-o", "-m", "-i", imageArgument()}, links;
+        std::vector<int> data;
+        int e = 0;
+        for (size_t i = 0; i < files.size() && e == 0; ++i) {
+            if (files[i].hasTimes) ::futimens(files[i].file->fd(), files[i].times);
+            links.push_back(folder + "/" + upperCase(files[i].name));
+            if (::symlink(("/dev/fd/" + std::to_string(4 + i)).c_str(), links.back().c_str()) != 0) e = errno;
+            args.push_back(links.back());
+            data.push_back(files[i].file->fd());
+        }
+        args.push_back(toolPath(dir) + (dir.empty() ? "" : "/"));
+        if (e == 0) e = runChange(args, data);
+        for (const auto& l : links) ::unlink(l.c_str());
+        ::rmdir(folder.c_str());
+        std::vector<std::string> locked = {"mattrib", "+r", "-i", imageArgument()};
+        for (const auto& f : files)
+            if ((f.mode & 0222) == 0) locked.push_back(toolPath(child(dir, f.name)));
+        if (e == 0 && locked.size() > 4) e = runChange(locked, -1);
+        if (e != 0) return e;
+        noteBatch(files, dir, locked);
+        return 0;
+    }
+
+    // The batch as the command's changes (one copy each, as replayChanges would make them
+    // again) and in the tree kept.
+    void noteBatch(const std::vector<PendingFile>& files, const Components& dir, std::vector<std::string>& locked) {
+        for (const auto& f : files) {
+            const Components path = child(dir, f.name);
+            changes_.push_back({{"mcopy", "-o", "-m", "-i", imageArgument(), "/dev/fd/4", toolPath(path)},
+                                highCopy(f.file->fd())});
+            struct stat st {};
+            if (::fstat(f.file->fd(), &st) != 0) {
+                loaded_ = false;
+                continue;
+            }
+            DirEntry d;
+            d.hostName = d.dosName = upperCase(f.name);
+            d.size = static_cast<uint64_t>(st.st_size);
+            d.modified = static_cast<int64_t>(st.st_mtime);
+            d.readOnly = (f.mode & 0222) == 0;
+            noteEntry(dir, d, d.size);
+        }
+        if (locked.size() > 4) changes_.push_back({std::move(locked), Fd()});
+    }
+
     static std::string childKey(const std::string& key, const std::string& name) {
         return key.empty() ? upperCase(name) : key + "/" + upperCase(name);
     }
@@ -677,12 +1063,15 @@ private:
                     uint64_t outputLimit = UINT64_MAX) {
         args.insert(args.begin() + 1, {"-i", imageArgument()});
         args.push_back(target);
-        return runTool(std::move(args), currentImage(), extra, output, outputLimit);
+        std::vector<int> descriptors = {currentImage()};
+        if (extra >= 0) descriptors.push_back(extra);
+        return runTool(std::move(args), descriptors, output, outputLimit);
     }
 
     // A change made on the working copy: the tool and its options, a source (mcopy's), the
-    // entry it changes, a second name (mren's). 0 or an errno value; a failed change makes the
-    // whole command's changes go at its end.
+    // entry it changes, a second name (mren's). 0 or an errno value. A change that fails leaves
+    // the working copy as the changes before it made it (the tools may have half made it, or
+    // removed the file a copy was to replace), and the command goes on from there.
     int change(std::vector<std::string> args, const std::string& source, const Components& path,
                const std::string& second = {}, int extra = -1) {
         if (readOnly_) return EROFS;
@@ -691,19 +1080,47 @@ private:
         if (!source.empty()) args.push_back(source);
         args.push_back(toolPath(path));
         if (!second.empty()) args.push_back(second);
-        ToolResult r = runTool(std::move(args), currentImage(), extra);
-        int e = toolError(r);
+        int e = runChange(args, extra);
         if (e != 0) {
-            failed_ = true;
             loaded_ = false;
-        } else if (cluster_ == 0) {
-            loaded_ = false;  // no cluster size to keep the free space by: read it all again
+            if (!replayChanges()) failed_ = true;
+            return e;
         }
+        changes_.push_back({std::move(args), extra >= 0 ? highCopy(extra) : Fd()});
+        if (cluster_ == 0) loaded_ = false;  // no cluster size to keep the free space by: read it all again
+        return 0;
+    }
+
+    // One tool run on the working copy: 0 or an errno value. A change never alters the image's
+    // size: a volume whose tools write past the image's end has changed behind our back.
+    int runChange(const std::vector<std::string>& args, int extra) {
+        return runChange(args, extra >= 0 ? std::vector<int>{extra} : std::vector<int>{});
+    }
+    int runChange(const std::vector<std::string>& args, const std::vector<int>& data) {
+        std::vector<int> descriptors = {work_.get()};
+        descriptors.insert(descriptors.end(), data.begin(), data.end());
+        int e = toolError(runTool(args, descriptors));
+        struct stat st {};
+        if (e == 0 && (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_)) e = EIO;
         return e;
+    }
+
+    // Makes the working copy anew from the image and runs the command's changes that worked
+    // again (each gets the same data), so that it is as it was before the change that failed.
+    bool replayChanges() {
+        std::vector<Change> done = std::move(changes_);
+        dropWork();
+        if (done.empty()) return true;
+        if (beginWork() != 0) return false;
+        for (const Change& c : done)
+            if (runChange(c.args, c.data ? c.data.get() : -1) != 0) return false;
+        changes_ = std::move(done);
+        return true;
     }
 
     int beginWork() {
         if (work_) return 0;
+        if (container_) return beginMirrorWork();
         const fs::path folder = image_.parent_path();
         std::string pattern = (folder / ("." + image_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
         Fd work(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -720,17 +1137,43 @@ private:
         }
         work_ = std::move(work);
         workPath_ = pattern;
+        workSize_ = static_cast<uint64_t>(st.st_size);
         return 0;
     }
 
-    void discardWork() {
+    // A container's working disk: an unnamed copy of the mirror beside the container.
+    int beginMirrorWork() {
+        struct stat st {};
+        Fd work = container_->folderFile();
+        int e = work ? 0 : errno;
+        if (e == 0 && ::fstat(image_fd_.get(), &st) != 0) e = errno;
+        if (e == 0) e = copyImage(image_fd_.get(), work.get());
+        if (e != 0) return e == EDQUOT ? ENOSPC : e;
+        work_ = std::move(work);
+        workSize_ = static_cast<uint64_t>(st.st_size);
+        return 0;
+    }
+
+    // The working copy removed; what the command changed is forgotten with it.
+    void dropWork() {
         if (!work_) return;
-        ::unlink(workPath_.c_str());
+        if (!workPath_.empty()) ::unlink(workPath_.c_str());
         work_.reset();
         workPath_.clear();
+        changes_.clear();
+    }
+
+    void discardWork() {
+        dropWork();
         failed_ = false;
         loaded_ = false;
     }
+
+    // A change of the command that worked: the tool's arguments and its data (descriptor 4).
+    struct Change {
+        std::vector<std::string> args;
+        Fd data;
+    };
 
     fs::path image_;
     Fd image_fd_;  // the image, open and locked
@@ -740,6 +1183,10 @@ private:
     uint64_t device_ = 0;
     Fd work_;       // the working copy while a command writes
     std::string workPath_;
+    uint64_t workSize_ = 0;        // the image's size, which the working copy keeps
+    std::vector<Change> changes_;  // what the command has changed in the working copy
+    std::unique_ptr<ContainerDisk> container_;  // the container whose disk image_fd_ mirrors, if any
+    std::string unreadable_;  // why the image's tree could not be read, once it could not
     bool failed_ = false;
     bool loaded_ = false;
     std::map<std::string, ImageDir> dirs_;  // by upper-case short path, "" for the root
@@ -753,6 +1200,97 @@ int ImageNewFile::commit(const std::string& name, mode_t mode, const struct time
 
 }  // namespace
 
+
+namespace {
+
+struct PartitionEntry {
+    int number;  // 1-4 in the MBR, 5 on for the logical drives, numbered as Linux numbers them
+    unsigned type;
+    uint64_t start, length;  // in bytes from the disk's start
+};
+
+// The most logical drives followed down an extended partition's chain (a chain that runs in a
+// circle stops there).
+constexpr int MOST_LOGICAL_DRIVES = HIGHEST_PARTITION - 4;
+
+// Partition n of an MBR disk: where its FAT volume lies, or why it cannot be mounted.
+std::string checkPartition(int fd, const PartitionEntry& e, uint64_t diskBytes, VolumeLocation& out) {
+    const std::string named = "partition " + std::to_string(e.number);
+    if (e.type == 0 || e.length == 0) return "it has no " + named;
+    if (extendedPartitionType(e.type))
+        return named + " is an extended partition (its logical drives are numbered from 5)";
+    if (e.start + e.length > diskBytes)
+        return named + " is cut short (" + std::to_string(diskBytes) + " of " + std::to_string(e.start + e.length) +
+               " bytes)";
+    unsigned char boot[SECTOR];
+    if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot)) return named + " holds no FAT volume";
+    uint64_t bytes = 0;
+    if (std::string problem = fatVolumeProblem(boot, bytes, out.clusterBytes); !problem.empty())
+        return named + ": " + notFatVolume(problem);
+    // Some formatters count a sector past the partition's end; none past the disk's.
+    if (bytes > e.length + SECTOR || e.start + bytes > diskBytes)
+        return named + " holds a FAT volume larger than the partition";
+    out.offset = e.start;
+    return {};
+}
+
+// The logical drives of the extended partition that starts at `extended`: each link of its chain
+// a sector with the drive (placed from that sector) and the next link (placed from `extended`).
+void addLogicalDrives(int fd, uint64_t extended, uint64_t extendedLength, uint64_t diskBytes,
+                      std::vector<PartitionEntry>& out) {
+    uint64_t link = extended;
+    for (int links = 0; links < MOST_LOGICAL_DRIVES; ++links) {
+        unsigned char sector[SECTOR];
+        if (link + SECTOR > diskBytes || link + SECTOR > extended + extendedLength ||
+            !readAt(fd, sector, SECTOR, link) || sector[510] != 0x55 || sector[511] != 0xAA)
+            return;
+        const unsigned char* drive = sector + 446;
+        const unsigned char* next = sector + 462;
+        if (drive[4] != 0 && le32(drive + 12) != 0 && !extendedPartitionType(drive[4]))
+            out.push_back({0, drive[4], link + uint64_t{le32(drive + 8)} * SECTOR,
+                           uint64_t{le32(drive + 12)} * SECTOR});
+        const uint64_t following = extended + uint64_t{le32(next + 8)} * SECTOR;
+        // Each link lies after the one before, so that a chain in a circle ends.
+        if (!extendedPartitionType(next[4]) || following <= link) return;
+        link = following;
+    }
+}
+
+// An MBR disk: partition `partition`, or the first FAT partition (primary, then logical) when it is 0.
+std::string locatePartition(int fd, const unsigned char* mbr, uint64_t diskBytes, int partition, VolumeLocation& out) {
+    std::vector<PartitionEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* p = mbr + 446 + 16 * i;
+        if (p[4] == 0xEE) return "it has a GPT partition table (only MBR partitions can be mounted)";
+        entries.push_back({i + 1, p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR});
+    }
+    for (int i = 0; i < 4; ++i)
+        if (extendedPartitionType(entries[i].type) && entries[i].length != 0)
+            addLogicalDrives(fd, entries[i].start, entries[i].length, diskBytes, entries);
+    // Numbered in the order found, as Linux numbers them.
+    for (size_t i = 4, number = 5; i < entries.size(); ++i) entries[i].number = static_cast<int>(number++);
+    if (partition != 0) {
+        for (const PartitionEntry& e : entries)
+            if (e.number == partition) return checkPartition(fd, e, diskBytes, out);
+        return "it has no partition " + std::to_string(partition);
+    }
+    bool extended = false;
+    std::string firstProblem;
+    for (const PartitionEntry& e : entries) {
+        if (fatPartitionType(e.type)) {
+            std::string problem = checkPartition(fd, e, diskBytes, out);
+            if (problem.empty()) return {};
+            if (firstProblem.empty()) firstProblem = problem;
+        }
+        extended = extended || extendedPartitionType(e.type);
+    }
+    out.offset = 0;
+    if (!firstProblem.empty()) return firstProblem;
+    return extended ? "it holds no FAT volume (nor does its extended partition hold a FAT logical drive)"
+                    : "it holds no FAT volume";
+}
+
+}  // namespace
 
 std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocation& out) {
     out = VolumeLocation{};
@@ -771,64 +1309,48 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
     if (diskBytes > LARGEST_FAT_VOLUME + 64 * SECTOR)
         return "it is larger than the largest FAT volume (2 TiB)";
     out.diskBytes = diskBytes;
-    uint64_t volumeBytes = 0;
-    const bool signature = sector[510] == 0x55 && sector[511] == 0xAA;
-    if (fatBootSector(sector, volumeBytes, &out.clusterBytes)) {
+    if (fatBootSector(sector)) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
+        uint64_t volumeBytes = 0;
+        if (std::string problem = fatVolumeProblem(sector, volumeBytes, out.clusterBytes); !problem.empty())
+            return notFatVolume(problem);
         if (volumeBytes > diskBytes)
             return "it is truncated (" + std::to_string(diskBytes) + " of " + std::to_string(volumeBytes) + " bytes)";
         return {};
     }
-    if (!signature) {
+    if (sector[510] != 0x55 || sector[511] != 0xAA) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
         return {};  // no BIOS parameter block: left to mtools (early floppies go by their media byte)
     }
-    struct Entry {
-        unsigned type;
-        uint64_t start, length;
-    } entries[4];
-    bool gpt = false;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned char* p = sector + 446 + 16 * i;
-        entries[i] = {p[4], uint64_t{le32(p + 8)} * SECTOR, uint64_t{le32(p + 12)} * SECTOR};
-        gpt = gpt || p[4] == 0xEE;
-    }
-    if (gpt) return "it has a GPT partition table (only MBR partitions can be mounted)";
-    auto check = [&](int n) -> std::string {
-        const Entry& e = entries[n - 1];
-        const std::string named = "partition " + std::to_string(n);
-        if (e.type == 0 || e.length == 0) return "it has no " + named;
-        if (extendedPartitionType(e.type))
-            return named + " is an extended partition (only primary partitions can be mounted)";
-        if (e.start + e.length > diskBytes)
-            return named + " is cut short (" + std::to_string(diskBytes) + " of " +
-                   std::to_string(e.start + e.length) + " bytes)";
-        unsigned char boot[SECTOR];
-        uint64_t bytes = 0;
-        if (!readAt(fd, boot, SECTOR, e.start) || !fatBootSector(boot, bytes, &out.clusterBytes))
-            return named + " holds no FAT volume";
-        if (bytes > e.length + SECTOR) return named + " holds a FAT volume larger than the partition";
-        out.offset = e.start;
-        return {};
-    };
-    if (partition != 0) return check(partition);
-    bool extended = false;
-    std::string firstProblem;
-    for (int n = 1; n <= 4; ++n) {
-        if (fatPartitionType(entries[n - 1].type)) {
-            std::string problem = check(n);
-            if (problem.empty()) return {};
-            if (firstProblem.empty()) firstProblem = problem;
+    return locatePartition(fd, sector, diskBytes, partition, out);
+}
+
+// The image itself, open and locked: a writer alone, readers together. The lock is taken on
+// what the name leads to at that moment, checked again after locking. Invalid with the problem
+// in error when it cannot be.
+static Fd lockImage(const fs::path& image, bool readOnly, const std::string& named, std::string& error) {
+    Fd fd;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fd.reset(::open(image.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
+        if (!fd) {
+            if (errno == EACCES || errno == EROFS || errno == EPERM)
+                error = named + " may not be written (add :ro to mount it read-only)";
+            else
+                error = named + " cannot be opened: " + std::error_code(errno, std::generic_category()).message();
+            return Fd();
         }
-        extended = extended || extendedPartitionType(entries[n - 1].type);
+        if (::flock(fd.get(), (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+            error = named + " is in use (by another program, or mounted twice)";
+            return Fd();
+        }
+        struct stat mine {}, there {};
+        if (::fstat(fd.get(), &mine) == 0 && ::stat(image.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
+            mine.st_dev == there.st_dev)
+            return fd;
+        fd.reset();
     }
-    if (!firstProblem.empty()) {
-        out.offset = 0;
-        return firstProblem;
-    }
-    out.offset = 0;
-    return extended ? "it holds no FAT volume in a primary partition (extended partitions cannot be mounted)"
-                    : "it holds no FAT volume";
+    error = named + " keeps changing";
+    return Fd();
 }
 
 std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {
@@ -852,47 +1374,37 @@ std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& er
         error = named + " may not be written (add :ro to mount it read-only)";
         return nullptr;
     }
-    // The image itself, locked: a writer alone, readers together. The lock is taken on what the
-    // name leads to at that moment, checked again after locking.
-    Fd fd;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        fd.reset(::open(image.c_str(), (wanted.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY));
-        if (!fd) {
-            if (errno == EACCES || errno == EROFS || errno == EPERM)
-                error = named + " may not be written (add :ro to mount it read-only)";
-            else
-                error = named + " cannot be opened: " + std::error_code(errno, std::generic_category()).message();
-            return nullptr;
-        }
-        if (::flock(fd.get(), (wanted.readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-            error = named + " is in use (by another program, or mounted twice)";
-            return nullptr;
-        }
-        struct stat mine {}, there {};
-        if (::fstat(fd.get(), &mine) == 0 && ::stat(image.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
-            mine.st_dev == there.st_dev)
-            break;
-        fd.reset();
-    }
-    if (!fd) {
-        error = named + " keeps changing";
-        return nullptr;
-    }
+    Fd fd = lockImage(image, wanted.readOnly, named, error);
+    if (!fd) return nullptr;
     if (!wanted.readOnly && ::access(image.parent_path().c_str(), W_OK) != 0) {
         error = named + " stands in a folder that may not be written (add :ro to mount it read-only)";
         return nullptr;
     }
     struct stat st {};
     ::fstat(fd.get(), &st);
+    // A container's disk is read through a raw mirror of it; the container keeps the lock.
+    std::unique_ptr<ContainerDisk> container;
+    if (std::string format = containerFormat(fd.get(), static_cast<uint64_t>(st.st_size)); !format.empty()) {
+        container = std::make_unique<ContainerDisk>(image, std::move(fd), format);
+        if (std::string problem = container->open(wanted.readOnly, fd); !problem.empty()) {
+            error = named + " cannot be mounted: " + problem;
+            return nullptr;
+        }
+        ::fstat(fd.get(), &st);
+    }
     VolumeLocation where;
     std::string problem = locateVolume(fd.get(), static_cast<uint64_t>(st.st_size), wanted.partition, where);
     if (!problem.empty()) {
         error = named + " cannot be mounted: " + problem;
         return nullptr;
     }
-    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly);
+    auto drive = std::make_shared<ImageFs>(image, std::move(fd), where.offset, where.clusterBytes, wanted.readOnly,
+                                           std::move(container));
     if (!wanted.readOnly) drive->removeLeftovers();
-    problem = drive->load();
+    // A volume whose boot sector has been checked is read when it is first used, so that a start
+    // that touches none of its files runs no tool; one without a BIOS parameter block (an early
+    // floppy) only mtools can tell from noise, so it is read now.
+    problem = where.clusterBytes != 0 ? std::string() : drive->load();
     if (!problem.empty()) {
         error = named + " is not a FAT volume that can be read (" + problem + ")";
         return nullptr;

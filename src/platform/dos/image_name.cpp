@@ -1,8 +1,9 @@
-// How a drive names a disk image: "FILE.img", "FILE.img:2", "FILE.img:ro", "FILE.img:2:ro".
+// How a drive names a disk image: "FILE.img", "FILE.img:2", "FILE.img:ro", "FILE.img:5:ro".
 // Apart from the image drive itself, so that a front end without the image drive (the web page)
 // still tells an image from a folder.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/dos/image_fs.h"
@@ -10,6 +11,17 @@
 namespace dos {
 
 namespace fs = std::filesystem;
+
+// "5" as 5: a partition number from 1 to HIGHEST_PARTITION written without a leading zero; 0 otherwise.
+static int partitionNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 3 || digits[0] == '0') return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= HIGHEST_PARTITION ? n : 0;
+}
 
 bool parseImageName(const std::string& text, ImageName& wanted) {
     wanted = ImageName{};
@@ -26,9 +38,9 @@ bool parseImageName(const std::string& text, ImageName& wanted) {
             suffixed = true;
         }
         size_t colon = path.rfind(':');
-        if (!isFile(path) && colon != std::string::npos && colon + 2 == path.size() && path[colon + 1] >= '1' &&
-            path[colon + 1] <= '4') {
-            wanted.partition = path[colon + 1] - '0';
+        int number = colon == std::string::npos ? 0 : partitionNumber(std::string_view(path).substr(colon + 1));
+        if (!isFile(path) && number != 0) {
+            wanted.partition = number;
             path.resize(colon);
             suffixed = true;
         }

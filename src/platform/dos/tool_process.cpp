@@ -1,5 +1,5 @@
-// The image tools as child processes: the image and the extra file handed over as descriptors
-// 3 and 4, standard output and error through a pipe (or standard output into a file).
+// The image tools as child processes: the files handed over as descriptors 3, 4, ..., standard
+// output and error through a pipe (or standard output into a file).
 #include "platform/dos/tool_runner.h"
 
 #include <fcntl.h>
@@ -21,7 +21,7 @@ namespace dos {
 
 namespace {
 
-// A descriptor of ours numbered 10 or above, so that the child's dup2 onto 3 or 4 always copies.
+// A descriptor of ours numbered 10 or above, so that the child's dup2 onto 3, 4, ... always copies.
 Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
 
 // Our environment without the user's mtools, locale and language settings, and ours added.
@@ -48,8 +48,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 // Starts the tool; its standard output and error go to the write end (output to outputFile
 // when one is given). 0 or the error of posix_spawnp.
 int spawnTool(std::vector<std::string>& args, const ToolFiles& files, int writeEnd, pid_t& pid) {
-    Fd imageCopy = files.image >= 0 ? highCopy(files.image) : Fd();
-    Fd extraCopy = files.extra >= 0 ? highCopy(files.extra) : Fd();
+    std::vector<Fd> copies;
+    for (int fd : files.descriptors) copies.push_back(highCopy(fd));
     Fd outputCopy = files.output >= 0 ? highCopy(files.output) : Fd();
     std::vector<std::string> env = toolEnvironment();
     std::vector<char*> envp = pointersTo(env);
@@ -60,8 +60,8 @@ int spawnTool(std::vector<std::string>& args, const ToolFiles& files, int writeE
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outputCopy ? outputCopy.get() : writeEnd, 1);
     posix_spawn_file_actions_adddup2(&actions, writeEnd, 2);
-    if (imageCopy) posix_spawn_file_actions_adddup2(&actions, imageCopy.get(), 3);
-    if (extraCopy) posix_spawn_file_actions_adddup2(&actions, extraCopy.get(), 4);
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (copies[i]) posix_spawn_file_actions_adddup2(&actions, copies[i].get(), static_cast<int>(3 + i));
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc;
@@ -101,7 +101,7 @@ public:
         int rc = spawnTool(args, files, writeEnd.get(), pid);
         writeEnd.reset();
         if (rc != 0) {
-            result.output = args[0] + " (mtools) cannot be started";
+            result.output = toolNotStarted(args[0]);
             return result;
         }
         const bool finished = collectOutput(readEnd.get(), files, result.output);

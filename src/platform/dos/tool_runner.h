@@ -1,5 +1,5 @@
-// How the image drives run the disk-image tools (mtools): one command at a time, like a
-// process, with its argument vector, the files it is handed as descriptors 3 and 4, its
+// How the image drives run the disk-image tools (mtools, qemu-img): one command at a time, like
+// a process, with its argument vector, the files it is handed as descriptors 3, 4, ..., its
 // standard output (optionally into a file) and its exit status. Natively each command is a
 // child process; a front end that has no processes (the web page) hands in a runner of its own.
 #pragma once
@@ -20,9 +20,8 @@ struct ToolResult {
 
 // The descriptors (of the caller's) a tool is given.
 struct ToolFiles {
-    int image = -1;   // seen by the tool as /dev/fd/3
-    int extra = -1;   // seen as /dev/fd/4 when given
-    int output = -1;  // the tool's standard output goes here when given
+    std::vector<int> descriptors;  // seen by the tool as /dev/fd/3, /dev/fd/4, ... (the image first)
+    int output = -1;               // the tool's standard output goes here when given
     // Standard output into output stops at this many bytes (a file whose cluster chain runs in
     // a circle would never end): past it the tool is stopped and the run failed.
     uint64_t outputLimit = UINT64_MAX;
@@ -31,11 +30,16 @@ struct ToolFiles {
 class ToolRunner {
 public:
     virtual ~ToolRunner() = default;
-    // args[0] names the tool (mdir, mcopy, ...). The tool sees MTOOLS_SKIP_CHECK=1 (images of
+    // args[0] names the tool (mdir, mcopy, ..., qemu-img, qemu-io). The tool sees MTOOLS_SKIP_CHECK=1 (images of
     // odd geometry get through), MTOOLSRC=/dev/null (no user's drive definitions) and LC_ALL=C
     // (the listings' format fixed).
     virtual ToolResult run(std::vector<std::string> args, const ToolFiles& files) = 0;
 };
+
+// The answer when the tool cannot be started at all.
+inline std::string toolNotStarted(const std::string& tool) {
+    return tool + (tool.rfind("qemu", 0) == 0 ? " (qemu-utils)" : " (mtools)") + " cannot be started";
+}
 
 // The answer of a tool stopped for running on past every volume's size.
 inline std::string toolRanInCircles(const std::string& tool) {

@@ -51,6 +51,11 @@ uint8_t KeyboardBios::readDos() {
 
 uint8_t KeyboardBios::shiftFlags() const { return memory_.raw(BDA_KEYBOARD_FLAGS); }
 
+void KeyboardBios::toggleNumLock() {
+    const uint8_t flags = shiftFlags() ^ NUM_LOCK;
+    memory_.store(BDA_KEYBOARD_FLAGS, &flags, 1);
+}
+
 void KeyboardBios::interrupt16(Registers& r) {
     switch (r.ah()) {
         case READ_KEY:

@@ -40,6 +40,10 @@ public:
     bool dosPending() const { return state_.dosPendingScan.has_value() || !state_.buffer.empty(); }
     // The shift flags byte 0040:0017h (bit 5 = NumLock), kept in the BIOS data area.
     uint8_t shiftFlags() const;
+    static constexpr uint8_t NUM_LOCK = 0x20;
+    bool numLock() const { return (shiftFlags() & NUM_LOCK) != 0; }
+    // The NumLock key: the BIOS flips the flag (the keypad's digits and arrows follow it).
+    void toggleNumLock();
 
     void interrupt16(Registers& r);
 

@@ -272,6 +272,11 @@ bool FrameComposer::update(Vga& vga, bool cursorOn) {
     return true;
 }
 
+bool FrameComposer::pending(const Vga& vga) const {
+    if (!composed_ || vga.contentDirty()) return true;
+    return vga.mode() == MODE_GRAPHICS && !(vga.pointer() == pointer_);
+}
+
 void setVectorComposition(bool on) { vectorComposition = on; }
 
 void composeFrame(const Vga& vga, Frame& frame, bool cursorOn) {

@@ -48,6 +48,10 @@ class FrameComposer {
 public:
     // True when the picture changed; false leaves it as it was, nothing to show anew.
     bool update(Vga& vga, bool cursorOn = true);
+    // True when the card holds a change the picture does not show yet: pixels, text, palette
+    // or mode written, or the pointer moved or changed since the last update() (its registers
+    // rewritten with the values they held are no change). Takes nothing from the record.
+    bool pending(const Vga& vga) const;
     const Frame& frame() const { return frame_; }
     // The rows of frame() the last update() that returned true rewrote (inclusive).
     int changedFirstRow() const { return changedFirst_; }

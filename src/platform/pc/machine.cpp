@@ -10,9 +10,8 @@ namespace pc {
 
 namespace {
 
-// The vertical retrace comes 70 times a second; it is "on" for the first tenth of each frame.
-constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
-constexpr uint64_t RETRACE_NS = FRAME_NS / 10;
+constexpr uint64_t FRAME_NS = Vga::FRAME_NS;
+constexpr uint64_t RETRACE_NS = Vga::RETRACE_NS;
 // Each read of input status 1 costs this much virtual time, so a retrace wait ends.
 constexpr uint64_t STATUS_READ_NS = 20'000;
 // The VGA answers the monochrome, CGA and EGA/VGA register ranges.
@@ -100,30 +99,36 @@ void Machine::attachInterrupt(uint8_t number, InterruptHandler handler) { interr
 // ------------------------------------------------------------------ ports
 
 uint8_t Machine::vgaStatusRead(uint16_t port) {
+    // Each read costs STATUS_READ_NS of virtual time; in real time the read itself takes it.
+    if (!(host_ && host_->realTime())) virtualNs_ += STATUS_READ_NS;
     bool retrace = inRetrace();
-    if (host_ && host_->realTime()) {
-        // A loop waiting for the retrace to change sleeps until it does.
-        if (retrace == lastStatusRetrace_) {
-            uint64_t now = nowNs();
-            uint64_t phase = now % FRAME_NS;
-            uint64_t next = retrace ? now - phase + RETRACE_NS : now - phase + FRAME_NS;
-            std::this_thread::sleep_for(std::chrono::nanoseconds(next - now));
-            retrace = inRetrace();
-        }
-    } else {
-        // Each read costs STATUS_READ_NS; a read that would find the bit as the last one left
-        // it is a loop waiting for the change, and the clock moves on to that change.
-        virtualNs_ += STATUS_READ_NS;
-        retrace = inRetrace();
-        if (retrace == lastStatusRetrace_) {
-            const uint64_t start = virtualNs_ - virtualNs_ % FRAME_NS;
-            virtualNs_ = retrace ? start + RETRACE_NS : start + FRAME_NS;
-            retrace = !retrace;
-        }
-    }
+    // A read that finds the bit as the last one left it is a loop waiting for the change.
+    if (retrace == lastStatusRetrace_) retrace = retraceAfterWait(retrace);
     lastStatusRetrace_ = retrace;
     frameTick();
     return vga_->readPort(port, retrace);
+}
+
+bool Machine::retraceAfterWait(bool retrace) {
+    const uint64_t phase = (nowNs() + retraceShiftNs_) % FRAME_NS;
+    const uint64_t toChange = retrace ? RETRACE_NS - phase : FRAME_NS - phase;
+    if (host_ && host_->realTime()) {
+        // The waiting loop sleeps until the change, unless the host wants it now.
+        if (!host_->retraceMayComeEarly()) host_->waitRealTime(toChange);
+        if (host_->retraceMayComeEarly()) moveRetraceToNow(!retrace);
+        return inRetrace();
+    }
+    // Virtual time moves on to the change, or the change comes now.
+    if (host_ && host_->retraceMayComeEarly())
+        moveRetraceToNow(!retrace);
+    else
+        virtualNs_ += toChange;
+    return !retrace;
+}
+
+void Machine::moveRetraceToNow(bool on) {
+    const uint64_t target = on ? 0 : RETRACE_NS;
+    retraceShiftNs_ = (target + FRAME_NS - nowNs() % FRAME_NS) % FRAME_NS;
 }
 
 void Machine::frameTick() {
@@ -143,7 +148,9 @@ uint64_t Machine::nowNs() const {
 
 void Machine::advanceVirtual(uint64_t ns) { virtualNs_ += ns; }
 
-bool Machine::inRetrace() const { return nowNs() % FRAME_NS < RETRACE_NS; }
+bool Machine::inRetrace() const { return (nowNs() + retraceShiftNs_) % FRAME_NS < RETRACE_NS; }
+
+void Host::waitRealTime(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
 int64_t Machine::wallClockSeconds() const { return wallStart_ + static_cast<int64_t>(nowNs() / 1'000'000'000ull); }
 

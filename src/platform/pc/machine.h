@@ -34,6 +34,13 @@ public:
     virtual bool realTime() const { return false; }
     // Called at every retrace start so a window can present frames.
     virtual void frame() {}
+    // Asked when a retrace wait would have to wait: true lets the retrace come at once, for
+    // input waits or the picture has changed since it was last shown. Nothing a program can
+    // see counts retraces; the clock goes on at its own rate either way.
+    virtual bool retraceMayComeEarly() { return false; }
+    // A real-time wait for the retrace of ns nanoseconds; the host may end it early (input
+    // came), after which the machine asks retraceMayComeEarly again.
+    virtual void waitRealTime(uint64_t ns);
 };
 
 // The pointing device as the host moves it. Its driver, once installed, hears every report;
@@ -178,6 +185,11 @@ private:
     // Input status 1 (3BAh/3DAh): its retrace bit is how the program waits for a frame, so
     // each read moves the clock on and hands the host its frames.
     uint8_t vgaStatusRead(uint16_t port);
+    // The retrace bit of a read that finds it as the last read left it: it changes when the
+    // clock gets there, or at once when the host lets it come early.
+    bool retraceAfterWait(bool retrace);
+    // Moves the retrace's phase so that it starts (on) or ends (!on) now.
+    void moveRetraceToNow(bool on);
     // Hands the host a frame when the clock has entered a new one since the last.
     void frameTick();
     void runIdleHooks();
@@ -206,6 +218,8 @@ private:
     std::atomic<uint64_t> idleCount_{0};
     std::atomic<uint64_t> progress_{0};
     bool lastStatusRetrace_ = false;
+    // Added to the clock for the retrace's phase: a retrace that came early moved it.
+    uint64_t retraceShiftNs_ = 0;
     uint64_t lastFrame_ = 0;
     int stdoutRow_ = 1;
     bool stdoutLineStart_ = true;

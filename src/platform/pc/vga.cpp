@@ -431,10 +431,27 @@ void Vga::putPixel(int x, int y, uint8_t colour) {
 
 // ---- the dirty record
 
+namespace {
+// A block covers 64 bytes: parts of at most two pixel rows.
+constexpr uint32_t VISIBLE_BLOCKS = (Vga::BYTES_PER_ROW * Vga::HEIGHT + 63) >> 6;
+}  // namespace
+
+uint32_t Vga::pointerPatternBlock() const {
+    const uint32_t pattern = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
+                             POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    return (pattern & planeMask_) >> DIRTY_SHIFT;
+}
+
+bool Vga::contentDirty() const {
+    const uint16_t* blocks = dirtyBlocks_.data();
+    return textDirty_ || paletteDirty_ || modeDirty_ || cursorRow != takenCursorRow_ ||
+           cursorColumn != takenCursorColumn_ || blocks[pointerPatternBlock()] ||
+           std::any_of(blocks, blocks + VISIBLE_BLOCKS, [](uint16_t mark) { return mark != 0; });
+}
+
 VgaDirty Vga::takeDirty() {
+    static_assert(DIRTY_SHIFT == 6, "VISIBLE_BLOCKS counts 64-byte blocks");
     VgaDirty d;
-    // A block covers 64 bytes: parts of at most two pixel rows.
-    constexpr uint32_t VISIBLE_BLOCKS = (BYTES_PER_ROW * HEIGHT + (1u << DIRTY_SHIFT) - 1) >> DIRTY_SHIFT;
     const uint16_t* blocks = dirtyBlocks_.data();
     uint32_t first = 0;
     while (first < VISIBLE_BLOCKS && !blocks[first]) ++first;
@@ -444,10 +461,7 @@ VgaDirty Vga::takeDirty() {
         d.firstRow = static_cast<int>((first << DIRTY_SHIFT) / BYTES_PER_ROW);
         d.lastRow = std::min(static_cast<int>((((last + 1) << DIRTY_SHIFT) - 1) / BYTES_PER_ROW), HEIGHT - 1);
     }
-    // The pattern shown: one 64-byte block, so one mark.
-    const uint32_t pattern = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
-                             POINTER_PATTERN_BYTES * seq_.pointer_pattern;
-    d.pointer = pointerDirty_ || blocks[(pattern & planeMask_) >> DIRTY_SHIFT];
+    d.pointer = pointerDirty_ || blocks[pointerPatternBlock()];
     d.text = textDirty_ || cursorRow != takenCursorRow_ || cursorColumn != takenCursorColumn_;
     d.palette = paletteDirty_;
     d.mode = modeDirty_;

@@ -50,6 +50,11 @@ public:
     Vga(const Vga&) = delete;
     Vga& operator=(const Vga&) = delete;
 
+    // The frame: 70 a second, the vertical retrace during its first tenth. Every front end
+    // paces its pictures by it and a script's "wait" counts it.
+    static constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
+    static constexpr uint64_t RETRACE_NS = FRAME_NS / 10;
+
     static constexpr int WIDTH = 640, HEIGHT = 480;  // mode 12h
     static constexpr int BYTES_PER_ROW = 80;
     static constexpr int TEXT_COLUMNS = 80, TEXT_ROWS = 25;  // mode 03h
@@ -70,6 +75,11 @@ public:
 
     // Everything that changed since the last call, which starts a new record.
     VgaDirty takeDirty();
+    // True when the record holds a change of the picture other than the pointer's registers
+    // (pixels, the pointer's pattern bits, text, palette, mode): the pointer's position and
+    // colours are rewritten at every poll with the same values, so whoever shows the picture
+    // compares those itself. The record is left as it is.
+    bool contentDirty() const;
 
     // BIOS-level state.
     void setMode(int mode);  // 0x12 or 0x03: clears the screen, standard DAC, default registers
@@ -211,6 +221,8 @@ private:
     static constexpr int DIRTY_SHIFT = 6;
     void markWritten(uint32_t addr) { dirtyBlocks_[addr >> DIRTY_SHIFT] = 1; }
     void markWrittenRange(uint32_t addr, uint32_t count);
+    // The dirty block of the pointer pattern shown: its 64 bytes are one block.
+    uint32_t pointerPatternBlock() const;
     void writeExact(uint32_t& cell, uint8_t value);
     uint8_t readCompare() const;
     void updatePlain() {

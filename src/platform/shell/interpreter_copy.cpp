@@ -313,9 +313,8 @@ int CommandInterpreter::copyEach(CopyPlan& plan) {
         if (!copyOne(plan, b, s, asciiTarget)) break;
         if ((b.files.size() >= COPY_BATCH_FILES || b.bytes >= COPY_BATCH_BYTES) && !commitCopyBatch(b)) break;
     }
+    // As on DOS, the files copied before the disk filled stay, and are counted.
     if (b.problem.empty()) commitCopyBatch(b);
-    // A full disk takes back the files this command copied before it, where the drive can.
-    if (b.problem == INSUFFICIENT_SPACE) b.targetFiles->abandonCommand();
     if (!b.problem.empty()) printLine(b.problem);
     printLine(fileCountLine(b.copied));
     return b.problem.empty() && b.copied > 0 ? 0 : 1;

@@ -22,7 +22,7 @@ namespace host {
 
 namespace {
 
-constexpr uint64_t FRAME_NS = 1'000'000'000ull / 70;
+constexpr uint64_t FRAME_NS = pc::Vga::FRAME_NS;  // a script's "wait" counts frames
 // A termination signal unwinds at the next idle point; a program busy for longer than this is
 // ended without unwinding, its temporary folders removed all the same.
 constexpr auto SIGNAL_GRACE = std::chrono::seconds(2);

@@ -43,7 +43,9 @@ function torv2Status(text) {
 // ------------------------------------------------------------------ picture
 
 Module.torv2Frames = 0;
-Module.torv2Draw = function (bytes, width, height) {
+// Rows first..last of the picture changed (all of them when the size did): only they are
+// copied and put on the canvas.
+Module.torv2Draw = function (bytes, width, height, first, last) {
   var canvas = document.getElementById("screen");
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -53,9 +55,14 @@ Module.torv2Draw = function (bytes, width, height) {
   }
   var context = Module.torv2Context || (Module.torv2Context = canvas.getContext("2d", { alpha: false }));
   var image = Module.torv2Image;
-  if (!image) image = Module.torv2Image = context.createImageData(width, height);
-  image.data.set(bytes);
-  context.putImageData(image, 0, 0);
+  if (!image) {
+    image = Module.torv2Image = context.createImageData(width, height);
+    first = 0;
+    last = height - 1;
+  }
+  var from = first * width * 4, to = (last + 1) * width * 4;
+  image.data.set(bytes.subarray(from, to), from);
+  context.putImageData(image, 0, 0, 0, first, width, last - first + 1);
   Module.torv2Frames++;
   Module.torv2LastDrawAt = performance.now();
 };
@@ -212,11 +219,12 @@ Module.torv2Ended = function (status) {
 // --------------------------------------------------------------- image tools
 
 // mtools (its own module, torv2Mtools) run for one command as a process is natively: a fresh
-// instance with its arguments, the files behind the program's descriptors image and extra as
-// /dev/fd/3 and /dev/fd/4, its exit status back. The files' bytes are shared, not copied; what
-// the tool changes lands in the program's files. Standard output goes to the data stream when
-// toData is set (mtype), else with standard error to the text stream; past limit bytes the
-// tool is stopped (-2).
+// instance with its arguments, the files behind the program's descriptors as /dev/fd/3, 4, ...,
+// its exit status back. The files' bytes are shared, not copied; what the tool changes lands in
+// the program's files. A folder of the program's that an argument names (links to /dev/fd/N
+// naming the files of one COPY) is made again in the tool's file system. Standard output goes
+// to the data stream when toData is set (mtype), else with standard error to the text stream;
+// past limit bytes the tool is stopped (-2).
 Module.torv2ToolOutput = [new Uint8Array(0), new Uint8Array(0)];
 Module.torv2ToolRuns = 0;
 
@@ -289,10 +297,22 @@ window.addEventListener("load", function () {
   }, 1000);
 });
 
-Module.torv2RunTool = function (args, imageFd, extraFd, toData, limit) {
+// The program's folder at path, with the links in it, made again in the tool's file system.
+function torv2MirrorFolder(tool, path) {
+  try {
+    if (!FS.isDir(FS.stat(path).mode)) return;
+    tool.FS.mkdirTree(path);
+    FS.readdir(path).forEach(function (name) {
+      if (name === "." || name === "..") return;
+      var entry = path + "/" + name;
+      if (FS.isLink(FS.lstat(entry).mode)) tool.FS.symlink(FS.readlink(entry), entry);
+    });
+  } catch (error) { /* not a folder of the program's */ }
+}
+
+Module.torv2RunTool = function (args, fds, toData, limit) {
   var text = torv2Collector(limit), data = torv2Collector(limit);
-  var image = imageFd >= 0 ? FS.getStream(imageFd).node : null;
-  var extra = extraFd >= 0 ? FS.getStream(extraFd).node : null;
+  var nodes = fds.map(function (fd) { var s = fd >= 0 ? FS.getStream(fd) : null; return s ? s.node : null; });
   var exitCode = null, shared = [];
   var tool = {
     noInitialRun: true,
@@ -311,8 +331,10 @@ Module.torv2RunTool = function (args, imageFd, extraFd, toData, limit) {
       tool.ENV.MTOOLSRC = "/dev/null";
       tool.ENV.LC_ALL = "C";
       try { tool.FS.mkdir("/dev/fd"); } catch (error) { /* there */ }
-      if (image) shared.push([torv2ShareInto(tool, image, "/dev/fd/3"), image]);
-      if (extra) shared.push([torv2ShareInto(tool, extra, "/dev/fd/4"), extra]);
+      nodes.forEach(function (node, i) {
+        if (node) shared.push([torv2ShareInto(tool, node, "/dev/fd/" + (3 + i)), node]);
+      });
+      args.slice(1).forEach(function (a) { if (a.charAt(0) === "/" && a.indexOf("/dev/fd/") !== 0) torv2MirrorFolder(tool, a); });
     }]
   };
   var status = -1;
@@ -682,6 +704,7 @@ function torv2SetUpTouch() {
   var field = document.getElementById("typing");
   var touch = (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) || "ontouchstart" in window;
   bar.hidden = !touch;
+  torv2Layout();  // the picture goes below the bar
   var alt = document.getElementById("alt");
   TORV2_TOUCH_KEYS.forEach(function (k) {
     var b = document.createElement("button");

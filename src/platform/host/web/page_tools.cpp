@@ -17,11 +17,11 @@ constexpr int STOPPED = -2;
 enum ToolStream { TEXT = 0, DATA = 1 };
 
 // Runs args (NUL-separated) in a fresh instance of the mtools module with the files behind our
-// descriptors image and extra as its /dev/fd/3 and /dev/fd/4; its exit status, -1 when it did
-// not run to its end, STOPPED past the limit. What it wrote is kept for torv2_js_tool_take.
-EM_JS(int, torv2_js_run_tool, (const char* args, int length, int image, int extra, int toData, double limit), {
-    return Module.torv2RunTool(Module.torv2SplitArgs(HEAPU8.slice(args, args + length)), image, extra,
-                               toData !== 0, limit);
+// count descriptors as its /dev/fd/3, /dev/fd/4, ...; its exit status, -1 when it did not run to
+// its end, STOPPED past the limit. What it wrote is kept for torv2_js_tool_take.
+EM_JS(int, torv2_js_run_tool, (const char* args, int length, const int* fds, int count, int toData, double limit), {
+    return Module.torv2RunTool(Module.torv2SplitArgs(HEAPU8.slice(args, args + length)),
+                               Array.from(HEAP32.subarray(fds >> 2, (fds >> 2) + count)), toData !== 0, limit);
 });
 EM_JS(int, torv2_js_tool_bytes, (int stream), { return Module.torv2ToolOutput[stream].length; });
 EM_JS(void, torv2_js_tool_take, (int stream, uint8_t* into), {
@@ -54,9 +54,14 @@ public:
         const bool toData = files.output >= 0;
         const double limit = toData && files.outputLimit != UINT64_MAX ? static_cast<double>(files.outputLimit)
                                                                         : static_cast<double>(dos::TOOL_OUTPUT_LIMIT);
-        int status = torv2_js_run_tool(joined.data(), static_cast<int>(joined.size()), files.image, files.extra,
-                                       toData ? 1 : 0, limit);
         dos::ToolResult result;
+        // Only mtools is in the page: the container formats' qemu tools are not.
+        if (args[0].rfind("qemu", 0) == 0) {
+            result.output = dos::toolNotStarted(args[0]);
+            return result;
+        }
+        int status = torv2_js_run_tool(joined.data(), static_cast<int>(joined.size()), files.descriptors.data(),
+                                       static_cast<int>(files.descriptors.size()), toData ? 1 : 0, limit);
         result.output = take(TEXT);
         const std::string data = take(DATA);
         if (status == STOPPED) {

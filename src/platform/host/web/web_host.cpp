@@ -12,14 +12,10 @@ namespace host::web {
 
 namespace {
 
-constexpr uint32_t KEYBOARD_FLAGS = 0x417;  // BIOS data 0040:0017h
-constexpr uint8_t NUM_LOCK_FLAG = 0x20;
-constexpr size_t MAX_QUEUED_EVENTS = 256;
-constexpr size_t BIOS_KEY_BUFFER = 15;
-
 // The page's script (page.js) does the browser's part; these only hand it the data.
-EM_JS(void, torv2_js_draw, (const uint8_t* rgba, int width, int height), {
-    Module.torv2Draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// Rows first..last of the width x height picture at rgba changed.
+EM_JS(void, torv2_js_draw, (const uint8_t* rgba, int width, int height, int first, int last), {
+    Module.torv2Draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first, last);
 });
 EM_JS(void, torv2_js_tone, (int hz), { Module.torv2Tone(hz); });
 EM_JS(void, torv2_js_persist, (), { Module.torv2Persist(); });
@@ -50,11 +46,7 @@ EM_JS(void, torv2_js_wake, (), {
 // --------------------------------------------------------------------- Page
 
 void Page::post(const PageEvent& event) {
-    // Only the latest position of a run of moves matters.
-    if (event.kind == PageEvent::Kind::Move && !events_.empty() && events_.back().kind == PageEvent::Kind::Move)
-        events_.back() = event;
-    else if (events_.size() < MAX_QUEUED_EVENTS)
-        events_.push_back(event);
+    events_.post(event);
     torv2_js_wake();
 }
 
@@ -64,51 +56,18 @@ void Page::restartOn(const std::string& disk) {
     torv2_js_wake();
 }
 
-std::deque<PageEvent> Page::takeEvents() {
-    std::deque<PageEvent> events;
-    events.swap(events_);
-    return events;
-}
-
 void Page::wait(double ms) { torv2_js_wait(ms); }
+
+void Page::wake() { torv2_js_wake(); }
 
 // ------------------------------------------------------------------ WebHost
 
 WebHost::WebHost(pc::Machine& machine, Page& page)
-    : machine_(machine), page_(page), start_(emscripten_get_now()), nextFrame_(start_), lastActivity_(start_) {}
+    : FrontEnd(machine, QUIET_INTERVAL), page_(page), start_(emscripten_get_now()) {}
 
 WebHost::~WebHost() {
     // What the program wrote last is kept, whatever way it ended.
-    if (persistAt_ != 0) torv2_js_persist();
-}
-
-void WebHost::idle() {
-    // Once the program is on its way out there is nothing left to wait for.
-    if (quitThrown_) return;
-    bool applied = applyEvents(true);
-    quitIfAsked();
-    if (!applied) {
-        const double now = emscripten_get_now();
-        double until = nextFrame_;
-        if (persistAt_ != 0) until = std::min(until, persistAt_);
-        // The machine's clock ran ahead (retrace waits): the page's clock catches up first.
-        const double ahead = static_cast<double>(machine_.nowNs()) / 1e6 - (now - start_);
-        until = std::max(until, now + ahead);
-        if (until > now) Page::wait(until - now);
-        applyEvents(true);
-        quitIfAsked();
-    }
-    followClock();
-    const double now = emscripten_get_now();
-    composeIfDue(now);
-    persistIfDue(now);
-}
-
-void WebHost::frame() {
-    if (quitThrown_) return;
-    applyEvents(false);
-    quitIfAsked();
-    composeIfDue(emscripten_get_now());
+    if (persistAt_ != FrameClock::time_point{}) torv2_js_persist();
 }
 
 void WebHost::tone(int hz) {
@@ -117,7 +76,7 @@ void WebHost::tone(int hz) {
     if (hz > 0) torv2_js_tone(hz);
 }
 
-bool WebHost::applyEvents(bool keys) {
+bool WebHost::applyInput(bool atIdlePoint) {
     std::deque<PageEvent> events = page_.takeEvents();
     bool any = false;
     for (PageEvent& event : events) {
@@ -130,30 +89,39 @@ bool WebHost::applyEvents(bool keys) {
     }
     // Keys reach the BIOS buffer where the program waits for input, as many as it holds: a
     // key typed ahead waits its turn rather than being lost.
-    while (keys && !keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < BIOS_KEY_BUFFER) {
+    while (atIdlePoint && !keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < KEY_BUFFER_KEYS) {
         apply(keys_.front());
         keys_.pop_front();
         any = true;
     }
-    if (!any) return false;
-    // Input wakes the picture up, and what it leads the program to write is saved soon after.
-    const double now = emscripten_get_now();
-    lastActivity_ = now;
-    nextFrame_ = std::min(nextFrame_, now + FRAME_MS);
-    persistAt_ = now + PERSIST_AFTER_MS;
-    return true;
+    // What input leads the program to write is saved soon after.
+    if (any) persistAt_ = FrameClock::now() + PERSIST_AFTER;
+    return any;
+}
+
+bool WebHost::inputWaiting() const {
+    return page_.eventsWaiting() || (!keys_.empty() && pc::firmwareOf(machine_).keyboard().queued() < KEY_BUFFER_KEYS);
+}
+
+void WebHost::waitForInput(FrameClock::time_point until) {
+    if (persistAt_ != FrameClock::time_point{}) until = std::min(until, persistAt_);
+    const FrameClock::time_point now = FrameClock::now();
+    // The machine's clock ran ahead (retrace waits): the page's clock catches up first.
+    const double ahead = static_cast<double>(machine_.nowNs()) / 1e6 - (emscripten_get_now() - start_);
+    double ms = std::chrono::duration<double, std::milli>(until - now).count();
+    ms = std::max(ms, ahead);
+    if (ms > 0) Page::wait(ms);
 }
 
 void WebHost::apply(const PageEvent& event) {
     switch (event.kind) {
     case PageEvent::Kind::Key: {
-        const bool numLock = (machine_.peek(KEYBOARD_FLAGS) & NUM_LOCK_FLAG) != 0;
         const DomKeyPress press{event.code, event.key, event.shift, event.ctrl, event.alt};
-        if (auto key = mapDomKey(press, numLock)) machine_.pushKey(key->character, key->scan);
+        if (auto key = mapDomKey(press, numLock())) machine_.pushKey(key->character, key->scan);
         return;
     }
     case PageEvent::Kind::NumLock:
-        machine_.poke(KEYBOARD_FLAGS, machine_.peek(KEYBOARD_FLAGS) ^ NUM_LOCK_FLAG);
+        toggleNumLock();
         return;
     case PageEvent::Kind::Move:
         machine_.mouse().moveTo(event.x, event.y);
@@ -167,46 +135,30 @@ void WebHost::apply(const PageEvent& event) {
     }
 }
 
-void WebHost::quitIfAsked() {
-    if (!page_.quitAsked() || quitThrown_) return;
-    quitThrown_ = true;
-    throw pc::HostQuitRequest{};
-}
-
 void WebHost::followClock() {
     const auto real = static_cast<uint64_t>((emscripten_get_now() - start_) * 1e6);
     const uint64_t machine = machine_.nowNs();
     if (real > machine) machine_.advanceVirtual(real - machine);
 }
 
-void WebHost::composeIfDue(double now) {
-    if (now < nextFrame_) return;
-    const auto frames = static_cast<int64_t>((now - start_) / FRAME_MS);
-    pc::composeFrame(machine_.vga(), work_, (frames / BLINK_FRAMES) % 2 == 0);
-    const bool changed = !anyShown_ || work_.width != shown_.width || work_.height != shown_.height ||
-                         work_.pixels != shown_.pixels;
-    if (changed && work_.width > 0 && work_.height > 0) {
-        lastActivity_ = now;
-        rgba_.resize(work_.pixels.size() * 4);
-        for (size_t i = 0; i < work_.pixels.size(); ++i) {
-            const uint32_t p = work_.pixels[i];
-            rgba_[4 * i] = static_cast<uint8_t>(p >> 16);
-            rgba_[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-            rgba_[4 * i + 2] = static_cast<uint8_t>(p);
-            rgba_[4 * i + 3] = 0xFF;
-        }
-        torv2_js_draw(rgba_.data(), work_.width, work_.height);
-        std::swap(work_, shown_);
-        anyShown_ = true;
+void WebHost::show(const pc::Frame& frame, int first, int last) {
+    // Only the changed rows are converted and handed over; the canvas keeps the rest.
+    const size_t width = static_cast<size_t>(frame.width);
+    rgba_.resize(frame.pixels.size() * 4);
+    for (size_t i = width * static_cast<size_t>(first); i < width * static_cast<size_t>(last + 1); ++i) {
+        const uint32_t p = frame.pixels[i];
+        rgba_[4 * i] = static_cast<uint8_t>(p >> 16);
+        rgba_[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+        rgba_[4 * i + 2] = static_cast<uint8_t>(p);
+        rgba_[4 * i + 3] = 0xFF;
     }
-    const bool quiet = now - lastActivity_ >= QUIET_AFTER_MS;
-    const double quietMs = shown_.height == TEXT_MODE_HEIGHT ? QUIET_TEXT_MS : QUIET_MS;
-    nextFrame_ = now + (quiet ? quietMs : FRAME_MS);
+    torv2_js_draw(rgba_.data(), frame.width, frame.height, first, last);
 }
 
-void WebHost::persistIfDue(double now) {
-    if (persistAt_ == 0 || now < persistAt_) return;
-    persistAt_ = 0;
+void WebHost::settle(FrameClock::time_point now) {
+    followClock();
+    if (persistAt_ == FrameClock::time_point{} || now < persistAt_) return;
+    persistAt_ = FrameClock::time_point{};
     torv2_js_persist();
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "platform/host/front_end.h"
 #include "platform/host/web/dom_keys.h"
 #include "platform/pc/frame.h"
 #include "platform/pc/machine.h"
@@ -20,6 +22,7 @@ struct PageEvent {
     char code[32]{}, key[32]{};  // Key: KeyboardEvent.code and .key
     bool shift = false, ctrl = false, alt = false;
     int x = 0, y = 0;  // Move: picture pixel
+    bool isMove() const { return kind == Kind::Move; }
 };
 
 // What the page asks of the program between runs, and the events waiting for it. Lives as
@@ -29,7 +32,8 @@ public:
     void post(const PageEvent& event);
     // Ends the running program (at its next idle point) so that it starts again on disk.
     void restartOn(const std::string& disk);
-    std::deque<PageEvent> takeEvents();
+    std::deque<PageEvent> takeEvents() { return events_.take(); }
+    bool eventsWaiting() const { return !events_.empty(); }
     bool quitAsked() const { return quitAsked_; }
     // The disk the next run mounts as A: (the sample disk until another one is loaded).
     const std::string& disk() const { return disk_; }
@@ -37,55 +41,52 @@ public:
     void clearQuit() { quitAsked_ = false; }
     // Gives the browser its turn for at most ms milliseconds, or until an event is posted.
     static void wait(double ms);
+    // Ends a wait now.
+    static void wake();
 
 private:
-    std::deque<PageEvent> events_;
+    static constexpr size_t MAX_QUEUED_EVENTS = 256;
+    EventQueue<PageEvent> events_{MAX_QUEUED_EVENTS};
     bool quitAsked_ = false;
     std::string disk_;
 };
 
-class WebHost final : public pc::Host {
+// The page's transport: the browser's events, the changed rows onto the canvas, Web Audio,
+// and drive C: saved to IndexedDB after input; the pace, the blink and the way out are the
+// front end's.
+class WebHost final : public FrontEnd {
 public:
-    // Pictures are composed at the card's 70 frames a second while the screen changes or input
-    // arrives, and four times a second once all has been still for a while (ten in the text
-    // mode, whose cursor blinks). Input wakes the program at once whenever it comes.
-    static constexpr double FRAME_MS = 1000.0 / 70;
-    static constexpr double QUIET_MS = 250;
-    static constexpr double QUIET_TEXT_MS = 100;
-    static constexpr int TEXT_MODE_HEIGHT = 400;
-    static constexpr double QUIET_AFTER_MS = 500;
-    static constexpr double PERSIST_AFTER_MS = 1000;  // drive C: is saved this long after input
-    static constexpr int BLINK_FRAMES = 16;           // text cursor: on and off this many frames each
+    // Nothing happening, an idle point gives the browser four turns a second (the text
+    // cursor's blinks come in between). Input wakes the program at once whenever it comes.
+    static constexpr FrameClock::duration QUIET_INTERVAL = std::chrono::milliseconds(250);
+    static constexpr FrameClock::duration PERSIST_AFTER = std::chrono::seconds(1);  // C: saved this long after input
 
     WebHost(pc::Machine& machine, Page& page);
     ~WebHost() override;
 
-    void idle() override;
-    void frame() override;
     void tone(int hz) override;
     // The machine keeps virtual time, which the host holds to the page's clock at idle points:
     // a loop that polls the retrace then costs no waiting of its own.
     bool realTime() const override { return false; }
 
 private:
-    // Applies what the page posted; keys too when keys is set (at idle points).
-    bool applyEvents(bool keys);
-    void apply(const PageEvent& event);
-    void quitIfAsked();
-    void followClock();
-    void composeIfDue(double now);
-    void persistIfDue(double now);
+    bool applyInput(bool atIdlePoint) override;
+    bool inputWaiting() const override;
+    void waitForInput(FrameClock::time_point until) override;
+    void wakeUp() override { Page::wake(); }
+    void show(const pc::Frame& frame, int first, int last) override;
+    void settle(FrameClock::time_point now) override;
+    bool quitRequested() const override { return page_.quitAsked(); }
 
-    pc::Machine& machine_;
+    void apply(const PageEvent& event);
+    // The machine's clock, held back by nothing, catches up with the page's.
+    void followClock();
+
     Page& page_;
     std::deque<PageEvent> keys_;  // keys not yet in the BIOS buffer
-    bool quitThrown_ = false;
-    const double start_;
-    double nextFrame_, lastActivity_;
-    double persistAt_ = 0;  // 0: nothing to save
-    pc::Frame work_, shown_;
-    bool anyShown_ = false;
-    std::vector<uint8_t> rgba_;
+    const double start_;          // the page's clock at the start, ms
+    FrameClock::time_point persistAt_{};  // the epoch: nothing to save
+    std::vector<uint8_t> rgba_;   // the picture as the canvas has it
 };
 
 }  // namespace host::web

@@ -19,7 +19,17 @@ std::vector<int16_t> squareWave(int hz, int sampleRate, int count, int16_t ampli
 }
 
 TonePlayer::TonePlayer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    // The device is opened for each run of tones and closed after it: an open device keeps a
+    // thread of SDL's awake even while paused.
+    audio_ = available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+TonePlayer::~TonePlayer() {
+    close();
+    if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool TonePlayer::open() {
     SDL_AudioSpec want{};
     want.freq = SAMPLE_RATE;
     want.format = AUDIO_S16SYS;
@@ -27,21 +37,24 @@ TonePlayer::TonePlayer() {
     want.samples = 1024;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
+    if (device_ == 0) return false;
     sampleRate_ = have.freq;
+    return true;
 }
 
-TonePlayer::~TonePlayer() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void TonePlayer::close() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    running_ = false;
+    drySince_ = 0;
 }
 
 void TonePlayer::play(int hz) {
-    if (device_ == 0 || hz <= 0) return;
+    if (!available_ || hz <= 0) return;
+    if (device_ == 0 && !open()) {
+        available_ = false;  // no device: the program stays silent
+        return;
+    }
     const Uint32 bytesPerMs = static_cast<Uint32>(sampleRate_) * sizeof(int16_t) / 1000;
     if (SDL_GetQueuedAudioSize(device_) > bytesPerMs * MAX_QUEUED_MS) return;
     std::vector<int16_t> samples = squareWave(hz, sampleRate_, sampleRate_ * TONE_MS / 1000, AMPLITUDE);
@@ -66,9 +79,7 @@ void TonePlayer::settle() {
         return;
     }
     if (now - drySince_ < TAIL_MS) return;
-    SDL_PauseAudioDevice(device_, 1);
-    running_ = false;
-    drySince_ = 0;
+    close();
 }
 
 void TonePlayer::drain(int maxMs) {

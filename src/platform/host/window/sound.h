@@ -23,15 +23,20 @@ public:
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
 
-    bool available() const { return device_ != 0; }
+    bool available() const { return available_; }
     void play(int hz);
-    // Pauses the device once everything queued has been heard, so a quiet program costs nothing.
+    // Closes the device once everything queued has been heard, so a quiet program costs nothing.
     void settle();
     // Waits (at most maxMs) until the queued tones have been heard.
     void drain(int maxMs);
 
 private:
-    SDL_AudioDeviceID device_ = 0;
+    bool open();
+    void close();
+
+    bool audio_ = false;      // SDL's audio is initialised
+    bool available_ = false;  // and no device has failed to open
+    SDL_AudioDeviceID device_ = 0;  // open while tones sound
     int sampleRate_ = 0;
     bool running_ = false;
     Uint32 drySince_ = 0;  // SDL ticks when the queue was first seen empty, 0 while it is not

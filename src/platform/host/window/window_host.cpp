@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t KEYBOARD_FLAGS = 0x417;  // BIOS data 0040:0017h
-constexpr uint8_t NUM_LOCK_FLAG = 0x20;
 constexpr int MAX_SCREENSHOTS_A_SECOND = 999;
 
 }  // namespace
@@ -109,56 +107,11 @@ bool FrameExchange::take(FrameRows& rows) {
 
 WindowHost::WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound, TitleNotice& notice,
                        std::filesystem::path screenshotDir)
-    : machine_(machine),
+    : FrontEnd(machine, QUIET_INTERVAL),
       exchange_(exchange),
       sound_(sound),
       notice_(notice),
       screenshotDir_(std::move(screenshotDir)) {}
-
-void WindowHost::post(const HostEvent& event) {
-    {
-        std::lock_guard lock(mutex_);
-        // Only the latest position of a run of moves matters.
-        if (event.kind == HostEvent::Kind::Move && !events_.empty() && events_.back().kind == HostEvent::Kind::Move)
-            events_.back() = event;
-        else
-            events_.push_back(event);
-    }
-    wake_.notify_one();
-}
-
-void WindowHost::requestQuit() {
-    {
-        std::lock_guard lock(mutex_);
-        quitAsked_ = true;
-    }
-    wake_.notify_one();
-}
-
-void WindowHost::idle() {
-    // Once the program is on its way out there is nothing left to wait for.
-    if (quitThrown_) return;
-    bool applied = applyEvents();
-    quitIfAsked();
-    if (!applied) {
-        std::unique_lock lock(mutex_);
-        // A signal wakes nothing here: it is seen at the next frame, a tenth of a second at most.
-        wake_.wait_until(lock, nextFrame_, [this] { return !events_.empty() || quitAsked_; });
-        lock.unlock();
-        applyEvents();
-        quitIfAsked();
-    }
-    composeIfDue(Clock::now());
-    sound_.settle();
-}
-
-void WindowHost::frame() {
-    if (quitThrown_) return;
-    applyEvents();
-    quitIfAsked();
-    composeIfDue(Clock::now());
-    sound_.settle();
-}
 
 void WindowHost::tone(int hz) {
     // The program's tone lengths are busy-wait counts that take no time here: every tone
@@ -166,33 +119,27 @@ void WindowHost::tone(int hz) {
     if (hz > 0) sound_.play(hz);
 }
 
-bool WindowHost::applyEvents() {
-    std::deque<HostEvent> events;
-    {
-        std::lock_guard lock(mutex_);
-        events.swap(events_);
-    }
-    if (events.empty()) return false;
+bool WindowHost::applyInput(bool /*atIdlePoint*/) {
+    // Every key goes to the BIOS buffer at once, as the keyboard's interrupt puts it there.
+    const std::deque<HostEvent> events = events_.take();
     for (const HostEvent& event : events) apply(event);
-    // Input wakes the picture up: what it changes is shown within a frame.
-    const Clock::time_point now = Clock::now();
-    lastActivity_ = now;
-    nextFrame_ = std::min(nextFrame_, now + FRAME_INTERVAL);
-    return true;
+    return !events.empty();
+}
+
+bool WindowHost::quitRequested() const {
+    // A termination signal (host/signals.h) ends the run as a closed window does.
+    return FrontEnd::quitRequested() || pendingTerminationSignal() != 0;
 }
 
 void WindowHost::apply(const HostEvent& event) {
     switch (event.kind) {
-    case HostEvent::Kind::Key: {
-        const uint8_t flags = machine_.peek(KEYBOARD_FLAGS);
+    case HostEvent::Kind::Key:
         if (event.key.scancode == SDL_SCANCODE_NUMLOCKCLEAR) {
-            machine_.poke(KEYBOARD_FLAGS, flags ^ NUM_LOCK_FLAG);
+            toggleNumLock();
             return;
         }
-        if (auto key = keyboard_.keyDown(event.key, (flags & NUM_LOCK_FLAG) != 0))
-            machine_.pushKey(key->character, key->scan);
+        if (auto key = keyboard_.keyDown(event.key, numLock())) machine_.pushKey(key->character, key->scan);
         return;
-    }
     case HostEvent::Kind::Text:
         for (const BiosKey& key : keyboard_.text(event.text)) machine_.pushKey(key.character, key.scan);
         return;
@@ -209,35 +156,6 @@ void WindowHost::apply(const HostEvent& event) {
         writeScreenshot();
         return;
     }
-}
-
-void WindowHost::quitIfAsked() {
-    bool asked;
-    {
-        std::lock_guard lock(mutex_);
-        asked = quitAsked_;
-    }
-    // A termination signal (host/signals.h) ends the run as a closed window does.
-    if (pendingTerminationSignal() != 0) asked = true;
-    if (!asked || quitThrown_) return;
-    quitThrown_ = true;
-    throw pc::HostQuitRequest{};
-}
-
-bool WindowHost::cursorOn(Clock::time_point now) const {
-    const auto frames = (now - start_) / FRAME_INTERVAL;
-    return (frames / BLINK_FRAMES) % 2 == 0;
-}
-
-void WindowHost::composeIfDue(Clock::time_point now) {
-    if (now < nextFrame_) return;
-    // Nothing is composed or compared while the card's dirty record is clean.
-    if (composer_.update(machine_.vga(), cursorOn(now)) && composer_.changedFirstRow() >= 0) {
-        lastActivity_ = now;
-        exchange_.publish(composer_.frame(), composer_.changedFirstRow(), composer_.changedLastRow());
-    }
-    const bool quiet = now - lastActivity_ >= QUIET_AFTER;
-    nextFrame_ = now + (quiet ? QUIET_INTERVAL : FRAME_INTERVAL);
 }
 
 void WindowHost::writeScreenshot() {
@@ -259,7 +177,7 @@ void WindowHost::writeScreenshot() {
         const fs::path file = screenshotDir_ / screenshotName(local, n);
         if (fs::exists(fs::symlink_status(file, error))) continue;
         pc::Frame picture;
-        pc::composeFrame(machine_.vga(), picture, cursorOn(Clock::now()));
+        pc::composeFrame(machine_.vga(), picture, cursorOn(FrameClock::now()));
         const std::string problem = pc::writePng(file.string(), picture);
         if (!problem.empty()) {
             report("screenshot not saved: " + problem);

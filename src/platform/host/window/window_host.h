@@ -5,14 +5,13 @@
 
 #include <chrono>
 #include <ctime>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/host/front_end.h"
 #include "platform/host/window/keymap.h"
 #include "platform/host/window/sound.h"
 #include "platform/pc/frame.h"
@@ -33,6 +32,7 @@ struct HostEvent {
         event.kind = kind;
         return event;
     }
+    bool isMove() const { return kind == Kind::Move; }
 };
 
 // A line for the window's title (where a screenshot went), handed from the program thread to
@@ -87,54 +87,40 @@ private:
     Uint32 frameEvent_;
 };
 
-class WindowHost final : public pc::Host {
+// The window's transport: SDL's input from the window's thread, the changed rows handed to it,
+// the speaker's tones; the pace, the blink and the way out are the front end's.
+class WindowHost final : public FrontEnd {
 public:
-    using Clock = std::chrono::steady_clock;
-    // Pictures are composed at the card's 70 frames a second while the screen changes or input
-    // arrives, and ten times a second once all has been still for a while.
-    static constexpr Clock::duration FRAME_INTERVAL = std::chrono::nanoseconds(1'000'000'000 / 70);
-    static constexpr Clock::duration QUIET_INTERVAL = std::chrono::milliseconds(100);
-    static constexpr Clock::duration QUIET_AFTER = std::chrono::milliseconds(500);
-    static constexpr int BLINK_FRAMES = 16;  // text cursor: on and off for this many frames each
+    // A termination signal (host/signals.h) is seen this often while nothing happens.
+    static constexpr FrameClock::duration QUIET_INTERVAL = std::chrono::milliseconds(100);
 
     WindowHost(pc::Machine& machine, FrameExchange& exchange, TonePlayer& sound, TitleNotice& notice,
                std::filesystem::path screenshotDir);
 
-    // pc::Host, on the program thread.
-    void idle() override;
-    void frame() override;
     void tone(int hz) override;
     bool realTime() const override { return true; }
 
     // The window's thread.
-    void post(const HostEvent& event);
-    void requestQuit();
+    void post(const HostEvent& event) { events_.post(event); }
 
 private:
-    bool applyEvents();
-    void apply(const HostEvent& event);
-    void quitIfAsked();
-    void composeIfDue(Clock::time_point now);
-    void writeScreenshot();
-    bool cursorOn(Clock::time_point now) const;
+    bool applyInput(bool atIdlePoint) override;
+    bool inputWaiting() const override { return !events_.empty(); }
+    void waitForInput(FrameClock::time_point until) override { events_.waitUntil(until); }
+    void wakeUp() override { events_.wake(); }
+    void show(const pc::Frame& frame, int first, int last) override { exchange_.publish(frame, first, last); }
+    void settle(FrameClock::time_point) override { sound_.settle(); }
+    bool quitRequested() const override;
 
-    pc::Machine& machine_;
+    void apply(const HostEvent& event);
+    void writeScreenshot();
+
     FrameExchange& exchange_;
     TonePlayer& sound_;
     TitleNotice& notice_;
     std::filesystem::path screenshotDir_;
     KeyboardTranslator keyboard_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<HostEvent> events_;  // under mutex_
-    bool quitAsked_ = false;        // under mutex_
-    bool quitThrown_ = false;
-
-    const Clock::time_point start_ = Clock::now();
-    Clock::time_point nextFrame_ = start_;
-    Clock::time_point lastActivity_ = start_;
-    pc::FrameComposer composer_;
+    EventQueue<HostEvent> events_;
 };
 
 }  // namespace host::window
