@@ -31,7 +31,7 @@
 set(TORV2_PROGRAM_FOLDERS app ui card menus viewer install screens)
 # The machine-services interface: the only files of platform/ that the program may include
 # (services.h, and the card's access state that its inline paths answer from).
-set(TORV2_SERVICES_HEADERS platform/services.h platform/pc/card_access.h)
+set(TORV2_SERVICES_HEADERS platform/services.h platform/pc/card_access.h platform/dos/records.h)
 set(TORV2_MACHINE_HEADERS platform/services.h platform/system.h)
 # The native host's backends of DOS, built only where there are subprocesses.
 set(TORV2_DOS_HOST_SOURCES platform/dos/image_fs.cpp platform/dos/print_spooler.cpp platform/dos/host_backends.cpp)

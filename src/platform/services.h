@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/records.h"
 #include "platform/pc/card_access.h"
 
 // ---------------------------------------------------------------- registers
@@ -303,26 +304,11 @@ int16_t dosGetCurrentDirectory(uint16_t drive, char* buffer);
 // Change directory (DOS 3Bh); 0 on success, non-zero on failure.
 int16_t dosChangeDirectory(const char* path);
 
-// The search record of find first / find next (4Eh / 4Fh).
-struct FindRecord {
-    uint8_t reserved[21];
-    uint8_t attribute;
-    uint16_t time;
-    uint16_t date;
-    uint32_t size;
-    char name[13];  // 8.3 with the dot, NUL-terminated
-};
+// The search record of find first / find next (4Eh / 4Fh): FindRecord (platform/dos/records.h).
 // 0 when an entry was found.
 int16_t dosFindFirst(const char* pattern, uint8_t attributes, FindRecord* record);
 int16_t dosFindNext(FindRecord* record);
 
-struct DosDateTime {
-    uint16_t year;   // 1980 ...
-    uint8_t month;   // 1 - 12
-    uint8_t day;     // 1 - 31
-    uint8_t weekday; // 0 = Sunday
-    uint8_t hour, minute, second, hundredths;
-};
 void dosGetDateTime(DosDateTime* now);
 
 // Text files, read as text: CR LF becomes one '\n'; a Ctrl-Z byte ends the text.

@@ -124,7 +124,7 @@ TEST(runHeadless, expand_of_a_24_mb_compressed_file_and_del_of_100000_files_fini
         options.args = {"--drive", "C=" + c.string()};
         const auto r = runProgram(
             "key alt+d\ntype expand c:\\big.tx_ c:\\big.txt\nkey enter\ntype del c:\\many\\*.*\nkey enter\n"
-            "type y\ntype exit\nkey enter\nkey esc\n",
+            "type y\nkey enter\ntype exit\nkey enter\nkey esc\n",
             options);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(testing_support::readFile(c / "BIG.TXT"), data);

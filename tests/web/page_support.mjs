@@ -60,7 +60,8 @@ export function readPgm(file) {
 }
 
 // Runs the headless runner on the disk with a script and returns its dumps by name; folders
-// lists directories to make on its drive C: first.
+// lists directories to make on its drive C: first. The Escs at the end close whatever is open;
+// those the ended program never reads end the run with status 6.
 export function nativeDumps(native, disk, script, folders = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-native-"));
   try {
@@ -71,9 +72,7 @@ export function nativeDumps(native, disk, script, folders = []) {
     try {
       execFileSync(native, ["--disk", disk, "--drive", "C=" + c, "--script", "script.txt"], { cwd: dir, stdio: "pipe" });
     } catch (error) {
-      // 6: the program ended before the Esc presses added to end it ran out; that is fine.
-      if (error.status !== 3 && error.status !== 0 && error.status !== 6)
-        throw new Error(`the headless runner failed: ${error.stderr}`);
+      if (![0, 3, 6].includes(error.status)) throw new Error(`the headless runner failed: ${error.stderr}`);
     }
     const dumps = {};
     for (const name of fs.readdirSync(dir)) if (name.endsWith(".pgm")) dumps[name] = readPgm(path.join(dir, name));

@@ -12,7 +12,7 @@
 
 #include "platform/dos/backends.h"
 #include "platform/dos/image_fs.h"
-#include "platform/services.h"
+#include "platform/dos/records.h"
 
 namespace pc {
 class Machine;
