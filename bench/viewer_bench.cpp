@@ -46,7 +46,7 @@ const fs::path& benchDisk() {
 }
 
 // Calls onIdle at every idle point of the program (the viewer waiting for a key).
-class CallbackHost : public pc::Host {
+class CallbackHost : public pc::Harness {
 public:
     std::function<void()> onIdle;
     void idle() override { onIdle(); }
@@ -60,12 +60,12 @@ struct BenchMachine {
         pc::setCurrentMachine(&machine);
         machine.dos().mount('A', benchDisk(), true);
         machine.dos().selectDrive(0);
-        machine.setHost(&host);
+        machine.setHarness(&host);
         setVideoMode(GRAPHICS_MODE);
         loadFontPointers();
     }
     ~BenchMachine() {
-        machine.setHost(nullptr);
+        machine.setHarness(nullptr);
         pc::setCurrentMachine(nullptr);
     }
 };

@@ -34,7 +34,7 @@ set(TORV2_PROGRAM_FOLDERS app ui card menus viewer install screens)
 set(TORV2_SERVICES_HEADERS platform/services.h platform/pc/card_access.h platform/dos/records.h)
 set(TORV2_MACHINE_HEADERS platform/services.h platform/system.h)
 # The native host's backends of DOS, built only where there are subprocesses.
-set(TORV2_DOS_HOST_SOURCES platform/dos/image_fs.cpp platform/dos/print_spooler.cpp platform/dos/host_backends.cpp)
+set(TORV2_DOS_HOST_SOURCES platform/dos/image_drive.cpp platform/dos/print_spooler.cpp platform/dos/host_backends.cpp)
 
 # Name, then the paths under src/ its view holds.
 set(TORV2_VIEW_NAMES program pc firmware dos shell machine host)

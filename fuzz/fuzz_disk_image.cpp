@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct World {
 };
 
 // Every directory of the drive listed and every file read to its end, at most a few levels deep.
-void walk(dos::DriveFs& drive, const dos::Components& dir, int depth) {
+void walk(dos::DriveBackend& drive, const dos::Components& dir, int depth) {
     for (const dos::DirEntry& e : drive.list(dir)) {
         if (e.dosName.empty() || e.dosName.size() > 12) fail("an entry without an 8.3 name: " + e.dosName);
         dos::Components path = dir;

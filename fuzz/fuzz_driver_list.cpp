@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using fuzz_support::fail;
 
 // Answers every wait with Esc; counts the waits.
-class EscHost : public pc::Host {
+class EscHost : public pc::Harness {
 public:
     explicit EscHost(platform::System& machine) : machine_(machine) {}
     void idle() override {

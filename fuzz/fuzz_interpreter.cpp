@@ -19,7 +19,7 @@ using fuzz_support::fail;
 // Answers the keys the interpreter waits for in turn with Y, Enter, Enter, Ctrl-Z, Enter and
 // Ctrl-C: a yes to DEL's question, an empty line to DATE's and TIME's, the end of COPY CON's
 // text, a break for MORE; whatever waits past that many answers waits for good.
-class YesHost : public pc::Host {
+class YesHost : public pc::Harness {
 public:
     explicit YesHost(pc::Machine& machine) : machine_(machine) {}
     void idle() override {
@@ -51,7 +51,7 @@ struct World {
         fs::create_directories(c);
         outsideBefore = fuzz_support::snapshot(outside);
         topBefore = fuzz_support::names(top);
-        machine.setHost(&host);
+        machine.setHarness(&host);
         machine.setStandardOutputSink([](std::string_view) {});
     }
 };

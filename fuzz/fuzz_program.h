@@ -11,11 +11,11 @@
 
 namespace fuzz_support {
 
-inline void startProgramOn(pc::Machine& machine, pc::Host& host, const std::filesystem::path& disk) {
+inline void startProgramOn(pc::Machine& machine, pc::Harness& host, const std::filesystem::path& disk) {
     if (!dos::of(machine).mount('A', disk).empty()) fail("mount");
     dos::of(machine).selectDrive(0);
     pc::setCurrentMachine(&machine);
-    machine.setHost(&host);
+    machine.setHarness(&host);
     BeepEnabled = 0;
     setUpMainScreen();
 }

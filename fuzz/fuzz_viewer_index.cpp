@@ -27,7 +27,7 @@ using fuzz_support::fail;
 constexpr int KEY_UP = 0x48, KEY_DOWN = 0x50, KEY_LEFT = 0x4B, KEY_RIGHT = 0x4D;
 
 // Feeds the keys of the input one at a time, then Esc; lets virtual time pass.
-class KeyHost : public pc::Host {
+class KeyHost : public pc::Harness {
 public:
     explicit KeyHost(platform::System& machine) : machine_(machine) {}
     void idle() override {

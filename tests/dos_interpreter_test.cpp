@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "support/dos_fixture.h"
 #include "support/images.h"
 
@@ -218,20 +218,20 @@ TEST_F(dosInterpreter, directory_commands_work_like_dos) {
 }
 
 // Types keys one at a time whenever the machine waits for input; leaves when they run out.
-struct Typist : pc::Host {
+struct Typist : pc::Harness {
     pc::Machine& machine;
     std::string keys;
     size_t next = 0;
     Typist(pc::Machine& m, std::string k) : machine(m), keys(std::move(k)) {}
     void idle() override {
-        if (next == keys.size()) throw pc::HostQuitRequest{};
+        if (next == keys.size()) throw pc::QuitRequest{};
         machine.pushKey(static_cast<uint8_t>(keys[next++]), 0);
     }
 };
 
 TEST_F(dosInterpreter, the_interactive_shell_runs_until_exit) {
     Typist typist(machine(), "cd wx\bp\rcd\rcopy \\readme c:\\word\rc:\rexit\r");
-    machine().setHost(&typist);
+    machine().setHarness(&typist);
     EXPECT_EQ(dos().spawn("C:\\COMMAND.COM", "command"), 0);
     EXPECT_EQ(trace.back(), "run C:\\COMMAND.COM");
     EXPECT_NE(out.find("A:\\>cd wx\b \bp\n"), std::string::npos) << out;
@@ -243,7 +243,7 @@ TEST_F(dosInterpreter, the_interactive_shell_runs_until_exit) {
     EXPECT_EQ(currentDirectory(), "");
     EXPECT_EQ(read("c/WORD/README"), "readme\r\n");
     EXPECT_EQ(typist.next, typist.keys.size());
-    machine().setHost(nullptr);
+    machine().setHarness(nullptr);
 
     EXPECT_EQ(dos().spawn("utility\\setmode.exe", "setmode.exe"), -1);
     EXPECT_EQ(trace.back(), "run utility\\setmode.exe");

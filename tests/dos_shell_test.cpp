@@ -10,7 +10,7 @@
 
 #include "support/dos_fixture.h"
 #include "platform/dos/devices.h"
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;
@@ -34,13 +34,13 @@ std::vector<Key> typed(const std::string& text) {
 // Hands the machine one group of keys whenever it waits for input (as many as the BIOS buffer
 // takes, the rest at the next wait), so the keys of a group are typed ahead of what the shell
 // does with them; leaves when the groups run out.
-struct Keyboard : pc::Host {
+struct Keyboard : pc::Harness {
     platform::System& machine;
     std::vector<std::vector<Key>> groups;
     size_t next = 0, inGroup = 0;
     Keyboard(platform::System& m, std::vector<std::vector<Key>> g) : machine(m), groups(std::move(g)) {}
     void idle() override {
-        if (next == groups.size()) throw pc::HostQuitRequest{};
+        if (next == groups.size()) throw pc::QuitRequest{};
         const auto& group = groups[next];
         while (inGroup < group.size() && machine.keysQueued() < pc::KeyboardBios::BUFFER_KEYS) {
             machine.pushKey(group[inGroup].character, group[inGroup].scan);
@@ -76,11 +76,11 @@ protected:
     std::string session(std::vector<std::vector<Key>> groups) {
         groups.push_back(typed("exit\r"));
         Keyboard keyboard(machine(), std::move(groups));
-        machine().setHost(&keyboard);
+        machine().setHarness(&keyboard);
         out.clear();
         EXPECT_EQ(dos().spawn("C:\\COMMAND.COM", "command"), 0);
         EXPECT_EQ(keyboard.next, keyboard.groups.size()) << out;
-        machine().setHost(nullptr);
+        machine().setHarness(nullptr);
         return out;
     }
     std::string session(const std::vector<std::string>& lines) {
@@ -222,9 +222,9 @@ TEST_F(dosShell, the_program_reads_nul_as_empty_and_cannot_enter_a_device) {
 
     // CON reads what is typed.
     Keyboard keyboard(machine(), {typed("typed line\r"), {CTRL_Z, ENTER}});
-    machine().setHost(&keyboard);
+    machine().setHarness(&keyboard);
     handle = dos().openText("con");
-    machine().setHost(nullptr);
+    machine().setHarness(nullptr);
     ASSERT_GE(handle, 0);
     ASSERT_EQ(dos().readLine(handle, line, sizeof line), 1);
     EXPECT_STREQ(line, "typed line\n");

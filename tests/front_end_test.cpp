@@ -22,14 +22,14 @@ constexpr uint8_t RETRACE_BIT = 0x08;
 constexpr uint16_t SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5;
 
 // A host on virtual time (as the page's) that hurries when told to.
-struct VirtualHost : pc::Host {
+struct VirtualHost : pc::Harness {
     bool hurry = false;
     void idle() override {}
     bool retraceMayComeEarly() override { return hurry; }
 };
 
 // A host on real time whose waits are only counted.
-struct RealTimeHost : pc::Host {
+struct RealTimeHost : pc::Harness {
     bool hurry = false;
     std::vector<uint64_t> waits;
     void idle() override {}
@@ -56,19 +56,19 @@ TEST_F(inputStatus, a_retrace_waited_for_comes_at_its_time_or_at_once_and_the_cl
         pc::Machine& machine = makeMachine();
         VirtualHost host;
         host.hurry = c.hurry;
-        machine.setHost(&host);
+        machine.setHarness(&host);
         EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, RETRACE_BIT) << c.hurry;  // a frame starts at 0
         EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, 0) << c.hurry;
         EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, RETRACE_BIT) << c.hurry;
         EXPECT_EQ(machine.nowNs(), c.clockAfter) << c.hurry;
-        machine.setHost(nullptr);
+        machine.setHarness(nullptr);
     }
 }
 
 TEST_F(inputStatus, a_real_time_wait_goes_through_the_host_unless_it_hurries) {
     pc::Machine& machine = this->machine();
     RealTimeHost host;
-    machine.setHost(&host);
+    machine.setHarness(&host);
     // Wait for the bit to change twice: the host is asked to wait each time, for at most a frame.
     for (int n = 0; n < 3; ++n) machine.in(INPUT_STATUS);
     ASSERT_FALSE(host.waits.empty());
@@ -83,7 +83,7 @@ TEST_F(inputStatus, a_real_time_wait_goes_through_the_host_unless_it_hurries) {
         bit = next;
     }
     EXPECT_TRUE(host.waits.empty());
-    machine.setHost(nullptr);
+    machine.setHarness(nullptr);
 }
 
 // ---------------------------------------------------------------- the composer's record
@@ -234,7 +234,7 @@ TEST_F(frontEnd, a_quit_leaves_once_through_the_programs_exit) {
     ListFrontEnd host(machine);
     host.requestQuit();
     EXPECT_TRUE(host.retraceMayComeEarly()) << "on its way out, the program waits for nothing";
-    EXPECT_THROW(host.idle(), pc::HostQuitRequest);
+    EXPECT_THROW(host.idle(), pc::QuitRequest);
     EXPECT_NO_THROW(host.idle()) << "the program's exit path runs on without another request";
     EXPECT_NO_THROW(host.frame());
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "support/install_fixture.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "support/containers.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include "support/dos_fixture.h"
 #include "support/install_fixture.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;

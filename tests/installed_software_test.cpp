@@ -177,7 +177,7 @@ struct RecordingSpooler : dos::PrintSpooler {
 TEST(dosInstall, hands_disk_images_and_printing_to_the_backends_the_front_end_gave) {
     auto spooler = std::make_shared<RecordingSpooler>();
     std::vector<std::string> opened;
-    dos::Backends backends{[&](const dos::ImageName& wanted, std::string& error) -> std::shared_ptr<dos::DriveFs> {
+    dos::Backends backends{[&](const dos::ImageName& wanted, std::string& error) -> std::shared_ptr<dos::DriveBackend> {
                                opened.push_back(wanted.file.string());
                                error = "not in this front end";
                                return nullptr;

@@ -26,7 +26,7 @@ bool leftDown(pc::Mouse& mouse, uint16_t function) {
 }
 
 // A host whose idle points are counted and do nothing else.
-struct CountingHost : pc::Host {
+struct CountingHost : pc::Harness {
     int idles = 0;
     void idle() override { ++idles; }
 };
@@ -119,7 +119,7 @@ TEST(mouseDriver, reset_lets_a_held_back_release_go) {
 TEST(mouseDriver, waiting_for_a_release_that_has_come_is_no_idle_point) {
     platform::System machine{pc::MachineConfig{}};
     CountingHost host;
-    machine.setHost(&host);
+    machine.setHarness(&host);
     auto release = [&] {
         pc::Registers r;
         r.ax = 0x0006;

@@ -12,17 +12,17 @@
 namespace {
 
 // A host whose user closes the window at the program's first wait for input.
-struct ClosingHost : pc::Host {
+struct ClosingHost : pc::Harness {
     int idles = 0;
     void idle() override {
         ++idles;
-        throw pc::HostQuitRequest{};
+        throw pc::QuitRequest{};
     }
 };
 
 int QuitCalls = 0;
 void endWithThree() { exitWithStatus(3); }
-void askToLeave() { throw pc::HostQuitRequest{}; }
+void askToLeave() { throw pc::QuitRequest{}; }
 void quitWithNine() {
     ++QuitCalls;
     exitWithStatus(9);

@@ -20,7 +20,7 @@ struct Key {
 constexpr Key ENTER{13, 0x1C}, ESC{27, 0x01}, BACKSPACE{8, 0x0E}, UP{0, 72};
 
 // Feeds one step (keys and checks) each time the program waits for input.
-class StepHost : public pc::Host {
+class StepHost : public pc::Harness {
 public:
     struct RanOut {};
     std::deque<std::function<void()>> steps;
@@ -36,7 +36,7 @@ class EnterTextTest : public ToolkitMachine {
 protected:
     void SetUp() override {
         ToolkitMachine::SetUp();
-        machine().setHost(&host);
+        machine().setHarness(&host);
         BeepEnabled = 1;
         reset();
     }
@@ -49,7 +49,7 @@ protected:
         host.steps.clear();
     }
     void TearDown() override {
-        machine().setHost(nullptr);
+        machine().setHarness(nullptr);
         ToolkitMachine::TearDown();
     }
     void keys(const std::string& text) {

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "support/containers.h"
 #include "support/install_fixture.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/host_fs.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/drive_backend.h"
+#include "platform/dos/image_drive.h"
 
 namespace dos {
 
 // Opens the FAT volume of a disk image as a drive; nullptr with a one-line message in error
 // when it cannot be mounted.
-using ImageOpener = std::function<std::shared_ptr<DriveFs>(const ImageName& wanted, std::string& error)>;
+using ImageOpener = std::function<std::shared_ptr<DriveBackend>(const ImageName& wanted, std::string& error)>;
 
 // The host's print spooler.
 class PrintSpooler {
@@ -35,7 +35,7 @@ struct Backends {
     std::shared_ptr<const PrintSpooler> printer;
 };
 
-// The native host's: disk images through mtools (image_fs.cpp), the print spooler lp on PATH
+// The native host's: disk images through mtools (image_drive.cpp), the print spooler lp on PATH
 // (print_spooler.cpp).
 Backends hostBackends();
 

@@ -161,7 +161,7 @@ struct Dos::Impl {
                 e = listed;
             }
             if (i < dots) {
-                DriveFs* files = drives.files(d.drive);
+                DriveBackend* files = drives.files(d.drive);
                 auto info = files ? files->stat(d.host) : std::nullopt;
                 e.modified = info ? info->modified : 0;
             } else if (!listing.detail(i - dots, e)) {
@@ -213,7 +213,7 @@ std::string Dos::mount(char letter, const fs::path& hostRoot, bool readOnly) {
 std::string Dos::mountImage(char letter, const ImageName& image) {
     std::string problem;
     if (!impl_->backends.openImage) return "disk images cannot be read here";
-    std::shared_ptr<DriveFs> files = impl_->backends.openImage(image, problem);
+    std::shared_ptr<DriveBackend> files = impl_->backends.openImage(image, problem);
     if (!files) return problem;
     return impl_->drives.mount(letter, std::move(files), image.readOnly);
 }
@@ -403,7 +403,7 @@ fs::path Dos::hostPath(const std::string& dosPath, bool mustExist) {
     Resolved r;
     int e = impl_->drives.resolve(dosPath, r);
     if (e == ERROR_INVALID_DRIVE) return {};
-    DriveFs* files = impl_->drives.files(r.drive);
+    DriveBackend* files = impl_->drives.files(r.drive);
     if (e == ERROR_NONE) return files->hostPath(r.hostComponents);
     if (e == ERROR_FILE_NOT_FOUND && !mustExist && !hasWildcards(r.missingName)) {
         std::string name = newDosName(r.missingName);

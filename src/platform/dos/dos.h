@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/dos/backends.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "platform/dos/records.h"
 
 namespace pc {
@@ -64,7 +64,7 @@ public:
     // Mounts a host directory as drive letter (A-Z); empty string on success, else the problem.
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly = false);
     bool mounted(char letter) const;
-    // Mounts the FAT volume of a disk image (image_fs.h); empty string on success, else the problem.
+    // Mounts the FAT volume of a disk image (image_drive.h); empty string on success, else the problem.
     std::string mountImage(char letter, const ImageName& image);
 
     // Drives counted 0 = A here.

@@ -47,12 +47,12 @@ std::string DriveTable::mount(char letter, const fs::path& hostRoot, bool readOn
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return std::string("not a drive letter: ") + letter;
     std::string problem;
-    std::shared_ptr<DriveFs> files = openFolderDrive(hostRoot, readOnly, problem);
+    std::shared_ptr<DriveBackend> files = openFolderDrive(hostRoot, readOnly, problem);
     if (!files) return problem;
     return mount(letter, std::move(files), readOnly);
 }
 
-std::string DriveTable::mount(char letter, std::shared_ptr<DriveFs> files, bool readOnly) {
+std::string DriveTable::mount(char letter, std::shared_ptr<DriveBackend> files, bool readOnly) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return std::string("not a drive letter: ") + letter;
     if (!files) return "no drive";
@@ -94,7 +94,7 @@ bool DriveTable::mounted(int drive) const { return drive >= 0 && drive < 26 && d
 
 Drive* DriveTable::drive(int index) { return mounted(index) ? &*drives_[index] : nullptr; }
 
-DriveFs* DriveTable::files(int drive) const { return mounted(drive) ? drives_[drive]->files.get() : nullptr; }
+DriveBackend* DriveTable::files(int drive) const { return mounted(drive) ? drives_[drive]->files.get() : nullptr; }
 
 void DriveTable::select(int drive) {
     if (mounted(drive)) current_ = drive;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 #include "platform/dos/names.h"
 
 namespace dos {
@@ -29,7 +29,7 @@ constexpr int ERROR_NO_MORE_FILES = 18;
 constexpr size_t MAX_DIRECTORY_LENGTH = 63;
 
 struct Drive {
-    std::shared_ptr<DriveFs> files;  // every host file operation of the drive
+    std::shared_ptr<DriveBackend> files;  // every host file operation of the drive
     bool readOnly = false;
     // The current directory: host names from the root down, and the DOS names shown for them.
     std::vector<std::string> hostComponents;
@@ -68,10 +68,10 @@ public:
     // Empty string on success, otherwise the problem.
     std::string mount(char letter, const std::filesystem::path& hostRoot, bool readOnly);
     // A drive on any backend (a disk image's, say).
-    std::string mount(char letter, std::shared_ptr<DriveFs> files, bool readOnly);
+    std::string mount(char letter, std::shared_ptr<DriveBackend> files, bool readOnly);
     bool mounted(int drive) const;
     Drive* drive(int index);  // 0 = A; nullptr when not mounted
-    DriveFs* files(int drive) const;  // nullptr when not mounted
+    DriveBackend* files(int drive) const;  // nullptr when not mounted
 
     int current() const { return current_; }
     void select(int drive);  // unmounted: no change
@@ -97,7 +97,7 @@ public:
     // A command has failed: what the drives gather of it (and of the commands since the last
     // endCommand) is dropped there.
     void abandonCommand();
-    // The files the commands write from now to endCommand land together (DriveFs::holdCommits).
+    // The files the commands write from now to endCommand land together (DriveBackend::holdCommits).
     void holdCommits();
 
     // Whoever watches that work gets done (the headless hang watch) is told of every file

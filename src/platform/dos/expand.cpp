@@ -197,7 +197,7 @@ namespace {
 // One EXPAND: the compressed file opened through its drive, then where its expansion goes.
 struct Expansion {
     Resolved source;
-    DriveFs* sourceFiles = nullptr;
+    DriveBackend* sourceFiles = nullptr;
     Fd sourceFd;
     DescriptorSystem system;
     Decompressor decompressor;
@@ -279,7 +279,7 @@ std::string resolveTarget(DriveTable& drives, const std::vector<std::string>& ar
 std::string checkTarget(DriveTable& drives, Expansion& x) {
     x.existing = drives.list(x.targetDrive, x.targetDirectory);
     x.there = entryNamed(x.existing, x.name);
-    DriveFs* targetFiles = drives.files(x.targetDrive);
+    DriveBackend* targetFiles = drives.files(x.targetDrive);
     if (x.there) {
         Components targetPath = x.targetDirectory;
         targetPath.push_back(x.there->hostName);
@@ -299,7 +299,7 @@ std::string checkTarget(DriveTable& drives, Expansion& x) {
 
 // Decompresses into a file without a name; only a complete file takes the target's name.
 std::string writeTarget(DriveTable& drives, const std::string& sourceArg, Expansion& x) {
-    DriveFs* targetFiles = drives.files(x.targetDrive);
+    DriveBackend* targetFiles = drives.files(x.targetDrive);
     std::unique_ptr<NewFile> out = targetFiles->createFile(x.targetDirectory);
     if (!out) return std::string(errno == ENOSPC ? INSUFFICIENT_SPACE : ACCESS_DENIED);
     x.system.target = out->fd();

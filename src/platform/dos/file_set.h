@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 namespace dos {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 
 namespace dos {
 

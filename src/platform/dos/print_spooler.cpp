@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 #include "platform/dos/print_spooler.h"
 
 extern char** environ;

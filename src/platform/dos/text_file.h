@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 namespace dos {
 
 class TextFile {
 public:
-    // Reads an opened plain file (from DriveFs::openRead); nullptr when there is none.
+    // Reads an opened plain file (from DriveBackend::openRead); nullptr when there is none.
     static std::unique_ptr<TextFile> open(Fd file);
     // A plain host file outside the drives.
     static std::unique_ptr<TextFile> open(const std::filesystem::path& hostFile) {

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/settings.h"

@@ -59,7 +59,7 @@ bool FrontEnd::quitRequested() const { return quitAsked_; }
 void FrontEnd::quitIfAsked() {
     if (quitThrown_ || !quitRequested()) return;
     quitThrown_ = true;
-    throw pc::HostQuitRequest{};
+    throw pc::QuitRequest{};
 }
 
 bool FrontEnd::cursorOn(FrameClock::time_point now) const {

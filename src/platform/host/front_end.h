@@ -86,13 +86,13 @@ private:
     size_t limit_;
 };
 
-class FrontEnd : public pc::Host {
+class FrontEnd : public pc::Harness {
 public:
     // quietInterval: the longest an idle point waits when nothing happens (how soon a
     // termination signal or a clock on the screen is seen).
     FrontEnd(pc::Machine& machine, FrameClock::duration quietInterval);
 
-    // pc::Host, on the program's thread.
+    // pc::Harness, on the program's thread.
     void idle() override;
     void frame() override;
     bool retraceMayComeEarly() override;

@@ -2,21 +2,21 @@
 
 namespace host {
 
-int runProgram(const Program& program, pc::Machine& machine, pc::Host& host) {
+int runProgram(const Program& program, pc::Machine& machine, pc::Harness& host) {
     pc::setCurrentMachine(&machine);
-    machine.setHost(&host);
+    machine.setHarness(&host);
     int status = 0;
     try {
         try {
             program.main();
-        } catch (const pc::HostQuitRequest&) {
+        } catch (const pc::QuitRequest&) {
             // The window was closed: leave the way the program's own exit does.
             program.quit();
         }
     } catch (const pc::ProgramEnded& ended) {
         status = ended.status;
     }
-    machine.setHost(nullptr);
+    machine.setHarness(nullptr);
     return status;
 }
 

@@ -14,8 +14,8 @@ struct Program {
 };
 
 // Makes machine current, attaches host, runs program.main, and returns the exit status it
-// ended with. A HostQuitRequest from an idle point (the window was closed) takes
+// ended with. A QuitRequest from an idle point (the window was closed) takes
 // program.quit.
-int runProgram(const Program& program, pc::Machine& machine, pc::Host& host);
+int runProgram(const Program& program, pc::Machine& machine, pc::Harness& host);
 
 }  // namespace host

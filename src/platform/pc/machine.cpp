@@ -52,7 +52,7 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
     vga_ = std::make_unique<Vga>(vgaConfig);
     speaker_ = std::make_unique<TimerSpeaker>([this](const std::string& line) { trace(line); },
                                               [this](int hz) {
-                                                  if (host_) host_->tone(hz);
+                                                  if (harness_) harness_->tone(hz);
                                               });
     memory_ = std::make_unique<MemoryMap>(config_, *vga_);
     realStartNs_ = steadyNs();
@@ -100,7 +100,7 @@ void Machine::attachInterrupt(uint8_t number, InterruptHandler handler) { interr
 
 uint8_t Machine::vgaStatusRead(uint16_t port) {
     // Each read costs STATUS_READ_NS of virtual time; in real time the read itself takes it.
-    if (!(host_ && host_->realTime())) virtualNs_ += STATUS_READ_NS;
+    if (!(harness_ && harness_->realTime())) virtualNs_ += STATUS_READ_NS;
     bool retrace = inRetrace();
     // A read that finds the bit as the last one left it is a loop waiting for the change.
     if (retrace == lastStatusRetrace_) retrace = retraceAfterWait(retrace);
@@ -112,14 +112,14 @@ uint8_t Machine::vgaStatusRead(uint16_t port) {
 bool Machine::retraceAfterWait(bool retrace) {
     const uint64_t phase = (nowNs() + retraceShiftNs_) % FRAME_NS;
     const uint64_t toChange = retrace ? RETRACE_NS - phase : FRAME_NS - phase;
-    if (host_ && host_->realTime()) {
+    if (harness_ && harness_->realTime()) {
         // The waiting loop sleeps until the change, unless the host wants it now.
-        if (!host_->retraceMayComeEarly()) host_->waitRealTime(toChange);
-        if (host_->retraceMayComeEarly()) moveRetraceToNow(!retrace);
+        if (!harness_->retraceMayComeEarly()) harness_->waitRealTime(toChange);
+        if (harness_->retraceMayComeEarly()) moveRetraceToNow(!retrace);
         return inRetrace();
     }
     // Virtual time moves on to the change, or the change comes now.
-    if (host_ && host_->retraceMayComeEarly())
+    if (harness_ && harness_->retraceMayComeEarly())
         moveRetraceToNow(!retrace);
     else
         virtualNs_ += toChange;
@@ -135,14 +135,14 @@ void Machine::frameTick() {
     uint64_t frame = nowNs() / FRAME_NS;
     if (frame != lastFrame_) {
         lastFrame_ = frame;
-        if (host_) host_->frame();
+        if (harness_) harness_->frame();
     }
 }
 
 // ------------------------------------------------------------------- time
 
 uint64_t Machine::nowNs() const {
-    if (host_ && host_->realTime()) return steadyNs() - realStartNs_;
+    if (harness_ && harness_->realTime()) return steadyNs() - realStartNs_;
     return virtualNs_;
 }
 
@@ -150,7 +150,7 @@ void Machine::advanceVirtual(uint64_t ns) { virtualNs_ += ns; }
 
 bool Machine::inRetrace() const { return (nowNs() + retraceShiftNs_) % FRAME_NS < RETRACE_NS; }
 
-void Host::waitRealTime(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+void Harness::waitRealTime(uint64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
 int64_t Machine::wallClockSeconds() const { return wallStart_ + static_cast<int64_t>(nowNs() / 1'000'000'000ull); }
 
@@ -170,7 +170,7 @@ void Machine::noteTextPosition(int row) {
 void Machine::standardOutput(std::string_view text) {
     noteProgress();
     // Long outputs (TYPE of a big file) pass frames too: a window shows them and can end them.
-    if (host_ && host_->realTime()) frameTick();
+    if (harness_ && harness_->realTime()) frameTick();
     if (vga_->mode() == 0x12 && !vga_->addressingEnabled()) return;
     if (stdoutSink_ && !text.empty()) {
         // The host's terminal gets UTF-8 in which no byte of the text can act on it.
@@ -215,8 +215,8 @@ void Machine::idle() {
     // The program waits: what installed software holds back for this moment is done (DOS's
     // command lines since it last waited land on a disk image together).
     runIdleHooks();
-    if (host_)
-        host_->idle();
+    if (harness_)
+        harness_->idle();
     else
         virtualNs_ += FRAME_NS;
 }

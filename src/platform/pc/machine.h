@@ -21,10 +21,11 @@
 
 namespace pc {
 
-// What the host front end does for the machine.
-class Host {
+// The machine's harness: what the front end it runs in (window, page, headless script) does
+// for it.
+class Harness {
 public:
-    virtual ~Host() = default;
+    virtual ~Harness() = default;
     // The program waits for input: nothing is in the key buffer (or a button is held).
     // The headless runner applies script commands here; the window waits for an event or a frame.
     virtual void idle() = 0;
@@ -67,7 +68,7 @@ struct ProgramEnded {
     int status;
 };
 // Thrown from an idle point when the host asks the program to leave (window closed).
-struct HostQuitRequest {};
+struct QuitRequest {};
 
 class Machine {
 public:
@@ -152,8 +153,8 @@ public:
     void setResident(Resident slot, void* software) { residents_[static_cast<size_t>(slot)] = software; }
     void* resident(Resident slot) const { return residents_[static_cast<size_t>(slot)]; }
 
-    void setHost(Host* host) { host_ = host; }
-    Host* host() { return host_; }
+    void setHarness(Harness* harness) { harness_ = harness; }
+    Harness* harness() { return harness_; }
     // An idle point: the program waits for input.
     void idle();
     // Ends the program (the exit status travels up as ProgramEnded).
@@ -211,7 +212,7 @@ private:
     std::vector<PortDevice> ports_ = std::vector<PortDevice>(0x10000, PortDevice::EmptyBus);
     std::array<InterruptHandler, 256> interrupts_;
 
-    Host* host_ = nullptr;
+    Harness* harness_ = nullptr;
     uint64_t virtualNs_ = 0;
     uint64_t realStartNs_ = 0;
     int64_t wallStart_ = 0;

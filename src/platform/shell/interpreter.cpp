@@ -205,7 +205,7 @@ void CommandInterpreter::setVariable(const std::string& name, const std::string&
 void CommandInterpreter::breakPoint() {
     if (!interactive_) return;
     // The window hands over the keys pressed meanwhile.
-    if (pc::Host* host = machine_.host()) host->frame();
+    if (pc::Harness* harness = machine_.harness()) harness->frame();
     const auto& buffer = pc::firmwareOf(machine_).keyboard().state().buffer;
     if (buffer.empty()) return;
     uint16_t key = buffer.front();
@@ -451,7 +451,7 @@ int CommandInterpreter::erase(const Arguments& all) {
     }
     int deleted = 0;
     bool denied = false;
-    DriveFs* files = drives_.files(where.drive);
+    DriveBackend* files = drives_.files(where.drive);
     for (const auto& entry : drives_.list(where.drive, where.hostComponents)) {
         machine_.noteProgress();
         if (!shownUnder(entry, 0) || !matchesSearch(form, entry.dosName)) continue;
@@ -503,7 +503,7 @@ int CommandInterpreter::rename(const Arguments& args) {
     }
     std::string form = searchForm(split.name.empty() ? std::string_view("*.*") : std::string_view(split.name));
     std::vector<DirEntry> entries = drives_.list(where.drive, where.hostComponents);
-    DriveFs* files = drives_.files(where.drive);
+    DriveBackend* files = drives_.files(where.drive);
     int renamed = 0;
     bool failed = false;
     for (const auto& entry : std::vector<DirEntry>(entries)) {

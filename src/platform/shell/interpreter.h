@@ -188,7 +188,7 @@ private:
         bool targetMayExist = false;  // false when the directory did not hold the name when read
     };
     // Copies one file into a new file without a name, handed back in pending for the commit
-    // that gives it the target's name (DriveFs::commitAll); empty on success, otherwise the
+    // that gives it the target's name (DriveBackend::commitAll); empty on success, otherwise the
     // message (with the errno in pending.result when the file could not be made).
     std::string writeCopy(const CopySource& source, int targetDrive, const Components& targetDirectory,
                           const std::string& targetName, const CopyWrite& how, CopyTarget& known,

@@ -261,7 +261,7 @@ std::string CommandInterpreter::resolveCopyTarget(CopyPlan& plan) {
 struct CommandInterpreter::CopyBatch {
     explicit CopyBatch(const std::vector<DirEntry>& entries) : existing(entries) {}
     TargetNames existing;  // the target directory, read once; the copies are added as they are made
-    DriveFs* targetFiles = nullptr;
+    DriveBackend* targetFiles = nullptr;
     std::vector<PendingFile> files;
     std::vector<std::string> shown;
     uint64_t bytes = 0;
@@ -415,7 +415,7 @@ std::string CommandInterpreter::joinTargetProblem(const CopyPlan& plan, const Di
     // A host file that the target name reaches only as its alias is some other file: it stays.
     if (there && reachedThroughAlias(*there)) return std::string(ACCESS_DENIED);
     if (!drives_.writableDirectory(plan.targetDrive, plan.targetDirectory)) return std::string(ACCESS_DENIED);
-    DriveFs* files = drives_.files(plan.targetDrive);
+    DriveBackend* files = drives_.files(plan.targetDrive);
     if (auto info = there ? files->stat(target) : std::nullopt; info && (info->mode & 0222) == 0)
         return std::string(ACCESS_DENIED);
     uint64_t total = 1;
@@ -495,7 +495,7 @@ std::string CommandInterpreter::commitProblem(int e) {
 std::string CommandInterpreter::writeCopy(const CopySource& source, int targetDrive, const Components& targetDirectory,
                                           const std::string& targetName, const CopyWrite& how, CopyTarget& known,
                                           PendingFile& pending) {
-    DriveFs* targetFiles = drives_.files(targetDrive);
+    DriveBackend* targetFiles = drives_.files(targetDrive);
     if (!known.checked) {
         if (!drives_.writableDirectory(targetDrive, targetDirectory)) return std::string(ACCESS_DENIED);
         known.space.reset();

@@ -179,7 +179,7 @@ std::string CommandInterpreter::writeNewFile(int drive, const Components& direct
                                              std::string_view data) {
     using namespace messages;
     if (isDeviceName(hostName) || !drives_.writableDirectory(drive, directory)) return std::string(ACCESS_DENIED);
-    DriveFs* files = drives_.files(drive);
+    DriveBackend* files = drives_.files(drive);
     Components target = directory;
     target.push_back(hostName);
     if (auto there = files->stat(target); there && ((there->mode & 0222) == 0 || there->directory))

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 #include "platform/dos/names.h"
 
 namespace dos::shell {

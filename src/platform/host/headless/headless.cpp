@@ -27,7 +27,7 @@ constexpr uint64_t FRAME_NS = pc::Vga::FRAME_NS;  // a script's "wait" counts fr
 // ended without unwinding, its temporary folders removed all the same.
 constexpr auto SIGNAL_GRACE = std::chrono::seconds(2);
 
-class HeadlessHost : public pc::Host {
+class HeadlessHost : public pc::Harness {
 public:
     HeadlessHost(pc::Machine& machine, const Script& script) : machine_(machine), script_(script) {}
 

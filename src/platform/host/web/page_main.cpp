@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos/backends.h"
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"

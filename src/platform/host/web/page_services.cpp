@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 #include "platform/host/web/page_main.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "support/dos_fixture.h"
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ std::string szdd(const std::string& data, char missing) {
 
 }  // namespace
 
-class hostFs : public DosMachine {
+class folderDriveFiles : public DosMachine {
 protected:
     // One command line as the program runs it, then the program waits: its files land then.
     int runLine(const std::string& line) {
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(hostFs, commands_stay_inside_the_drive_while_a_folder_is_swapped_for_a_link) {
+TEST_F(folderDriveFiles, commands_stay_inside_the_drive_while_a_folder_is_swapped_for_a_link) {
     write("a/X.TXT", "copied in");
     write("a/README._", szdd("expanded text", 'E'));
     write("a/SUB/KEEP.TXT", "inside");
@@ -100,7 +100,7 @@ TEST_F(hostFs, commands_stay_inside_the_drive_while_a_folder_is_swapped_for_a_li
     EXPECT_EQ(snapshot(root / "outside"), outsideBefore);
 }
 
-TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_new_one) {
+TEST_F(folderDriveFiles, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_new_one) {
     std::string big(24 << 20, '\0');
     std::mt19937 generator(7);
     for (auto& c : big) c = static_cast<char>(generator());
@@ -138,7 +138,7 @@ TEST_F(hostFs, a_copy_killed_at_any_moment_leaves_the_old_file_or_the_complete_n
     EXPECT_EQ(after.begin()->second, big);
 }
 
-TEST_F(hostFs, temporaries_left_by_a_crash_go_when_their_folder_is_next_written) {
+TEST_F(folderDriveFiles, temporaries_left_by_a_crash_go_when_their_folder_is_next_written) {
     write("a/X.TXT", "x");
     write("a/SUB/Y.TXT", "y");
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(hostFs, temporaries_left_by_a_crash_go_when_their_folder_is_next_written)
     EXPECT_FALSE(exists("c/.copy-InUse1"));
 }
 
-TEST_F(hostFs, links_inside_the_drive_still_lead_where_they_point) {
+TEST_F(folderDriveFiles, links_inside_the_drive_still_lead_where_they_point) {
     write("a/X.TXT", "x");
     write("a/UTIL/TOOL.EXE", "tool");
     fs::create_directories(root / "a/DEEP/EMPTY");
@@ -212,7 +212,7 @@ TEST_F(hostFs, links_inside_the_drive_still_lead_where_they_point) {
     EXPECT_EQ(command("TYPE A:\\IN\\TOOL.EXE"), "tool");
 }
 
-TEST_F(hostFs, a_copy_of_many_files_killed_at_any_moment_leaves_the_old_set_or_the_new_and_nothing_else) {
+TEST_F(folderDriveFiles, a_copy_of_many_files_killed_at_any_moment_leaves_the_old_set_or_the_new_and_nothing_else) {
     // More files than one batch holds, half of them replacing older ones.
     constexpr int FILES = 600;
     auto name = [](int i) { return "F" + std::to_string(1000 + i) + ".DAT"; };

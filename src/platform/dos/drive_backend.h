@@ -1,5 +1,5 @@
 // The host file system under the drives: every host file operation of a drive goes through a
-// DriveFs, which resolves DOS paths (as host name components below the drive's root) inside the
+// DriveBackend, which resolves DOS paths (as host name components below the drive's root) inside the
 // drive only. The folder backend holds an open descriptor of the root and walks from it with the
 // kernel refusing symbolic links and ".." on the way, so a folder swapped for a link between a
 // check and its use can never lead the operation out of the drive. Links that lead to a place
@@ -83,7 +83,7 @@ public:
     virtual int commit(const std::string& name, mode_t mode, const struct timespec* times = nullptr) = 0;
 };
 
-// A written file waiting, with others of the same directory, for DriveFs::commitAll.
+// A written file waiting, with others of the same directory, for DriveBackend::commitAll.
 struct PendingFile {
     std::unique_ptr<NewFile> file;
     std::string name;
@@ -109,9 +109,9 @@ public:
 };
 
 // The files of one drive.
-class DriveFs {
+class DriveBackend {
 public:
-    virtual ~DriveFs() = default;
+    virtual ~DriveBackend() = default;
 
     // Called as work gets done (an entry listed, a file opened, made or removed, a directory
     // walked to), for whoever watches that the program gets on.
@@ -182,7 +182,7 @@ private:
 };
 
 // A drive on a host folder. Nullptr with the problem in error when the folder cannot be opened.
-std::shared_ptr<DriveFs> openFolderDrive(const std::filesystem::path& folder, bool readOnly, std::string& error);
+std::shared_ptr<DriveBackend> openFolderDrive(const std::filesystem::path& folder, bool readOnly, std::string& error);
 
 // Hidden names of files being written ("." prefix + six characters); left over by a crash, they
 // are removed when their folder is next written.

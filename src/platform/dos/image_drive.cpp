@@ -2,7 +2,7 @@
 // mtype, every change made with mcopy, mmd, mrd, mdel or mren on a working copy of the image that
 // replaces the image at the end of the DOS command. The tools see the image only through a
 // descriptor of ours (/dev/fd/3 in the child), so the name can never be swapped under them.
-#include "platform/dos/image_fs.h"
+#include "platform/dos/image_drive.h"
 
 #include "platform/dos/devices.h"
 
@@ -550,7 +550,7 @@ private:
     Fd file_;
 };
 
-class ImageFs : public DriveFs {
+class ImageFs : public DriveBackend {
 public:
     // `locked` is the image, or the raw mirror of a container's disk (which then holds the lock).
     ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly,
@@ -816,7 +816,7 @@ public:
     // that those before the one that did not fit stay.
     void commitAll(std::vector<PendingFile>& files) override {
         if (files.size() < 2 || files.size() > BATCH_FILES || readOnly_ || !batchable(files) || beginWork() != 0)
-            return DriveFs::commitAll(files);
+            return DriveBackend::commitAll(files);
         if (copyTogether(files) == 0) {
             for (auto& f : files) f.result = 0;
             return;
@@ -827,7 +827,7 @@ public:
             for (auto& f : files) f.result = EIO;
             return;
         }
-        DriveFs::commitAll(files);
+        DriveBackend::commitAll(files);
     }
 
     // Writes the new file's data into the directory under that name, replacing a file of that name.
@@ -1353,7 +1353,7 @@ static Fd lockImage(const fs::path& image, bool readOnly, const std::string& nam
     return Fd();
 }
 
-std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error) {
+std::shared_ptr<DriveBackend> openImageDrive(const ImageName& wanted, std::string& error) {
     const std::string named = "the disk image '" + wanted.file.string() + "'";
     std::error_code ec;
     fs::path image = fs::absolute(wanted.file, ec);

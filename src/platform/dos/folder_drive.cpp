@@ -1,6 +1,6 @@
 // The folder backend of the drives: descriptor-relative walks from the drive's root, files
 // written without a name until complete.
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 #include "platform/dos/devices.h"
 #include "platform/dos/file_set.h"
@@ -484,7 +484,7 @@ int flushFileSystem(int fd) {
 #endif
 }
 
-class FolderFs : public DriveFs {
+class FolderFs : public DriveBackend {
 public:
     FolderFs(Fd root, fs::path rootPath, bool readOnly)
         : root_(std::move(root)), rootPath_(std::move(rootPath)), readOnly_(readOnly) {
@@ -709,7 +709,7 @@ public:
         std::vector<FolderNewFile*> mine;
         for (auto& f : files) {
             auto* file = dynamic_cast<FolderNewFile*>(f.file.get());
-            if (!file || files.size() == 1) return DriveFs::commitAll(files);
+            if (!file || files.size() == 1) return DriveBackend::commitAll(files);
             mine.push_back(file);
         }
         for (auto& f : files) f.result = ECANCELED;
@@ -909,7 +909,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<DriveFs> openFolderDrive(const fs::path& folder, bool readOnly, std::string& error) {
+std::shared_ptr<DriveBackend> openFolderDrive(const fs::path& folder, bool readOnly, std::string& error) {
     std::error_code ec;
     fs::path root = fs::canonical(folder, ec);
     if (ec) {

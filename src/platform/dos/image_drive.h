@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/host_fs.h"
+#include "platform/dos/drive_backend.h"
 
 namespace dos {
 
@@ -41,7 +41,7 @@ constexpr uint64_t LARGEST_FAT_VOLUME = uint64_t{1} << 41;
 // Opens the volume, locks the image and reads its directory tree. Nullptr with a one-line
 // message in error when it cannot be mounted (no FAT volume, a damaged boot sector, a dynamic
 // VHD, an image in use, an image that may not be written unless mounted read-only).
-std::shared_ptr<DriveFs> openImageDrive(const ImageName& wanted, std::string& error);
+std::shared_ptr<DriveBackend> openImageDrive(const ImageName& wanted, std::string& error);
 
 // Where the volume of an image starts and how many bytes of the file belong to the disk (a VHD's
 // footer excluded). "" on success, else why the image cannot be mounted (without the image's name).
