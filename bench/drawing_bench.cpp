@@ -70,7 +70,8 @@ void leanCopyArea(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t 
         for (uint16_t k = 0; k < static_cast<uint16_t>(height); ++k) {
             uint16_t from = static_cast<uint16_t>((toSave ? s : offset) + 80 * k);
             uint16_t to = static_cast<uint16_t>((toSave ? offset : s) + 80 * k);
-            for (uint16_t w = 0; w < n; ++w, from = static_cast<uint16_t>(from + 2), to = static_cast<uint16_t>(to + 2)) {
+            for (uint16_t w = 0; w < n;
+                 ++w, from = static_cast<uint16_t>(from + 2), to = static_cast<uint16_t>(to + 2)) {
                 leanOut(0x3CE, 0x04);
                 leanOut(0x3CF, p);
                 const uint8_t low = leanRead(from);
@@ -112,7 +113,8 @@ void leanDrawText(int16_t y, int16_t x, const char* text, uint8_t colour, int he
             const uint8_t bits = glyph[i];
             if (bits == 0) continue;
             for (int bit = 7; bit >= 0; --bit)
-                if (bits & (1u << bit)) leanPlotPixel(static_cast<int16_t>(x + 7 - bit), static_cast<int16_t>(y + i), colour);
+                if (bits & (1u << bit))
+                    leanPlotPixel(static_cast<int16_t>(x + 7 - bit), static_cast<int16_t>(y + i), colour);
         }
     }
 }

@@ -12,8 +12,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
-#include "platform/system.h"
 #include "platform/services.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 
 #include "app/app.h"
 #include "platform/pc/machine.h"
-#include "platform/system.h"
 #include "platform/services.h"
+#include "platform/system.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
 #include "ui/text.h"
@@ -70,10 +70,8 @@ BENCHMARK(BM_SaveRestoreCallsOnly)->Unit(benchmark::kMicrosecond);
 void BM_SaveRestoreMemcpy(benchmark::State& state) {
     std::vector<uint8_t> screen(80 * 480 * 4, 3), save(80 * 276 * 4);
     for (auto _ : state) {
-        for (int row = 0; row < 276; ++row)
-            std::memcpy(&save[row * 80 * 4], &screen[(64 + row) * 80 * 4 + 4], 78 * 4);
-        for (int row = 0; row < 276; ++row)
-            std::memcpy(&screen[(64 + row) * 80 * 4 + 4], &save[row * 80 * 4], 78 * 4);
+        for (int row = 0; row < 276; ++row) std::memcpy(&save[row * 80 * 4], &screen[(64 + row) * 80 * 4 + 4], 78 * 4);
+        for (int row = 0; row < 276; ++row) std::memcpy(&screen[(64 + row) * 80 * 4 + 4], &save[row * 80 * 4], 78 * 4);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }

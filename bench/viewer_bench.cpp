@@ -5,19 +5,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <cstring>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
-#include "platform/system.h"
 #include "platform/services.h"
+#include "platform/system.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
 #include "viewer/viewer.h"

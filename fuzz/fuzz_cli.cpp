@@ -81,7 +81,8 @@ void settingsFile(const uint8_t* data, size_t size) {
     const host::SettingsDefaults defaults{"/sample", "/c", "/nonexistent/torv2util.conf"};
     if (!host::formatSettings(options, defaults, written, error)) return;  // a path it cannot hold
     host::Options again;
-    if (!host::readSettings(written, file, again, error)) fail("what formatSettings wrote does not read back: " + error);
+    if (!host::readSettings(written, file, again, error))
+        fail("what formatSettings wrote does not read back: " + error);
     if (!sameSettings(options, again)) fail("the settings read back differ:\n" + written);
 }
 

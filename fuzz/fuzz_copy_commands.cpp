@@ -19,10 +19,13 @@ using fuzz_support::fail;
 
 // The literals of the copy procedures.
 const char* const LITERALS[] = {
-    "copy wp\\*.wpd ",      "copy wp\\*.vrs ",           "copy lotus2x\\*.drv ",  "copy lotus30\\*.vbd ",
-    "copy lotus30\\*.ddf ", "copy lotus30\\*.dld ",      "copy wordstar\\make.bat ", "copy wordstar\\43 ",
-    "copy wordstar\\25 ",   "copy utility\\setmode.exe ", "copy gemvp\\sdt8600.vga ", "copy gemvp\\sdt1024.vga ",
-    "copy gemvp\\*.vga ",   "copy word50\\*.* ",
+    "copy wp\\*.wpd ",          "copy wp\\*.vrs ",
+    "copy lotus2x\\*.drv ",     "copy lotus30\\*.vbd ",
+    "copy lotus30\\*.ddf ",     "copy lotus30\\*.dld ",
+    "copy wordstar\\make.bat ", "copy wordstar\\43 ",
+    "copy wordstar\\25 ",       "copy utility\\setmode.exe ",
+    "copy gemvp\\sdt8600.vga ", "copy gemvp\\sdt1024.vga ",
+    "copy gemvp\\*.vga ",       "copy word50\\*.* ",
 };
 constexpr size_t LITERAL_COUNT = sizeof LITERALS / sizeof LITERALS[0];
 
@@ -38,10 +41,10 @@ struct World {
     World() {
         ::setenv("PATH", (top / "no-programs").c_str(), 1);
         fuzz_support::buildOutsideTree(outside);
-        for (const char* f : {"WP/DRV1.WPD", "WP/DRV2.WPD", "WP/SET.VRS", "LOTUS2X/A.DRV", "LOTUS30/B.VBD",
-                              "LOTUS30/C.DDF", "LOTUS30/D.DLD", "WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25",
-                              "UTILITY/SETMODE.EXE", "GEMVP/SDT8600.VGA", "GEMVP/SDT1024.VGA", "WORD50/SCREEN.VID",
-                              "README"}) {
+        for (const char* f :
+             {"WP/DRV1.WPD", "WP/DRV2.WPD", "WP/SET.VRS", "LOTUS2X/A.DRV", "LOTUS30/B.VBD", "LOTUS30/C.DDF",
+              "LOTUS30/D.DLD", "WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE",
+              "GEMVP/SDT8600.VGA", "GEMVP/SDT1024.VGA", "WORD50/SCREEN.VID", "README"}) {
             fs::create_directories((a / f).parent_path());
             fuzz_support::writeFile(a / f, std::string("contents of ") + f + "\r\n");
         }

@@ -35,8 +35,7 @@ void walk(dos::DriveBackend& drive, const dos::Components& dir, int depth) {
         dos::Fd fd = drive.openRead(path);
         if (!fd) continue;
         char buffer[4096];
-        while (::read(fd.get(), buffer, sizeof buffer) > 0) {
-        }
+        while (::read(fd.get(), buffer, sizeof buffer) > 0) {}
     }
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "ui/session.h"
 #include "fuzz_program.h"
 #include "fuzz_support.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 #include "platform/system.h"
+#include "ui/session.h"
 #include "viewer/driver_list.h"
 
 namespace {

@@ -37,8 +37,8 @@ void checkRestoredName(const std::string& name) {
     if (name.size() > 12) fail("restored name longer than 8.3: " + name);
     if (name.find_first_of("\\/:*?\"<>| ") != std::string::npos) fail("restored name with a separator: " + name);
     const size_t dot = name.find('.');
-    if (dot == 0 || (dot != std::string::npos && (dot > 8 || name.size() - dot - 1 > 3 ||
-                                                  name.find('.', dot + 1) != std::string::npos)))
+    if (dot == 0 || (dot != std::string::npos &&
+                     (dot > 8 || name.size() - dot - 1 > 3 || name.find('.', dot + 1) != std::string::npos)))
         fail("restored name is not 8.3: " + name);
     if (dot == std::string::npos && name.size() > 8) fail("restored name is not 8.3: " + name);
 }

@@ -34,7 +34,8 @@ bool partMatches(const std::string& pattern, const std::string& part, size_t wid
     n.resize(std::max(n.size(), width), ' ');
     if (p.size() > width) p.resize(width);
     for (size_t i = 0; i < width; ++i)
-        if (p[i] != '?' && std::toupper(static_cast<unsigned char>(p[i])) != std::toupper(static_cast<unsigned char>(n[i])))
+        if (p[i] != '?' &&
+            std::toupper(static_cast<unsigned char>(p[i])) != std::toupper(static_cast<unsigned char>(n[i])))
             return false;
     return true;
 }
@@ -43,10 +44,11 @@ bool partMatches(const std::string& pattern, const std::string& part, size_t wid
 bool couldMatch(const std::string& patternPath, const std::string& name) {
     const size_t slash = patternPath.find_last_of("\\/");
     std::string pattern = patternPath.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (slash == std::string::npos && pattern.size() >= 2 && pattern[1] == ':' && std::isalpha(static_cast<unsigned char>(pattern[0])))
+    if (slash == std::string::npos && pattern.size() >= 2 && pattern[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(pattern[0])))
         pattern = pattern.substr(2);
     if (pattern.empty() || pattern == "." || pattern == "..") return true;  // a folder itself: not checked
-    if (pattern.find_first_of("*?") == std::string::npos) return true;    // plain names: left to hostPath rules
+    if (pattern.find_first_of("*?") == std::string::npos) return true;      // plain names: left to hostPath rules
     const size_t pd = pattern.find('.'), nd = name.find('.');
     const std::string pn = pattern.substr(0, pd), pe = pd == std::string::npos ? "" : pattern.substr(pd + 1);
     const std::string nn = name.substr(0, nd), ne = nd == std::string::npos ? "" : name.substr(nd + 1);
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (++i; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() < 2) continue;
-        const int digit = std::isxdigit(static_cast<unsigned char>(line[0])) ? std::stoi(line.substr(0, 1), nullptr, 16) : 0;
+        const int digit =
+            std::isxdigit(static_cast<unsigned char>(line[0])) ? std::stoi(line.substr(0, 1), nullptr, 16) : 0;
         const uint8_t attributes = static_cast<uint8_t>(digit | (digit & 8 ? 0x10 : 0));
         const std::string pattern = line.substr(line[1] == ' ' ? 2 : 1);
         FindRecord record;

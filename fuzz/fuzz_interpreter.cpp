@@ -23,7 +23,8 @@ class YesHost : public pc::Harness {
 public:
     explicit YesHost(pc::Machine& machine) : machine_(machine) {}
     void idle() override {
-        static constexpr uint8_t ANSWERS[][2] = {{'Y', 0x15}, {13, 0x1C}, {13, 0x1C}, {0x1A, 0x2C}, {13, 0x1C}, {3, 0x2E}};
+        static constexpr uint8_t ANSWERS[][2] = {{'Y', 0x15},  {13, 0x1C}, {13, 0x1C},
+                                                 {0x1A, 0x2C}, {13, 0x1C}, {3, 0x2E}};
         if (++waits_ > 256) fail("the interpreter keeps waiting for keys");
         const auto& key = ANSWERS[(waits_ - 1) % (sizeof ANSWERS / sizeof ANSWERS[0])];
         machine_.pushKey(key[0], key[1]);

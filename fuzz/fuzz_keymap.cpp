@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char32_t code = static_cast<char32_t>(r[1] | r[2] << 8 | (r[3] & 0x1F) << 16);
         if (auto c = host::cp437FromUnicode(code)) {
             // Greek beta is typed as the sharp s that shares its glyph.
-            if (pc::cp437ToUnicode(*c) != code && code != U'\u03B2') fail("cp437FromUnicode does not invert the code page table");
+            if (pc::cp437ToUnicode(*c) != code && code != U'\u03B2')
+                fail("cp437FromUnicode does not invert the code page table");
             // The glyphs of the control codes (☺ for 01h) map back to them; typed text leaves
             // them out.
             for (const auto& k : host::window::mapText(std::string(reinterpret_cast<const char*>(r), 4)))

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             if (dos.openFileCount() != 0) fail("a file stayed open");
         } else if (op == 'f') {
-            FindRecord record {};
+            FindRecord record{};
             int found = dos.findFirst(rest.c_str(), 0x16, &record);
             for (int n = 0; found == 0 && n < 64; ++n) {
                 std::string name(record.name, strnlen(record.name, sizeof record.name));
@@ -92,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             for (bool mustExist : {false, true}) {
                 fs::path p = dos.hostPath(line, mustExist);
-                if (!p.empty() && !world.insideADrive(p))
-                    fail("'" + line + "' maps outside the drive: " + p.string());
+                if (!p.empty() && !world.insideADrive(p)) fail("'" + line + "' maps outside the drive: " + p.string());
             }
         }
     }

@@ -51,9 +51,8 @@ TEST(applicationMenu, rows_reach_the_dispatch_by_key_and_click) {
             EXPECT_EQ(textAt(d, 72, 31, c.line1, WHITE, 16, WORK), "");
         } else {
             EXPECT_EQ(textAt(d, 44, 97, "UNIX/XENIX (future)", BLACK, 16, GREY), "");
-            EXPECT_EQ(textAt(d, 231, 104, "The driver you've selected is not available at this time.", BLACK, 14,
-                             WHITE),
-                      "");
+            EXPECT_EQ(
+                textAt(d, 231, 104, "The driver you've selected is not available at this time.", BLACK, 14, WHITE), "");
         }
     }
 }

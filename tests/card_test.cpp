@@ -53,9 +53,9 @@ TEST_ON(initHardwarePointer, CardMachine, places_the_pattern_by_memory_size) {
         initHardwarePointer();
         uint32_t base = kb == 512 ? 0x1F000 : 0xF000;
         const auto& vga = machine().vga();
-        EXPECT_EQ(vga.planeByte(0, base + 0), 0xC0) << kb;   // outline row 0
-        EXPECT_EQ(vga.planeByte(0, base + 9), 0x81) << kb;   // outline row 9, left half
-        EXPECT_EQ(vga.planeByte(1, base + 9), 0xE0) << kb;   // right half
+        EXPECT_EQ(vga.planeByte(0, base + 0), 0xC0) << kb;       // outline row 0
+        EXPECT_EQ(vga.planeByte(0, base + 9), 0x81) << kb;       // outline row 9, left half
+        EXPECT_EQ(vga.planeByte(1, base + 9), 0xE0) << kb;       // right half
         EXPECT_EQ(vga.planeByte(0, base + 32 + 6), 0xFF) << kb;  // silhouette row 6
         EXPECT_EQ(vga.planeByte(2, base + 32 + 6), 0x00) << kb;  // right 16 pixels are zero
         EXPECT_EQ(vga.planeByte(0, base + 16), 0x00) << kb;

@@ -14,15 +14,18 @@ using namespace test_images;
 namespace {
 
 // A.TXT holds text, a Ctrl-Z and bytes after it (what a DOS editor leaves); B.TXT plain text.
-const std::string A_TXT = std::string("alpha\r\n\x1A" "tail", 12);
+const std::string A_TXT = std::string(
+    "alpha\r\n\x1A"
+    "tail",
+    12);
 const std::string B_TXT = "bravo\r\n";
 const std::string A_REF = "ref of a\r\n";
 const std::string BIN_DAT = std::string("\x00\x1A\x01\x02", 4);
 const std::string Z = "\x1A";
 
 struct JoinCase {
-    std::string line;     // T stands for the drive under test
-    std::string printed;  // all the command prints
+    std::string line;                                        // T stands for the drive under test
+    std::string printed;                                     // all the command prints
     std::vector<std::pair<std::string, std::string>> files;  // DOS name on T -> bytes afterwards
 };
 
@@ -30,26 +33,37 @@ struct JoinCase {
 const JoinCase JOIN_CASES[] = {
     // A join is ASCII: each source up to its first Ctrl-Z, one Ctrl-Z after them all.
     {"copy a.txt+b.txt T:\\AB.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"AB.TXT", "alpha\r\nbravo\r\n" + Z}}},
-    {"copy a.txt + b.txt T:\\AB2.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"AB2.TXT", "alpha\r\nbravo\r\n" + Z}}},
-    {"copy a.txt +b.txt T:\\AB3.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"AB3.TXT", "alpha\r\nbravo\r\n" + Z}}},
+    {"copy a.txt + b.txt T:\\AB2.TXT",
+     "A.TXT\nB.TXT\n        1 file(s) copied\n",
+     {{"AB2.TXT", "alpha\r\nbravo\r\n" + Z}}},
+    {"copy a.txt +b.txt T:\\AB3.TXT",
+     "A.TXT\nB.TXT\n        1 file(s) copied\n",
+     {{"AB3.TXT", "alpha\r\nbravo\r\n" + Z}}},
     // /B before the files: all binary, nothing cut and nothing added.
     {"copy /b a.txt+b.txt T:\\BIN.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"BIN.TXT", A_TXT + B_TXT}}},
     // /B after the target: the sources stay ASCII, the target gets no Ctrl-Z.
-    {"copy a.txt+b.txt T:\\NOZ.TXT /b", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"NOZ.TXT", "alpha\r\nbravo\r\n"}}},
+    {"copy a.txt+b.txt T:\\NOZ.TXT /b",
+     "A.TXT\nB.TXT\n        1 file(s) copied\n",
+     {{"NOZ.TXT", "alpha\r\nbravo\r\n"}}},
     // A switch holds for the file before it and the files after it.
     {"copy a.txt/b+b.txt/a T:\\MIX.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"MIX.TXT", A_TXT + B_TXT + Z}}},
-    {"copy bin.dat+b.txt T:\\BINJ.DAT", "BIN.DAT\nB.TXT\n        1 file(s) copied\n",
+    {"copy bin.dat+b.txt T:\\BINJ.DAT",
+     "BIN.DAT\nB.TXT\n        1 file(s) copied\n",
      {{"BINJ.DAT", std::string(1, '\0') + B_TXT + Z}}},
     // Wildcards into one file join the files they match.
     {"copy *.txt T:\\ALL.DOC", "A.TXT\nB.TXT\n        1 file(s) copied\n", {{"ALL.DOC", "alpha\r\nbravo\r\n" + Z}}},
     // Into a directory the joined file takes the first source's name.
-    {"copy b.txt+a.txt T:\\SUB", "B.TXT\nA.TXT\n        1 file(s) copied\n", {{"SUB\\B.TXT", "bravo\r\nalpha\r\n" + Z}}},
+    {"copy b.txt+a.txt T:\\SUB",
+     "B.TXT\nA.TXT\n        1 file(s) copied\n",
+     {{"SUB\\B.TXT", "bravo\r\nalpha\r\n" + Z}}},
     // A source that gives nothing is left out; none at all is "File not found".
-    {"copy a.txt+none.txt+b.txt T:\\SKIP.TXT", "A.TXT\nB.TXT\n        1 file(s) copied\n",
+    {"copy a.txt+none.txt+b.txt T:\\SKIP.TXT",
+     "A.TXT\nB.TXT\n        1 file(s) copied\n",
      {{"SKIP.TXT", "alpha\r\nbravo\r\n" + Z}}},
     {"copy none.txt+nix.txt T:\\NONE.TXT", "File not found - none.txt\n        0 file(s) copied\n", {{"NONE.TXT", ""}}},
     // Pairs by name: each A:*.TXT joined with the *.REF of the same name, into *.CAT.
-    {"copy *.txt+*.ref T:\\*.cat", "A.TXT\nA.REF\nB.TXT\n        2 file(s) copied\n",
+    {"copy *.txt+*.ref T:\\*.cat",
+     "A.TXT\nA.REF\nB.TXT\n        2 file(s) copied\n",
      {{"A.CAT", "alpha\r\nref of a\r\n" + Z}, {"B.CAT", "bravo\r\n" + Z}}},
     // Plain copies stay binary; /A reads a source up to its Ctrl-Z and ends the target with one.
     {"copy a.txt T:\\WHOLE.TXT", "        1 file(s) copied\n", {{"WHOLE.TXT", A_TXT}}},
@@ -61,7 +75,8 @@ const JoinCase JOIN_CASES[] = {
     // A slash that starts no one-letter switch is part of the path.
     {"copy a.txt/b T:/SUB/SLASH.TXT", "        1 file(s) copied\n", {{"SUB\\SLASH.TXT", A_TXT}}},
     // Without a target the files are joined into the first.
-    {"copy T:\\whole.txt+b.txt", "T:\\WHOLE.TXT\nB.TXT\n        1 file(s) copied\n",
+    {"copy T:\\whole.txt+b.txt",
+     "T:\\WHOLE.TXT\nB.TXT\n        1 file(s) copied\n",
      {{"WHOLE.TXT", "alpha\r\nbravo\r\n" + Z}}},
     // The target as a later source has lost its content before DOS reads it.
     {"copy b.txt+T:\\ab.txt T:\\ab.txt",
@@ -71,7 +86,8 @@ const JoinCase JOIN_CASES[] = {
     {"copy a.txt+b.txt T:\\NODIR\\X.TXT", "Invalid directory\n        0 file(s) copied\n", {{"NODIR\\X.TXT", ""}}},
     {"copy a.txt+b.txt T:\\AB.TXT /q", "Invalid switch - /q\n", {{"AB.TXT", B_TXT + Z}}},
     {"copy a.txt b.txt T:\\X.TXT", "Too many parameters - T:\\X.TXT\n", {{"X.TXT", ""}}},
-    {"copy a.txt+b.txt T:\\SUB\\B.TXT\\", "Invalid directory\n        0 file(s) copied\n",
+    {"copy a.txt+b.txt T:\\SUB\\B.TXT\\",
+     "Invalid directory\n        0 file(s) copied\n",
      {{"SUB\\B.TXT", "bravo\r\nalpha\r\n" + Z}}},
 };
 

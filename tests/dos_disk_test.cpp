@@ -49,18 +49,18 @@ TEST_F(sampleDisk, the_root_readme_carries_both_driver_blocks_within_23_lines) {
 
 TEST_F(sampleDisk, every_file_the_program_names_opens) {
     for (const char* path :
-         {"UPDATE.DRV", "WINDOWS\\README", "ACAD386\\README", "ACADDLD\\README", "GEMVP\\README", "FRAMEWK\\README",
-          "WORD50\\README", "WP\\README", "LOTUS2X\\README", "LOTUS30\\README", "WORDSTAR\\README", "OS2\\README",
-          "word50\\screen.vid", "wp\\t28x6gr.wpd", "wp\\t21024gr.vrs", "lotus2x\\torvgr.drv", "lotus30\\vgas31cc.vbd",
-          "wordstar\\make.bat", "wordstar\\43", "wordstar\\25", "gemvp\\sdt1024.vga", "gemvp\\sdt8600.vga",
-          "utility\\setmode.exe"}) {
+         {"UPDATE.DRV",          "WINDOWS\\README",       "ACAD386\\README",     "ACADDLD\\README", "GEMVP\\README",
+          "FRAMEWK\\README",     "WORD50\\README",        "WP\\README",          "LOTUS2X\\README", "LOTUS30\\README",
+          "WORDSTAR\\README",    "OS2\\README",           "word50\\screen.vid",  "wp\\t28x6gr.wpd", "wp\\t21024gr.vrs",
+          "lotus2x\\torvgr.drv", "lotus30\\vgas31cc.vbd", "wordstar\\make.bat",  "wordstar\\43",    "wordstar\\25",
+          "gemvp\\sdt1024.vga",  "gemvp\\sdt8600.vga",    "utility\\setmode.exe"}) {
         int h = machine().dos().openText(path);
         EXPECT_GE(h, 0) << path;
         machine().dos().close(h);
     }
-    for (const char* pattern : {"WP\\*.WPD", "WP\\*.VRS", "LOTUS2X\\*.DRV", "LOTUS30\\*.VBD", "LOTUS30\\*.DDF",
-                                "LOTUS30\\*.DLD"}) {
-        FindRecord record {};
+    for (const char* pattern :
+         {"WP\\*.WPD", "WP\\*.VRS", "LOTUS2X\\*.DRV", "LOTUS30\\*.VBD", "LOTUS30\\*.DDF", "LOTUS30\\*.DLD"}) {
+        FindRecord record{};
         int found = 0;
         for (int r = machine().dos().findFirst(pattern, 0, &record); r == 0; r = machine().dos().findNext(&record))
             ++found;

@@ -32,7 +32,7 @@ protected:
     std::vector<std::string> names(const char* pattern, uint8_t attributes,
                                    std::vector<uint8_t>* attributesFound = nullptr) {
         std::vector<std::string> found;
-        FindRecord record {};
+        FindRecord record{};
         for (int r = dos().findFirst(pattern, attributes, &record); r == 0; r = dos().findNext(&record)) {
             EXPECT_LE(std::strlen(record.name), 12u);
             found.push_back(record.name);
@@ -52,7 +52,11 @@ TEST_F(dosFiles, lines_are_read_with_fgets_limits_and_raw_positions) {
     } cases[] = {
         {"crlf", "ab\r\ncd\r\n", 100, {{"ab\n", 4}, {"cd\n", 8}}},
         {"no final line end", "ab\r\ncd", 100, {{"ab\n", 4}, {"cd", 6}}},
-        {"control z ends the text", "ab\r\ncd\x1A" "ef\r\n", 100, {{"ab\n", 4}, {"cd", 6}}},
+        {"control z ends the text",
+         "ab\r\ncd\x1A"
+         "ef\r\n",
+         100,
+         {{"ab\n", 4}, {"cd", 6}}},
         {"control z at a line start", "ab\r\n\x1A\r\nmore\r\n", 100, {{"ab\n", 4}}},
         {"long line in pieces", "0123456789\r\nx\r\n", 5, {{"0123", 4}, {"4567", 8}, {"89\n", 12}, {"x\n", 15}}},
         {"cr lf just past the limit", "abc\r\nd\r\n", 4, {{"abc", 3}, {"\n", 5}, {"d\n", 8}}},
@@ -141,7 +145,7 @@ TEST_F(dosFiles, find_lists_entries_by_attribute_mask_in_a_fixed_order) {
     EXPECT_EQ(names("SUB\\README", 0x00), (std::vector<std::string>{"README"}));
     EXPECT_EQ(names("*.*", 0xFF), (std::vector<std::string>{"SUB", "TOP.TXT"}));  // no . and .. at a root
 
-    FindRecord record {};
+    FindRecord record{};
     ASSERT_EQ(dos().findFirst("SUB\\B.TXT", 0, &record), 0);
     EXPECT_EQ(record.size, 5u);
     EXPECT_NE(dos().findFirst("SUB\\*.DOC", 0xFF, &record), 0);
@@ -153,7 +157,7 @@ TEST_F(dosFiles, two_searches_keep_their_own_place) {
     write("a/ONE/X1", "");
     write("a/ONE/X2", "");
     write("a/TWO/Y1", "");
-    FindRecord one {}, two {};
+    FindRecord one{}, two{};
     ASSERT_EQ(dos().findFirst("ONE\\X*", 0, &one), 0);
     ASSERT_EQ(dos().findFirst("TWO\\*", 0, &two), 0);
     EXPECT_STREQ(one.name, "X1");

@@ -41,11 +41,14 @@ protected:
 TEST_F(dosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) {
     struct Case {
         std::string line;
-        int status;                 // 0 success, 1 failure
-        std::string message;        // a line the command prints
+        int status;                                              // 0 success, 1 failure
+        std::string message;                                     // a line the command prints
         std::vector<std::pair<std::string, std::string>> files;  // host file -> content afterwards
     } cases[] = {
-        {"copy wp\\*.wpd C:\\WORD", 0, "        2 file(s) copied", {{"c/WORD/T1.WPD", "one"}, {"c/WORD/T2.WPD", "two"}}},
+        {"copy wp\\*.wpd C:\\WORD",
+         0,
+         "        2 file(s) copied",
+         {{"c/WORD/T1.WPD", "one"}, {"c/WORD/T2.WPD", "two"}}},
         {"COPY A:\\readme c:\\word\\notes.txt", 0, "        1 file(s) copied", {{"c/WORD/NOTES.TXT", "readme\r\n"}}},
         {"copy bin.dat c:", 0, "        1 file(s) copied", {{"c/BIN.DAT", std::string("\x00\x1A\r\n\xFF\r", 6)}}},
         {"copy wp c:\\word\\", 0, "        3 file(s) copied", {{"c/WORD/X.VRS", "vrs"}}},
@@ -78,7 +81,7 @@ TEST_F(dosInterpreter, copy_copies_files_byte_for_byte_or_fails_with_a_message) 
     EXPECT_EQ(trace.front(), "command copy wp\\*.wpd C:\\WORD");
     // Nothing but the copies themselves was left in the target folders.
     EXPECT_EQ(tree("c"), (std::set<std::string>{"BIN.DAT", "FILE.TXT", "WORD", "WORD/NOTES.TXT", "WORD/T1.BAK",
-                                                 "WORD/T1.WPD", "WORD/T2.BAK", "WORD/T2.WPD", "WORD/X.VRS"}));
+                                                "WORD/T1.WPD", "WORD/T2.BAK", "WORD/T2.WPD", "WORD/X.VRS"}));
 }
 
 TEST_F(dosInterpreter, copy_into_a_read_only_directory_fails_and_leaves_nothing) {

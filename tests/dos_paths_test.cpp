@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/dos_fixture.h"
 #include "platform/dos/names.h"
+#include "support/dos_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -47,9 +47,9 @@ TEST(dosShellSession, dir_cd_copy_and_exit) {
 TEST(dosShellSession, type_of_escape_sequences_reaches_the_terminal_as_glyphs) {
     const auto c = testing_support::freshDir("-c");
     {
-        std::ofstream(c / "EVIL.TXT", std::ios::binary)
-            << "\x1b]0;owned\x07" "bell\x07\x1b[31mred\x1b[2J\r\n"
-               "\x84rger \x01 tab\there\r\n";
+        std::ofstream(c / "EVIL.TXT", std::ios::binary) << "\x1b]0;owned\x07"
+                                                           "bell\x07\x1b[31mred\x1b[2J\r\n"
+                                                           "\x84rger \x01 tab\there\r\n";
     }
     testing_support::RunOptions options;
     options.args = {"--drive", "C=" + c.string()};
@@ -95,9 +95,7 @@ TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
     const fs::path disk = testing_support::freshDir("-disk");
     fs::copy(testing_support::sampleDisk(), disk, fs::copy_options::recursive);
     const fs::path readOnly = testing_support::freshDir("-ro");
-    {
-        std::ofstream(readOnly / "OLD.TXT") << "old";
-    }
+    { std::ofstream(readOnly / "OLD.TXT") << "old"; }
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     testing_support::RunOptions options;
@@ -105,24 +103,37 @@ TEST(dosShellSession, devices_redirection_more_and_cls_as_in_dos) {
     options.args = {"--drive", "D=" + readOnly.string()};
     const auto run = runProgram(
         "key alt+d\n"
-        "type md c:\\word\n" "key enter\n"
-        "type copy readme nul\n" "key enter\n"
-        "type copy readme c:\\word\\NUL.TXT\n" "key enter\n"
-        "type copy update.drv a:\\word50\\con\n" "key enter\n"
-        "type md c:\\aux\n" "key enter\n"
-        "type copy con c:\\typed.txt\n" "key enter\n"
-        "type hello there\n" "key enter\n"
+        "type md c:\\word\n"
+        "key enter\n"
+        "type copy readme nul\n"
+        "key enter\n"
+        "type copy readme c:\\word\\NUL.TXT\n"
+        "key enter\n"
+        "type copy update.drv a:\\word50\\con\n"
+        "key enter\n"
+        "type md c:\\aux\n"
+        "key enter\n"
+        "type copy con c:\\typed.txt\n"
+        "key enter\n"
+        "type hello there\n"
+        "key enter\n"
         "key ctrl+z enter\n"
-        "type q:\n" "key enter\n"
-        "type dir q:\\\n" "key enter\n"
-        "type dir > d:\\list.txt\n" "key enter\n"
+        "type q:\n"
+        "key enter\n"
+        "type dir q:\\\n"
+        "key enter\n"
+        "type dir > d:\\list.txt\n"
+        "key enter\n"
         "dump shell.txt\n"
-        "type type readme | more\n" "key enter\n"
+        "type type readme | more\n"
+        "key enter\n"
         "dump more.txt\n"
         "key ctrl+break\n"
-        "type cls\n" "key enter\n"
+        "type cls\n"
+        "key enter\n"
         "dump cls.txt\n"
-        "type exit\n" "key enter\n"
+        "type exit\n"
+        "key enter\n"
         "key esc\n",
         options);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -185,15 +196,21 @@ TEST(dosShellSession, ctrl_c_typed_ahead_stops_a_long_type_dir_and_copy) {
     namespace fs = std::filesystem;
     const std::string script =
         "key alt+d\n"
-        "type type c:\\big.txt\n" "key enter ctrl+c\n"
+        "type type c:\\big.txt\n"
+        "key enter ctrl+c\n"
         "dump type.txt\n"
-        "type cls\n" "key enter\n"
-        "type dir c:\\many\n" "key enter ctrl+c\n"
+        "type cls\n"
+        "key enter\n"
+        "type dir c:\\many\n"
+        "key enter ctrl+c\n"
         "dump dir.txt\n"
-        "type cls\n" "key enter\n"
-        "type copy c:\\many\\*.* c:\\out\n" "key enter ctrl+c\n"
+        "type cls\n"
+        "key enter\n"
+        "type copy c:\\many\\*.* c:\\out\n"
+        "key enter ctrl+c\n"
         "dump copy.txt\n"
-        "type exit\n" "key enter\n"
+        "type exit\n"
+        "key enter\n"
         "key esc\n";
     std::vector<std::string> firstDumps;
     for (int round = 0; round < 2; ++round) {
@@ -231,7 +248,9 @@ TEST(dosShellSession, ctrl_c_typed_ahead_stops_a_long_type_dir_and_copy) {
             ++files;
         }
         EXPECT_LT(files, 400u);
-        if (round == 0) firstDumps = dumps;
-        else EXPECT_EQ(dumps, firstDumps);
+        if (round == 0)
+            firstDumps = dumps;
+        else
+            EXPECT_EQ(dumps, firstDumps);
     }
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_fixture.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/drive_backend.h"
+#include "support/dos_fixture.h"
 #include "support/images.h"
 
 namespace fs = std::filesystem;
@@ -150,15 +150,19 @@ TEST_F(dosShell, serial_devices_answer_with_dos_device_errors) {
         bool counted;  // the command went on to its "file(s) copied" line
     } cases[] = {
         {{typed("copy keep.txt aux\r"), typed("f")},
-         {"Write fault error writing device AUX\nAbort, Retry, Fail?F\n        0 file(s) copied\n"}, true},
+         {"Write fault error writing device AUX\nAbort, Retry, Fail?F\n        0 file(s) copied\n"},
+         true},
         {{typed("copy keep.txt COM3.TXT\r"), typed("r"), typed("F")},
          {"Write fault error writing device COM3\nAbort, Retry, Fail?R\nWrite fault error writing device COM3\n"
           "Abort, Retry, Fail?F\n"},
          true},
-        {{typed("copy keep.txt c:\\com1\r"), typed("xa")}, {"Write fault error writing device COM1\nAbort, Retry, Fail?A\n"}, false},
+        {{typed("copy keep.txt c:\\com1\r"), typed("xa")},
+         {"Write fault error writing device COM1\nAbort, Retry, Fail?A\n"},
+         false},
         {{typed("type aux\r"), typed("f")}, {"Read fault error reading device AUX\nAbort, Retry, Fail?F\n"}, false},
         {{typed("copy aux c:\\in.txt\r"), typed("f")},
-         {"Read fault error reading device AUX\nAbort, Retry, Fail?F\n        0 file(s) copied\n"}, true},
+         {"Read fault error reading device AUX\nAbort, Retry, Fail?F\n        0 file(s) copied\n"},
+         true},
     };
     for (const auto& c : cases) {
         std::string shown = session(c.keys);
@@ -185,13 +189,13 @@ TEST_F(dosShell, the_host_file_layer_refuses_device_names) {
     for (const char* name : {"CONFIG.SYS", "NULL", "LPT4", "COM", "AUX1.TXT", "X.CON"})
         EXPECT_FALSE(dos::isDeviceName(name)) << name;
     EXPECT_EQ(tree().count("c/WORD"), 1u);
-    EXPECT_EQ(tree().size(), std::set<std::string>({"a", "a/KEEP.TXT", "a/WP", "a/WP/T1.WPD", "bin", "bin/lp", "c",
-                                                    "c/WORD"}).size());
+    EXPECT_EQ(tree().size(),
+              std::set<std::string>({"a", "a/KEEP.TXT", "a/WP", "a/WP/T1.WPD", "bin", "bin/lp", "c", "c/WORD"}).size());
 }
 
 TEST_F(dosShell, copy_con_takes_the_typed_lines_until_ctrl_z_or_f6) {
-    std::string shown = session({typed("copy con c:\\word\\notes.txt\r"), typed("first line\r"),
-                                 {Key{'x', 0}, CTRL_Z, ENTER}});
+    std::string shown =
+        session({typed("copy con c:\\word\\notes.txt\r"), typed("first line\r"), {Key{'x', 0}, CTRL_Z, ENTER}});
     EXPECT_TRUE(has(shown, "first line\nx^Z\n        1 file(s) copied\n")) << shown;
     EXPECT_EQ(read("c/WORD/NOTES.TXT"), "first line\r\nx\x1A");
 
@@ -215,7 +219,7 @@ TEST_F(dosShell, the_program_reads_nul_as_empty_and_cannot_enter_a_device) {
     EXPECT_NE(dos().changeDirectory("CON"), 0);
     EXPECT_NE(dos().changeDirectory("c:\\word\\con"), 0);
     EXPECT_TRUE(dos().hostPath("c:\\prn").empty());
-    FindRecord record {};
+    FindRecord record{};
     EXPECT_EQ(dos().findFirst("C:\\NUL", 0, &record), 0);
     EXPECT_STREQ(record.name, "NUL");
     EXPECT_NE(dos().findNext(&record), 0);
@@ -314,7 +318,8 @@ TEST_F(dosShellDir, dir_p_pauses_after_each_screenful) {
     EXPECT_NE(shown.find("Press any key to continue . . .", first + 1), std::string::npos) << shown;
     EXPECT_TRUE(has(shown, "\n(continuing C:\\MANY)\n")) << shown;
     // The first pause comes after 23 lines of the listing.
-    std::string before = shown.substr(shown.find("A:\\>dir c:\\many /p\n") + 19, first - shown.find("A:\\>dir c:\\many /p\n") - 19);
+    std::string before =
+        shown.substr(shown.find("A:\\>dir c:\\many /p\n") + 19, first - shown.find("A:\\>dir c:\\many /p\n") - 19);
     EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 23) << before;
     EXPECT_TRUE(has(shown, "       42 file(s)")) << shown;
 
@@ -354,8 +359,9 @@ TEST_F(dosShell, set_ren_type_date_time_and_vol) {
     std::string shown = session({typed("date\r"), typed("13-45-99\r"), typed("12-31-99\r"), typed("time\r"),
                                  typed("\r"), typed("date 2-30-1994\r"), typed("time 25:00\r"), typed("time 1:02p\r")});
     EXPECT_TRUE(has(shown, "Current date is ")) << shown;
-    EXPECT_TRUE(has(shown, "Enter new date (mm-dd-yy): 13-45-99\nInvalid date\nEnter new date (mm-dd-yy): 12-31-99\n"
-                           "The clock of this PC follows the host's clock; it stays as it is\n"))
+    EXPECT_TRUE(has(shown,
+                    "Enter new date (mm-dd-yy): 13-45-99\nInvalid date\nEnter new date (mm-dd-yy): 12-31-99\n"
+                    "The clock of this PC follows the host's clock; it stays as it is\n"))
         << shown;
     EXPECT_TRUE(has(shown, "Current time is ")) << shown;
     EXPECT_TRUE(has(shown, "Enter new time: \n")) << shown;
@@ -372,12 +378,21 @@ TEST_F(dosShell, redirection_and_pipes_work_as_in_dos_and_stay_on_their_drives) 
     write("ro/OLD.TXT", "old");
     ASSERT_EQ(dos().mount('D', root / "ro", true), "");
 
-    std::string shown = session({typed("dir > c:\\list.txt\r"), typed("echo more>>c:\\list.txt\r"),
-                                 typed("type c:\\list.txt | more > c:\\paged.txt\r"), typed("echo x>nul\r"),
-                                 typed("more < long.txt\r"), typed(" "), typed("type long.txt|more\r"), {CTRL_C},
-                                 typed("dir > d:\\list.txt\r"), typed("echo new >> d:\\old.txt\r"),
-                                 typed("dir > q:\\list.txt\r"), typed("dir > c:\\nodir\\list.txt\r"),
-                                 typed("echo up > ..\\..\\..\\up.txt\r"), typed("type < nosuch\r"), typed("dir >\r")});
+    std::string shown = session({typed("dir > c:\\list.txt\r"),
+                                 typed("echo more>>c:\\list.txt\r"),
+                                 typed("type c:\\list.txt | more > c:\\paged.txt\r"),
+                                 typed("echo x>nul\r"),
+                                 typed("more < long.txt\r"),
+                                 typed(" "),
+                                 typed("type long.txt|more\r"),
+                                 {CTRL_C},
+                                 typed("dir > d:\\list.txt\r"),
+                                 typed("echo new >> d:\\old.txt\r"),
+                                 typed("dir > q:\\list.txt\r"),
+                                 typed("dir > c:\\nodir\\list.txt\r"),
+                                 typed("echo up > ..\\..\\..\\up.txt\r"),
+                                 typed("type < nosuch\r"),
+                                 typed("dir >\r")});
     std::string list = read("c/LIST.TXT");
     EXPECT_TRUE(has(list, " Directory of A:\\\r\n\r\nKEEP     TXT         9 ")) << list;
     EXPECT_TRUE(has(list, "bytes free\r\nmore\r\n")) << list;
@@ -408,8 +423,12 @@ TEST_F(dosShell, redirection_and_pipes_work_as_in_dos_and_stay_on_their_drives) 
 }
 
 TEST_F(dosShell, the_prompt_keeps_a_template_and_a_history) {
-    std::string shown = session({typed("echo first\r"), {F3, ENTER}, {F1, F1, F1, F1, F1, Key{'X', 0}, ENTER},
-                                 typed("echo second\r"), {UP, UP, ENTER}, {UP, UP, DOWN, ENTER},
+    std::string shown = session({typed("echo first\r"),
+                                 {F3, ENTER},
+                                 {F1, F1, F1, F1, F1, Key{'X', 0}, ENTER},
+                                 typed("echo second\r"),
+                                 {UP, UP, ENTER},
+                                 {UP, UP, DOWN, ENTER},
                                  {Key{'z', 0}, Key{'z', 0}, ESC, Key{'v', 0}, Key{'e', 0}, Key{'r', 0}, ENTER}});
     EXPECT_TRUE(has(shown, "A:\\>echo first\nfirst\n\nA:\\>echo first\nfirst\n")) << shown;
     EXPECT_TRUE(has(shown, "A:\\>echo X\nX\n")) << shown;
@@ -428,10 +447,30 @@ TEST_F(dosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
         std::vector<Key> keys;  // typed ahead: the command, Enter and the break
         std::string notShown;   // what the command would have shown had it run on
     } cases[] = {
-        {[] { auto k = typed("type long.txt\r"); k.push_back(CTRL_C); return k; }(), "line 200"},
-        {[] { auto k = typed("type long.txt\r"); k.push_back(CTRL_BREAK); return k; }(), "line 200"},
-        {[] { auto k = typed("dir many\r"); k.push_back(CTRL_C); return k; }(), "file(s)"},
-        {[] { auto k = typed("copy many c:\\\r"); k.push_back(CTRL_C); return k; }(), "file(s) copied"},
+        {[] {
+             auto k = typed("type long.txt\r");
+             k.push_back(CTRL_C);
+             return k;
+         }(),
+         "line 200"},
+        {[] {
+             auto k = typed("type long.txt\r");
+             k.push_back(CTRL_BREAK);
+             return k;
+         }(),
+         "line 200"},
+        {[] {
+             auto k = typed("dir many\r");
+             k.push_back(CTRL_C);
+             return k;
+         }(),
+         "file(s)"},
+        {[] {
+             auto k = typed("copy many c:\\\r");
+             k.push_back(CTRL_C);
+             return k;
+         }(),
+         "file(s) copied"},
     };
     for (const auto& c : cases) {
         std::string shown = session({c.keys});
@@ -444,8 +483,8 @@ TEST_F(dosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
 
 TEST_F(dosShell, help_lists_every_command_and_slash_question_shows_its_usage) {
     std::string help = command("help");
-    for (const char* name : {"CD", "CLS", "COPY", "DATE", "DEL", "DIR", "ECHO", "EXIT", "EXPAND", "HELP", "MD", "MORE",
-                             "PRINT", "RD", "REN", "SET", "TIME", "TYPE", "VER", "VOL"})
+    for (const char* name : {"CD", "CLS",  "COPY",  "DATE", "DEL", "DIR", "ECHO", "EXIT", "EXPAND", "HELP",
+                             "MD", "MORE", "PRINT", "RD",   "REN", "SET", "TIME", "TYPE", "VER",    "VOL"})
         EXPECT_TRUE(has(help, std::string("\n") + name + " ") || help.rfind(name, 0) == 0) << name;
     EXPECT_TRUE(has(help, "/W /P /A /O /S /B")) << help;
     size_t start = 0;
@@ -471,9 +510,9 @@ TEST_F(dosShell, echo_off_hides_the_prompt_and_echo_on_shows_it_again) {
     struct Case {
         std::string line, printed;
     } cases[] = {
-        {"echo off now", "off now\n"}, {"echo.", "\n"}, {"echo  on", ""}, {"@echo hello", "hello\n"},
-        {"@", ""},                     {"ECHO OFF", ""}, {"echo", "ECHO is off\n"}, {"echo ON", ""},
-        {"echo", "ECHO is on\n"},
+        {"echo off now", "off now\n"}, {"echo.", "\n"}, {"echo  on", ""},
+        {"@echo hello", "hello\n"},    {"@", ""},       {"ECHO OFF", ""},
+        {"echo", "ECHO is off\n"},     {"echo ON", ""}, {"echo", "ECHO is on\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(command(c.line), c.printed) << c.line;
 }
@@ -502,10 +541,11 @@ TEST_F(dosShell, prompt_codes_make_the_prompt_as_dos_does) {
     struct Case {
         std::string form, shown;  // PROMPT's text; what stands before the typed EXIT
     } cases[] = {
-        {"$p$g", "A:\\WP>"},         {"$n$g", "A>"},           {"$P$G", "A:\\WP>"},
-        {"$q$$$b$l$g", "=$|<>"},     {"abc$h$hd", "ad"},       {"$p$_$g", "A:\\WP\n>"},
-        {"[$e[1m]", "[\u2190[1m]"},  {"x$y$g", "x>"},          {"$v$g", "version 1.10>"},
-        {"$", "$"},
+        {"$p$g", "A:\\WP>"},        {"$n$g", "A>"},
+        {"$P$G", "A:\\WP>"},        {"$q$$$b$l$g", "=$|<>"},
+        {"abc$h$hd", "ad"},         {"$p$_$g", "A:\\WP\n>"},
+        {"[$e[1m]", "[\u2190[1m]"}, {"x$y$g", "x>"},
+        {"$v$g", "version 1.10>"},  {"$", "$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -551,7 +591,8 @@ TEST_F(dosShell, del_star_dot_star_reads_its_answer_as_a_line) {
         {{"del c:\\word\\*.*\r", "y\r"}, "Are you sure (Y/N)?y\n\nA:\\>exit", true},
         {{"del c:\\word\\*.*\r", "n\r"}, "Are you sure (Y/N)?n\n\nA:\\>exit", false},
         {{"del c:\\word\r", "\r", "maybe\r", "Yes\r"},
-         "Are you sure (Y/N)?\nAre you sure (Y/N)?maybe\nAre you sure (Y/N)?Yes\n\nA:\\>exit", true},
+         "Are you sure (Y/N)?\nAre you sure (Y/N)?maybe\nAre you sure (Y/N)?Yes\n\nA:\\>exit",
+         true},
         {{"del c:\\word\\*.*\r", "\x03"}, "Are you sure (Y/N)?^C\n\nA:\\>exit", false},
     };
     for (const Case& c : cases) {
@@ -579,8 +620,9 @@ TEST_F(dosShell, a_printer_that_is_not_ready_offers_abort_retry_ignore_fail) {
         std::string shown;
     } cases[] = {
         // Ignore drops the data and the command goes on.
-        {{typed("echo hi > prn\r"), typed("i")}, "A:\\>echo hi > prn\nNot ready error writing device PRN\n"
-                                                 "Abort, Retry, Ignore, Fail?I\n\nA:\\>"},
+        {{typed("echo hi > prn\r"), typed("i")},
+         "A:\\>echo hi > prn\nNot ready error writing device PRN\n"
+         "Abort, Retry, Ignore, Fail?I\n\nA:\\>"},
         {{typed("copy ztext.txt lpt1\r"), typed("i")},
          "Not ready error writing device LPT1\nAbort, Retry, Ignore, Fail?I\n        1 file(s) copied\n"},
         {{typed("copy ztext.txt prn\r"), typed("r"), typed("f")},
@@ -599,9 +641,9 @@ TEST_F(dosShell, a_printer_that_is_not_ready_offers_abort_retry_ignore_fail) {
 }
 
 TEST_F(dosShell, every_command_answers_slash_question_with_its_usage) {
-    for (const char* name : {"CD", "CHDIR", "CLS", "COPY", "DATE", "DEL", "ERASE", "DIR", "ECHO", "EXIT", "EXPAND",
-                             "HELP", "MD", "MKDIR", "MORE", "PATH", "PROMPT", "PRINT", "RD", "RMDIR", "REM", "REN",
-                             "RENAME", "SET", "TIME", "TYPE", "VER", "VOL"}) {
+    for (const char* name : {"CD",     "CHDIR", "CLS",    "COPY",  "DATE", "DEL",  "ERASE",  "DIR",   "ECHO", "EXIT",
+                             "EXPAND", "HELP",  "MD",     "MKDIR", "MORE", "PATH", "PROMPT", "PRINT", "RD",   "RMDIR",
+                             "REM",    "REN",   "RENAME", "SET",   "TIME", "TYPE", "VER",    "VOL"}) {
         SCOPED_TRACE(name);
         int status = -1;
         std::string usage = command(std::string(name) + " /?", &status);
@@ -635,7 +677,8 @@ TEST_F(dosShell, del_star_dot_star_on_a_disk_image_reads_its_answer_as_a_line) {
     } cases[] = {
         {{typed("del d:\\word\\*.*\r"), typed("n\r")}, "Are you sure (Y/N)?n\n\nA:\\>exit", false},
         {{typed("del d:\\word\\*.*\r"), {CTRL_C}}, "Are you sure (Y/N)?^C\n\nA:\\>exit", false},
-        {{typed("del d:\\word\r"), typed("\r"), typed("y\r")}, "Are you sure (Y/N)?\nAre you sure (Y/N)?y\n\nA:\\>exit",
+        {{typed("del d:\\word\r"), typed("\r"), typed("y\r")},
+         "Are you sure (Y/N)?\nAre you sure (Y/N)?y\n\nA:\\>exit",
          true},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ const std::string End = "\xAF";    // »
 const std::string NoInfo1 = "ERROR: Unable to find Available & Compatible Driver info.";
 const std::string NoInfo2 = "       in the file README.  Unable to display.";
 
-constexpr int AVAILABLE = 4;   // VIEW menu items
+constexpr int AVAILABLE = 4;  // VIEW menu items
 constexpr int COMPATIBLE = 5;
 
 // The list lines drawn in white from x 31 at y 72, 84, ... until a row shows nothing.
@@ -59,8 +59,8 @@ bool errorBoxShown(const Dump& d) {
 }  // namespace
 
 TEST(showDriverList, draws_the_block_asked_for) {
-    const std::string readme = Start + " available\r\nVGA DRIVER ONE\r\nVGA DRIVER TWO\r\n" + End +
-                               "\r\ntext\r\n" + Start + " compatible\r\nCOMPATIBLE A\r\n" + End + "\r\nrest\r\n";
+    const std::string readme = Start + " available\r\nVGA DRIVER ONE\r\nVGA DRIVER TWO\r\n" + End + "\r\ntext\r\n" +
+                               Start + " compatible\r\nCOMPATIBLE A\r\n" + End + "\r\nrest\r\n";
     struct Case {
         int item;
         std::vector<std::string> lines;
@@ -128,11 +128,13 @@ TEST(showDriverList, edge_blocks_draw_what_lies_between_the_markers) {
         std::vector<std::string> lines;
     } cases[] = {
         {"end marker right after the start", Start + "\r\n" + End + "\r\nNOT SHOWN\r\n" + End + "\r\n", {}},
-        {"no end marker: up to the last line read", unterminated,
-         {"DRV 0", "DRV 1", "DRV 2", "DRV 3", "DRV 4", "DRV 5", "DRV 6", "DRV 7", "DRV 8", "DRV 9", "DRV 10",
-          "DRV 11", "DRV 12", "DRV 13", "DRV 14", "DRV 15", "DRV 16", "DRV 17", "DRV 18", "DRV 19", "DRV 20",
-          "DRV 21"}},
-        {"a long line is cut at the work area's edge", Start + "\r\n" + longLine + "\r\n" + End + "\r\n",
+        {"no end marker: up to the last line read",
+         unterminated,
+         {"DRV 0",  "DRV 1",  "DRV 2",  "DRV 3",  "DRV 4",  "DRV 5",  "DRV 6",  "DRV 7",
+          "DRV 8",  "DRV 9",  "DRV 10", "DRV 11", "DRV 12", "DRV 13", "DRV 14", "DRV 15",
+          "DRV 16", "DRV 17", "DRV 18", "DRV 19", "DRV 20", "DRV 21"}},
+        {"a long line is cut at the work area's edge",
+         Start + "\r\n" + longLine + "\r\n" + End + "\r\n",
          {longLine.substr(0, 73)}},
     };
     for (const auto& c : cases) {
@@ -158,9 +160,9 @@ TEST(showDriverList, reports_a_missing_or_compressed_readme) {
         SCOPED_TRACE(c.line1);
         const auto disk = freshDir("disk");
         if (c.diskFile) writeBytes(disk / c.diskFile, "packed\r\n");
-        auto run = runProgram("dump main.pgm\n" + viewMenuItemScript(AVAILABLE) +
-                                  "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                              onDisk(disk));
+        auto run = runProgram(
+            "dump main.pgm\n" + viewMenuItemScript(AVAILABLE) + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
+            onDisk(disk));
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());
         EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE:  README");

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "support/dos_fixture.h"
 #include "platform/dos/expand.h"
+#include "support/dos_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -53,11 +53,21 @@ TEST(restoredName, follows_both_underscore_forms) {
         char missing;
         const char* original;  // "" = cannot be told
     } cases[] = {
-        {"README._", 'E', "README"},      {"UPDATE._DR", 'V', "UPDATE.DRV"}, {"SCREEN._VI", 'D', "SCREEN.VID"},
-        {"SCREEN.VI_", 'D', "SCREEN.VID"}, {"43._", '3', "43"},            {"readme._", 'e', "README"},
-        {"NOTES._", 'X', "NOTES.X"},      {"README._", '\0', ""},          {"README._", '.', ""},
-        {"README._", '*', ""},            {"README.TXT", 'T', ""},          {"README", 'E', ""},
-        {"._", 'E', ""},                {"._X", 'E', ""},               {".TX_", 'T', ""},
+        {"README._", 'E', "README"},
+        {"UPDATE._DR", 'V', "UPDATE.DRV"},
+        {"SCREEN._VI", 'D', "SCREEN.VID"},
+        {"SCREEN.VI_", 'D', "SCREEN.VID"},
+        {"43._", '3', "43"},
+        {"readme._", 'e', "README"},
+        {"NOTES._", 'X', "NOTES.X"},
+        {"README._", '\0', ""},
+        {"README._", '.', ""},
+        {"README._", '*', ""},
+        {"README.TXT", 'T', ""},
+        {"README", 'E', ""},
+        {"._", 'E', ""},
+        {"._X", 'E', ""},
+        {".TX_", 'T', ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::restoredName(c.compressed, c.missing), c.original) << c.compressed << " " << c.missing;
@@ -94,16 +104,16 @@ TEST_F(expand, decompresses_byte_for_byte_under_the_restored_or_given_name) {
     }
     // The compressed files are untouched and no temporary file was left anywhere.
     EXPECT_EQ(read("a/README._"), szdd(bytes, 'E'));
-    EXPECT_EQ(tree(), (std::set<std::string>{"a", "a/README._", "a/README", "a/UPDATE._DR", "a/UPDATE.DRV",
-                                             "a/WORD50", "a/WORD50/SCREEN.VI_", "a/NONAME._", "a/EMPTY._",
-                                             "a/EMPTY", "c", "c/SCREEN.VID", "c/NAMED.TXT", "c/OLD.TXT"}));
+    EXPECT_EQ(tree(), (std::set<std::string>{"a", "a/README._", "a/README", "a/UPDATE._DR", "a/UPDATE.DRV", "a/WORD50",
+                                             "a/WORD50/SCREEN.VI_", "a/NONAME._", "a/EMPTY._", "a/EMPTY", "c",
+                                             "c/SCREEN.VID", "c/NAMED.TXT", "c/OLD.TXT"}));
 }
 
 TEST_F(expand, refuses_with_a_message_and_writes_nothing) {
     const std::string whole = szdd(sampleBytes(), 'E');
-    write("a/README._", whole.substr(0, whole.size() / 2));     // cut short
-    write("a/LONG._", szdd("twelve bytes", 'G', 4000));          // announces more than it holds
-    write("a/HEADER._", whole.substr(0, 11));                    // cut inside the header
+    write("a/README._", whole.substr(0, whole.size() / 2));  // cut short
+    write("a/LONG._", szdd("twelve bytes", 'G', 4000));      // announces more than it holds
+    write("a/HEADER._", whole.substr(0, 11));                // cut inside the header
     write("a/PLAIN._", "just a text file\r\n");
     write("a/NONAME._", szdd("no name", '\0'));
     write("a/ODD.TXT", szdd("odd", 'T'));
@@ -122,7 +132,8 @@ TEST_F(expand, refuses_with_a_message_and_writes_nothing) {
         {"expand header._", "Compressed file is damaged - header._"},
         {"expand plain._", "Not a compressed file - plain._"},
         {"expand noname._", "noname._ does not record its original name; name the target: EXPAND noname._ NEWNAME"},
-        {"expand noname._ c:\\", "noname._ does not record its original name; name the target: EXPAND noname._ NEWNAME"},
+        {"expand noname._ c:\\",
+         "noname._ does not record its original name; name the target: EXPAND noname._ NEWNAME"},
         {"expand odd.txt", "The original name of odd.txt cannot be told; name the target: EXPAND odd.txt NEWNAME"},
         {"expand self.tx_ a:\\self.tx_", "File cannot be expanded onto itself"},
         {"expand b:\\readme._", "Access denied"},

@@ -13,8 +13,8 @@
 #include <random>
 #include <thread>
 
-#include "support/dos_fixture.h"
 #include "platform/dos/drive_backend.h"
+#include "support/dos_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -85,10 +85,18 @@ TEST_F(folderDriveFiles, commands_stay_inside_the_drive_while_a_folder_is_swappe
         done = true;
     });
     const char* lines[] = {
-        "COPY A:\\X.TXT A:\\SUB\\Y.TXT", "EXPAND A:\\README._ A:\\SUB\\README", "RD A:\\SUB\\EMPTY",
-        "MD A:\\SUB\\EMPTY",             "DEL A:\\SUB\\Y.TXT",                  "DEL A:\\SUB\\README",
-        "COPY A:\\X.TXT A:\\SUB\\NEW.TXT", "DEL A:\\SUB\\KEEP.TXT",             "COPY A:\\X.TXT A:\\SUB\\KEEP.TXT",
-        "MD A:\\SUB\\MADE",              "RD A:\\SUB\\MADE",                    "DEL A:\\SUB\\NEW.TXT",
+        "COPY A:\\X.TXT A:\\SUB\\Y.TXT",
+        "EXPAND A:\\README._ A:\\SUB\\README",
+        "RD A:\\SUB\\EMPTY",
+        "MD A:\\SUB\\EMPTY",
+        "DEL A:\\SUB\\Y.TXT",
+        "DEL A:\\SUB\\README",
+        "COPY A:\\X.TXT A:\\SUB\\NEW.TXT",
+        "DEL A:\\SUB\\KEEP.TXT",
+        "COPY A:\\X.TXT A:\\SUB\\KEEP.TXT",
+        "MD A:\\SUB\\MADE",
+        "RD A:\\SUB\\MADE",
+        "DEL A:\\SUB\\NEW.TXT",
     };
     int rounds = 0;
     while (!done) {
@@ -145,7 +153,7 @@ TEST_F(folderDriveFiles, temporaries_left_by_a_crash_go_when_their_folder_is_nex
         const char* name;
         bool removed;
     } cases[] = {
-        {".copy-Ab3xYz", true},    {".expand-Q1w2E3", true}, {".copy-short", false},
+        {".copy-Ab3xYz", true},     {".expand-Q1w2E3", true}, {".copy-short", false},
         {".copy-notes.txt", false}, {"copy-Ab3xYz", false},   {".copy-AB3XY", false},
     };
     for (const auto& c : cases) {
@@ -292,10 +300,12 @@ TEST(folderDrive, opening_finishes_a_confirmed_set_and_takes_back_an_unconfirmed
         std::ofstream(folder / ".copy-EEEEEE") << "at the root";
         std::ofstream(folder / c.journal, std::ios::binary)
             << record("SUB", ".copy-AAAAAA", "NEW.TXT") << record("SUB", ".copy-BBBBBB", "OLD.TXT")
-            << record("SUB", ".copy-CCCCCC", "DONE.TXT") << record("", ".copy-EEEEEE", "ROOT.TXT")
+            << record("SUB", ".copy-CCCCCC", "DONE.TXT")
+            << record("", ".copy-EEEEEE", "ROOT.TXT")
             // Records that would lead out of the drive or make what a set never makes.
             << record("LINK", ".copy-DDDDDD", "ESCAPED") << record("..", ".copy-DDDDDD", "ESCAPED")
-            << record("SUB", "plain.txt", "X") << record("SUB", ".copy-AAAAAA", "../UP") << record("SUB", ".copy-BBBBBB", "NUL");
+            << record("SUB", "plain.txt", "X") << record("SUB", ".copy-AAAAAA", "../UP")
+            << record("SUB", ".copy-BBBBBB", "NUL");
         std::string error;
         ASSERT_TRUE(dos::openFolderDrive(folder, false, error)) << error;
         std::map<std::string, std::string> expected = {

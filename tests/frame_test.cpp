@@ -103,7 +103,7 @@ TEST(cp437ToUnicode, maps_the_symbols_the_letters_and_the_graphics) {
     const struct {
         uint8_t code;
         char32_t unicode;
-    } cases[] = {{0, 0}, {1, 0x263A}, {14, 0x266B}, {24, 0x2191}, {27, 0x2190}, {65, 'A'},
+    } cases[] = {{0, 0},        {1, 0x263A}, {14, 0x266B},  {24, 0x2191},  {27, 0x2190},  {65, 'A'},
                  {127, 0x2302}, {130, 0xE9}, {176, 0x2591}, {196, 0x2500}, {219, 0x2588}, {255, 0xA0}};
     for (const auto& c : cases) EXPECT_EQ(pc::cp437ToUnicode(c.code), c.unicode) << int(c.code);
 }
@@ -172,7 +172,7 @@ TEST_ON(frame, FrameTest, graphics_frame_shows_the_planes_through_the_dac) {
     pc::composeFrame(vga, frame);
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
-    EXPECT_EQ(at(0, 0), 0x0000AAu);  // 42 -> 170
+    EXPECT_EQ(at(0, 0), 0x0000AAu);      // 42 -> 170
     EXPECT_EQ(at(639, 479), 0xAA5500u);  // 42, 21, 0 -> 170, 85, 0
     EXPECT_EQ(at(320, 200), 0xE6CAAEu);  // 57, 50, 43 -> 230, 202, 174
     EXPECT_EQ(at(1, 0), 0x000000u);

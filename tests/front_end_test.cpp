@@ -57,9 +57,9 @@ TEST_F(inputStatus, a_retrace_waited_for_comes_at_its_time_or_at_once_and_the_cl
         VirtualHost host;
         host.hurry = c.hurry;
         machine.setHarness(&host);
-        EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, RETRACE_BIT) << c.hurry;  // a frame starts at 0
-        EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, 0) << c.hurry;
-        EXPECT_EQ(machine.in(INPUT_STATUS) & RETRACE_BIT, RETRACE_BIT) << c.hurry;
+        EXPECT_EQ(machine.in(INPUT_STATUS)&RETRACE_BIT, RETRACE_BIT) << c.hurry;  // a frame starts at 0
+        EXPECT_EQ(machine.in(INPUT_STATUS)&RETRACE_BIT, 0) << c.hurry;
+        EXPECT_EQ(machine.in(INPUT_STATUS)&RETRACE_BIT, RETRACE_BIT) << c.hurry;
         EXPECT_EQ(machine.nowNs(), c.clockAfter) << c.hurry;
         machine.setHarness(nullptr);
     }
@@ -76,9 +76,9 @@ TEST_F(inputStatus, a_real_time_wait_goes_through_the_host_unless_it_hurries) {
     // Hurrying, every read that waits for a change finds it at once, and nothing waits.
     host.waits.clear();
     host.hurry = true;
-    uint8_t bit = machine.in(INPUT_STATUS) & RETRACE_BIT;
+    uint8_t bit = machine.in(INPUT_STATUS)&RETRACE_BIT;
     for (int n = 0; n < 6; ++n) {
-        const uint8_t next = machine.in(INPUT_STATUS) & RETRACE_BIT;
+        const uint8_t next = machine.in(INPUT_STATUS)&RETRACE_BIT;
         EXPECT_NE(next, bit) << n;
         bit = next;
     }
@@ -110,8 +110,7 @@ TEST(frameComposer, pending_is_what_the_next_update_would_show) {
         {"the pointer moved by a pixel", [&](pc::Vga& vga) { pointerAt(vga, 101, 200); }, true},
         {"the pointer hidden", [&](pc::Vga& vga) { seq(vga, 0x12, 0x00); }, true},
         {"a pixel", [](pc::Vga& vga) { vga.putPixel(639, 479, 9); }, true},
-        {"a byte in the planes beyond the screen", [](pc::Vga& vga) { vga.setPlaneByte(0, 0x9600 + 10, 0xFF); },
-         false},
+        {"a byte in the planes beyond the screen", [](pc::Vga& vga) { vga.setPlaneByte(0, 0x9600 + 10, 0xFF); }, false},
         {"a palette entry set to another colour", [](pc::Vga& vga) { vga.setDac(2, 1, 2, 3); }, true},
         {"a palette entry set to the colour it has", [](pc::Vga& vga) { vga.setDac(1, 0, 0, 42); }, false},
         {"the screen switched off", [](pc::Vga& vga) { vga.setScreenEnabled(false); }, true},
@@ -265,11 +264,11 @@ TEST_F(frontEnd, numlock_is_the_keyboard_bios_flag) {
 TEST(eventQueue, keeps_the_last_of_a_run_of_moves_and_drops_beyond_its_limit) {
     host::EventQueue<Move> queue(4);
     queue.post({1, 1});
-    queue.post({2, 2});                  // replaces the move before it
-    queue.post({0, 0, false});           // a press
+    queue.post({2, 2});         // replaces the move before it
+    queue.post({0, 0, false});  // a press
     queue.post({3, 3});
     queue.post({0, 0, false});
-    queue.post({0, 0, false});           // the fifth: dropped
+    queue.post({0, 0, false});  // the fifth: dropped
     const std::deque<Move> events = queue.take();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].x, 2);

@@ -11,8 +11,8 @@
 #include "platform/dos/dos.h"
 #include "platform/host/headless/headless.h"
 #include "platform/pc/machine.h"
-#include "platform/system.h"
 #include "platform/services.h"
+#include "platform/system.h"
 #include "support/run.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The host program's command line, settings file, refusals and termination signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,15 +44,19 @@ public:
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             bool replaced = false;
-            for (const auto& change : env) replaced = replaced || entry.rfind(change.substr(0, change.find('=') + 1), 0) == 0;
+            for (const auto& change : env)
+                replaced = replaced || entry.rfind(change.substr(0, change.find('=') + 1), 0) == 0;
             // The user's own settings and data never reach a test.
             for (const char* own : {"XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_PICTURES_DIR=", "HOME="})
                 replaced = replaced || entry.rfind(own, 0) == 0;
             if (!replaced) environment.push_back(entry);
         }
-        std::map<std::string, std::string> defaults = {{"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", ""},
-                                                       {"XDG_DATA_HOME", ""}, {"XDG_PICTURES_DIR", ""}};
-        for (const auto& change : env) defaults[change.substr(0, change.find('='))] = change.substr(change.find('=') + 1);
+        std::map<std::string, std::string> defaults = {{"HOME", (dir / "home").string()},
+                                                       {"XDG_CONFIG_HOME", ""},
+                                                       {"XDG_DATA_HOME", ""},
+                                                       {"XDG_PICTURES_DIR", ""}};
+        for (const auto& change : env)
+            defaults[change.substr(0, change.find('='))] = change.substr(change.find('=') + 1);
         for (const auto& [name, value] : defaults)
             if (!value.empty()) environment.push_back(name + "=" + value);
         std::vector<char*> envp;
@@ -205,7 +209,8 @@ TEST(settingsFile, a_bad_line_stops_the_program_with_status_2) {
     } cases[] = {
         {{}, "torv2util: " + file.string() + ":3: unknown key 'zoom'\n"},
         {{"XDG_CONFIG_HOME=" + (dir / "xdg").string()},
-         "torv2util: " + (dir / "xdg/torv2util/torv2util.conf").string() + ":2: 'fullscreen' takes yes or no, not 'often'\n"},
+         "torv2util: " + (dir / "xdg/torv2util/torv2util.conf").string() +
+             ":2: 'fullscreen' takes yes or no, not 'often'\n"},
         {{"XDG_CONFIG_HOME=xdg"}, "torv2util: " + file.string() + ":3: unknown key 'zoom'\n"},
     };
     for (const Case& c : cases) {
@@ -242,37 +247,59 @@ TEST(printConfig, writes_defaults_as_comments_and_reads_back_equal) {
     for (const char* sub : {"c", "d", "e", "home"}) fs::create_directories(dir / sub);
     const std::string d = dir.string();
     const std::string home = d + "/home";
-    write(dir / "my.conf", "[torv2util]\ndisk = " + d + "/c\ndrive.C = c\ndrive.D = d\nscale = fit\n"
-                           "fullscreen = yes\nscreenshots = shots\n");
-    const std::string defaults = "# disk = " + std::string(TORV2_SAMPLE_DISK) + "\n# drive.C = " + home +
-                                 "/.local/share/torv2util/c\n# scale = fit\n# fullscreen = no\n# screenshots = " +
-                                 home + "/.local/share/torv2util\n";
+    write(dir / "my.conf", "[torv2util]\ndisk = " + d +
+                               "/c\ndrive.C = c\ndrive.D = d\nscale = fit\n"
+                               "fullscreen = yes\nscreenshots = shots\n");
+    const std::string defaults =
+        "# disk = " + std::string(TORV2_SAMPLE_DISK) + "\n# drive.C = " + home +
+        "/.local/share/torv2util/c\n# scale = fit\n# fullscreen = no\n# screenshots = " + home +
+        "/.local/share/torv2util\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::string settings;     // below the header
-        std::string fileLine;     // the header's line that names the settings file
+        std::string settings;  // below the header
+        std::string fileLine;  // the header's line that names the settings file
     } cases[] = {
-        {"nothing given", {"--no-config"}, "[torv2util]\n" + defaults,
+        {"nothing given",
+         {"--no-config"},
+         "[torv2util]\n" + defaults,
          "# The settings file: " + home + "/.config/torv2util/torv2util.conf (not read: --no-config)\n"},
-        {"the default file, absent", {}, "[torv2util]\n" + defaults,
+        {"the default file, absent",
+         {},
+         "[torv2util]\n" + defaults,
          "# The settings file: " + home + "/.config/torv2util/torv2util.conf\n"},
-        {"defaults given explicitly", {"--no-config", "--scale", "fit", "--no-fullscreen"}, "[torv2util]\n" + defaults, ""},
-        {"a file", {"--config", "my.conf"},
-         "[torv2util]\ndisk = " + d + "/c\ndrive.C = " + d + "/c\ndrive.D = " + d + "/d\n# scale = fit\n"
-         "fullscreen = yes\nscreenshots = " + d + "/shots\n",
+        {"defaults given explicitly",
+         {"--no-config", "--scale", "fit", "--no-fullscreen"},
+         "[torv2util]\n" + defaults,
+         ""},
+        {"a file",
+         {"--config", "my.conf"},
+         "[torv2util]\ndisk = " + d + "/c\ndrive.C = " + d + "/c\ndrive.D = " + d +
+             "/d\n# scale = fit\n"
+             "fullscreen = yes\nscreenshots = " +
+             d + "/shots\n",
          "# The settings file: " + d + "/my.conf (--config)\n"},
         {"the command line over the file",
          {"--config=my.conf", "--scale", "3", "--no-fullscreen", "--drive", "D=e", "--drive=F=none",
           "--screenshots=/tmp", "--disk", "d"},
-         "[torv2util]\ndisk = " + d + "/d\ndrive.C = " + d + "/c\ndrive.D = " + d + "/e\ndrive.F = none\n"
-         "scale = 3\n# fullscreen = no\nscreenshots = /tmp\n", ""},
-        {"the disk as an operand", {"--no-config", "e"},
-         "[torv2util]\ndisk = " + d + "/e\n# drive.C = " + home + "/.local/share/torv2util/c\n# scale = fit\n"
-         "# fullscreen = no\n# screenshots = " + home + "/.local/share/torv2util\n", ""},
-        {"--disk wins over the operand", {"--no-config", "--disk", "d", "e"},
-         "[torv2util]\ndisk = " + d + "/d\n# drive.C = " + home + "/.local/share/torv2util/c\n# scale = fit\n"
-         "# fullscreen = no\n# screenshots = " + home + "/.local/share/torv2util\n", ""},
+         "[torv2util]\ndisk = " + d + "/d\ndrive.C = " + d + "/c\ndrive.D = " + d +
+             "/e\ndrive.F = none\n"
+             "scale = 3\n# fullscreen = no\nscreenshots = /tmp\n",
+         ""},
+        {"the disk as an operand",
+         {"--no-config", "e"},
+         "[torv2util]\ndisk = " + d + "/e\n# drive.C = " + home +
+             "/.local/share/torv2util/c\n# scale = fit\n"
+             "# fullscreen = no\n# screenshots = " +
+             home + "/.local/share/torv2util\n",
+         ""},
+        {"--disk wins over the operand",
+         {"--no-config", "--disk", "d", "e"},
+         "[torv2util]\ndisk = " + d + "/d\n# drive.C = " + home +
+             "/.local/share/torv2util/c\n# scale = fit\n"
+             "# fullscreen = no\n# screenshots = " +
+             home + "/.local/share/torv2util\n",
+         ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -368,9 +395,14 @@ TEST(commandLine, follows_gnu_habits) {
         {{"--drive", "C=/tmp", "--drive", "c=/var", "--script", "s.txt"}, 2, "", "drive C: is given twice"},
         {{"--drive", "A=/tmp"}, 2, "", "drive A: is the driver disk"},
         {{"--scale=0"}, 2, "", "--scale takes a number from 1 to 8 or 'fit', not '0'"},
-        {{"--disk", "/dev/zero", "--script", "s.txt"}, 2, "", "the disk '/dev/zero' is not a directory or a disk image"},
+        {{"--disk", "/dev/zero", "--script", "s.txt"},
+         2,
+         "",
+         "the disk '/dev/zero' is not a directory or a disk image"},
         {{"--drive", "D=/dev/null", "--script", "s.txt"}, 2, "", "for drive D: is not a directory"},
-        {{"--trace", "/dev/full", "--script", "s.txt", "--drive", "C=none"}, 5, "Exiting TORV2",
+        {{"--trace", "/dev/full", "--script", "s.txt", "--drive", "C=none"},
+         5,
+         "Exiting TORV2",
          "cannot write the trace file '/dev/full': No space left on device"},
     };
     for (const Case& c : cases) {
@@ -419,8 +451,7 @@ TEST(defaultDriveC, is_made_only_below_a_folder_that_exists) {
         {{}, dir / "home/.local/share/torv2util/c", {}, ""},
         {{"XDG_DATA_HOME=" + (dir / "data").string()}, dir / "data/torv2util/c", {}, ""},
         {{"XDG_DATA_HOME=relative"}, dir / "home/.local/share/torv2util/c", dir / "relative", ""},
-        {{"HOME=" + (dir / "nohome/x").string()}, {}, dir / "nohome",
-         "drive C: is not mounted: the folder '"},
+        {{"HOME=" + (dir / "nohome/x").string()}, {}, dir / "nohome", "drive C: is not mounted: the folder '"},
         {{"XDG_DATA_HOME=" + (dir / "no/such/data").string()}, {}, dir / "no", "drive C: is not mounted"},
     };
     for (const Case& c : cases) {
@@ -461,9 +492,10 @@ TEST(terminationSignal, ends_a_headless_run_on_disk_images_and_leaves_nothing_be
     for (int n : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         const fs::path tmp = dir / ("tmp" + std::to_string(n));
         fs::create_directories(tmp);
-        Spawned r(dir, {"--no-config", "--disk", image.string(), "--script", "s.txt", "--trace",
-                    "trace" + std::to_string(n) + ".txt", "--drive", "C=" + target.string()},
-              {"TMPDIR=" + tmp.string()});
+        Spawned r(dir,
+                  {"--no-config", "--disk", image.string(), "--script", "s.txt", "--trace",
+                   "trace" + std::to_string(n) + ".txt", "--drive", "C=" + target.string()},
+                  {"TMPDIR=" + tmp.string()});
         ASSERT_GT(r.pid(), 0);
         // Once the program has set its graphics mode the images are mounted and the run is going.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -544,7 +576,8 @@ TEST(inputFiles, a_device_a_fifo_a_huge_file_or_a_long_line_is_refused_in_one_li
         SCOPED_TRACE(c.file);
         auto script = run(dir, {"--no-config", "--script", c.file, "--drive", "C=none"});
         EXPECT_EQ(script.status, 2);
-        EXPECT_EQ(script.err.rfind("torv2util: the script '" + std::string(c.file) + "' " + c.message, 0), 0u) << script.err;
+        EXPECT_EQ(script.err.rfind("torv2util: the script '" + std::string(c.file) + "' " + c.message, 0), 0u)
+            << script.err;
         EXPECT_TRUE(oneLine(script.err)) << script.err;
         // Neither the 100 MB file nor the endless device was read into memory.
         EXPECT_LT(script.maxResidentKb, bound);
@@ -583,7 +616,10 @@ TEST(userInput, control_bytes_are_refused_in_settings_and_escaped_in_every_messa
         {{"--no-config", "--machine", "mouse=\x07"}, "bad value '\\x07' for machine key 'mouse'"},
         {{"--no-config", "--script", "s.txt", "--disk", "/no\x1b]2;x\x07"},
          "the disk directory '/no\\x1B]2;x\\x07' does not exist"},
-        {{"--no-config", "--script", "s.txt", "--disk", "/no\xc2\x9b" "31m"}, "the disk directory '/no\\xC2\\x9B31m' does not exist"},
+        {{"--no-config", "--script", "s.txt", "--disk",
+          "/no\xc2\x9b"
+          "31m"},
+         "the disk directory '/no\\xC2\\x9B31m' does not exist"},
         {{"--no-config", "--script", "bell.txt"}, "script line 1: unknown key 'esc\\x07'"},
         {{"--no-config", "--script", "s.txt", "--drive", "D=/x\ny"},
          "the directory '/x\\x0Ay' for drive D: does not exist"},
@@ -611,12 +647,18 @@ TEST(scriptRun, a_script_that_outlives_its_program_names_the_first_command_not_r
         {"key esc\n", {}, 0, ""},
         {"key esc\n# a comment after the end\n\n", {}, 0, ""},
         {"key esc\nsnap after.png\n", {}, 6, "s.txt:2: the program ended before this command ran: snap after.png\n"},
-        {"key esc\n  dump after.pgm  \nkey esc\n", {}, 6, "s.txt:2: the program ended before this command ran: dump after.pgm\n"},
+        {"key esc\n  dump after.pgm  \nkey esc\n",
+         {},
+         6,
+         "s.txt:2: the program ended before this command ran: dump after.pgm\n"},
         {"key esc esc\n", {}, 6, "s.txt:1: the program ended before this command ran: key esc esc\n"},
         {"key esc\nwait 1\n", {}, 6, "s.txt:2: the program ended before this command ran: wait 1\n"},
         {"wait 1\n", {}, 3, "s.txt:1: the script ended here while the program still ran\n"},
         // A start-up refusal keeps its own status, and still says what did not run.
-        {"key esc\n", {"--machine", "signature=none"}, 1, "s.txt:1: the program ended before this command ran: key esc\n"},
+        {"key esc\n",
+         {"--machine", "signature=none"},
+         1,
+         "s.txt:1: the program ended before this command ran: key esc\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -655,7 +697,8 @@ TEST(terminationSignals, a_signal_in_the_first_100_ms_always_ends_with_128_plus_
     write(dir / "s.txt", script);
     fs::create_directories(dir / "c");
     std::vector<std::string> args = {"--no-config", "--script", "s.txt", "--drive", "C=c"};
-    for (int i = 0; i < 2000; ++i) args.insert(args.end(), {"--machine", "rom_text=D000:0000:decoy" + std::to_string(i)});
+    for (int i = 0; i < 2000; ++i)
+        args.insert(args.end(), {"--machine", "rom_text=D000:0000:decoy" + std::to_string(i)});
     std::mt19937 random(20261225);
     const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
     for (int round = 0; round < 100; ++round) {
@@ -664,7 +707,8 @@ TEST(terminationSignals, a_signal_in_the_first_100_ms_always_ends_with_128_plus_
         Spawned r(dir, args);
         ASSERT_GT(r.pid(), 0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!catchesTerminationSignals(r.pid()) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        while (!catchesTerminationSignals(r.pid()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         std::this_thread::sleep_for(delay);
         ASSERT_EQ(::kill(r.pid(), n), 0);
         EXPECT_EQ(r.wait(std::chrono::seconds(30)), 128 + n)
@@ -681,11 +725,20 @@ TEST(applyMachineSetting, every_key_sets_its_field_and_a_bad_value_changes_nothi
         const char* setting;
         bool (*holds)(const Config& c);
     } accepted[] = {
-        {"signature=E000:0100", [](const Config& c) { return c.signaturePresent && c.signatureSegment == 0xE000 && c.signatureOffset == 0x100; }},
+        {"signature=E000:0100",
+         [](const Config& c) {
+             return c.signaturePresent && c.signatureSegment == 0xE000 && c.signatureOffset == 0x100;
+         }},
         {"signature=none", [](const Config& c) { return !c.signaturePresent; }},
         {"display=cga", [](const Config& c) { return c.display == pc::Display::Cga; }},
-        {"display=68,10", [](const Config& c) { return c.display == pc::Display::Raw && c.displayBytes[0] == 0x68 && c.displayBytes[1] == 0x10; }},
-        {"rom_text=C000:0010:TORV", [](const Config& c) { return c.romTexts.size() == 1 && c.romTexts[0].offset == 0x10 && c.romTexts[0].text == "TORV"; }},
+        {"display=68,10",
+         [](const Config& c) {
+             return c.display == pc::Display::Raw && c.displayBytes[0] == 0x68 && c.displayBytes[1] == 0x10;
+         }},
+        {"rom_text=C000:0010:TORV",
+         [](const Config& c) {
+             return c.romTexts.size() == 1 && c.romTexts[0].offset == 0x10 && c.romTexts[0].text == "TORV";
+         }},
         {"mouse=no", [](const Config& c) { return !c.mouse; }},
         {"fpu=yes", [](const Config& c) { return c.fpu; }},
         {"video_memory=256", [](const Config& c) { return c.videoMemoryKb == 256; }},
@@ -705,9 +758,21 @@ TEST(applyMachineSetting, every_key_sets_its_field_and_a_bad_value_changes_nothi
         EXPECT_EQ(pc::applyMachineSetting(config, c.setting), "") << c.setting;
         EXPECT_TRUE(c.holds(config)) << c.setting;
     }
-    const char* refused[] = {"signature=C000", "signature=10000:0", "display=ega", "display=100,10", "rom_text=C000:0010:",
-                             "mouse=maybe", "video_memory=1024", "base_memory=65536", "base_memory=-1", "ems=status=100",
-                             "sr09=100", "sr0f=", "dcc=04", "bios_segment=G000", "clock=2026-02-29T00:00:00",
+    const char* refused[] = {"signature=C000",
+                             "signature=10000:0",
+                             "display=ega",
+                             "display=100,10",
+                             "rom_text=C000:0010:",
+                             "mouse=maybe",
+                             "video_memory=1024",
+                             "base_memory=65536",
+                             "base_memory=-1",
+                             "ems=status=100",
+                             "sr09=100",
+                             "sr0f=",
+                             "dcc=04",
+                             "bios_segment=G000",
+                             "clock=2026-02-29T00:00:00",
                              "clock=1979-12-31T23:59:59"};
     for (const char* setting : refused) {
         Config config;
@@ -732,29 +797,47 @@ TEST(desktopPicturesFolder, follows_the_environment_then_user_dirs) {
         fs::create_directories(dir / sub);
     struct Case {
         const char* what;
-        std::string environment;    // XDG_PICTURES_DIR
-        std::string configHome;     // XDG_CONFIG_HOME
-        std::string userDirs;       // home/.config/user-dirs.dirs
-        std::string xdgUserDirs;    // xdg/user-dirs.dirs
-        fs::path folder;            // what it gives; empty for none
-        fs::path screenshots;       // where the screenshots then go
+        std::string environment;  // XDG_PICTURES_DIR
+        std::string configHome;   // XDG_CONFIG_HOME
+        std::string userDirs;     // home/.config/user-dirs.dirs
+        std::string xdgUserDirs;  // xdg/user-dirs.dirs
+        fs::path folder;          // what it gives; empty for none
+        fs::path screenshots;     // where the screenshots then go
     } cases[] = {
         {"the environment", (dir / "elsewhere/Pics").string(), "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "",
          dir / "elsewhere/Pics", dir / "elsewhere/Pics/torv2util"},
-        {"user-dirs.dirs under $HOME", "", "", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
-         "", home / "Bilder", home / "Bilder/torv2util"},
+        {"user-dirs.dirs under $HOME", "", "",
+         "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "", home / "Bilder",
+         home / "Bilder/torv2util"},
         {"an absolute path", "", "", "XDG_PICTURES_DIR=\"" + (dir / "elsewhere/Pics").string() + "\"\n", "",
          dir / "elsewhere/Pics", dir / "elsewhere/Pics/torv2util"},
         {"XDG_CONFIG_HOME's file", "", (dir / "xdg").string(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
          "XDG_PICTURES_DIR=\"$HOME/Images\"\n", home / "Images", home / "Images/torv2util"},
         {"a relative environment is ignored", "Pics", "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "", home / "Bilder",
          home / "Bilder/torv2util"},
-        {"switched off: the home folder", "", "", "XDG_PICTURES_DIR=\"$HOME/\"\n", "", {},
+        {"switched off: the home folder",
+         "",
+         "",
+         "XDG_PICTURES_DIR=\"$HOME/\"\n",
+         "",
+         {},
          home / ".local/share/torv2util"},
-        {"a folder that does not exist", "", "", "XDG_PICTURES_DIR=\"$HOME/Photos\"\n", "", {},
+        {"a folder that does not exist",
+         "",
+         "",
+         "XDG_PICTURES_DIR=\"$HOME/Photos\"\n",
+         "",
+         {},
          home / ".local/share/torv2util"},
         {"a value without quotes", "", "", "XDG_PICTURES_DIR=$HOME/Bilder\n", "", {}, home / ".local/share/torv2util"},
-        {"a control byte", "", "", "XDG_PICTURES_DIR=\"$HOME/Bil\x1b" "der\"\n", "", {}, home / ".local/share/torv2util"},
+        {"a control byte",
+         "",
+         "",
+         "XDG_PICTURES_DIR=\"$HOME/Bil\x1b"
+         "der\"\n",
+         "",
+         {},
+         home / ".local/share/torv2util"},
         {"no file", "", "", "", "", {}, home / ".local/share/torv2util"},
     };
     const char* names[] = {"HOME", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};

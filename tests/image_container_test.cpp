@@ -5,9 +5,9 @@
 // them is a long run: tests/long.)
 #include <algorithm>
 
-#include "support/install_fixture.h"
 #include "platform/dos/image_drive.h"
 #include "support/containers.h"
+#include "support/install_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace test_images;
@@ -35,7 +35,8 @@ TEST(imageContainer, each_format_takes_copy_procedures_into_each_partition_and_k
         {
             const Image raw = rawOf(file, 1);
             for (int n : {1, 5, 6}) ASSERT_EQ(tool({"mmd", "-i", partitionOf(raw, n).at(), "::/T"}).status, 0);
-            Tool t = tool({"qemu-img", "convert", "-n", "-f", "raw", "-O", f.writeAs, raw.file.string(), file.string()});
+            Tool t =
+                tool({"qemu-img", "convert", "-n", "-f", "raw", "-O", f.writeAs, raw.file.string(), file.string()});
             ASSERT_EQ(t.status, 0) << t.output;
             fs::remove(raw.file);
         }

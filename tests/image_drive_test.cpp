@@ -10,10 +10,10 @@
 #include <random>
 #include <thread>
 
-#include "support/dos_fixture.h"
-#include "support/install_fixture.h"
 #include "platform/dos/image_drive.h"
+#include "support/dos_fixture.h"
 #include "support/images.h"
+#include "support/install_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace test_images;
@@ -192,10 +192,10 @@ TEST_F(imageDrive, names_attributes_and_dates_come_from_the_volume) {
     ASSERT_EQ(::stat((root / "c/NEW.TXT").c_str(), &st), 0);
     command("copy c:\\new.txt d:\\", &status);
     ASSERT_EQ(status, 0);
-    FindRecord record {};
+    FindRecord record{};
     ASSERT_EQ(dos().findFirst("D:\\NEW.TXT", 0, &record), 0);
     std::time_t t = st.st_mtime;
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     EXPECT_EQ(record.time >> 5, (tm.tm_hour << 6) | tm.tm_min);
     EXPECT_EQ(record.size, 3u);
@@ -261,7 +261,10 @@ TEST_F(imageDrive, read_only_images_refuse_every_write) {
     const Image image = floppy(freshDir("-img"));
     const fs::path staging = freshDir("-staging");
     std::ofstream(staging / "r") << "root readme\r\n";
-    std::ofstream(staging / "n", std::ios::binary) << std::string("SZDD\x88\xF0\x27\x33" "AX\x02\0\0\0\xFFok", 17);
+    std::ofstream(staging / "n", std::ios::binary) << std::string(
+        "SZDD\x88\xF0\x27\x33"
+        "AX\x02\0\0\0\xFFok",
+        17);
     ASSERT_TRUE(putFile(image, staging / "r", "/README"));
     ASSERT_TRUE(putFile(image, staging / "n", "/NOTES._"));
     ASSERT_EQ(tool({"mmd", "-i", image.at(), "::/EMPTY"}).status, 0);
@@ -269,8 +272,13 @@ TEST_F(imageDrive, read_only_images_refuse_every_write) {
     ASSERT_EQ(dos().mountImage('B', driveNameOf(image, true)), "");
     write("c/NEW.TXT", "new");
     const char* lines[] = {
-        "copy c:\\new.txt b:\\", "copy c:\\new.txt b:\\readme", "copy b:\\readme b:\\copy.txt", "del b:\\readme",
-        "md b:\\newdir",         "rd b:\\empty",                "expand b:\\notes._",
+        "copy c:\\new.txt b:\\",
+        "copy c:\\new.txt b:\\readme",
+        "copy b:\\readme b:\\copy.txt",
+        "del b:\\readme",
+        "md b:\\newdir",
+        "rd b:\\empty",
+        "expand b:\\notes._",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -313,8 +321,8 @@ TEST(imageOption, refusals_come_before_anything_runs_and_leave_the_image_alone) 
     Image locked = floppy(freshDir("-locked"));
     Image readOnly = floppy(freshDir("-readonly"));
     ::chmod(readOnly.file.c_str(), 0444);
-    Image extended = hardDisk(freshDir("-extended"), "ext.img", "label: dos\\nstart=2048, type=5\\n", 4096, 20000,
-                              "16", 1);
+    Image extended =
+        hardDisk(freshDir("-extended"), "ext.img", "label: dos\\nstart=2048, type=5\\n", 4096, 20000, "16", 1);
     Image dynamic = fixedVhd(freshDir("-dynamic"));
     {
         std::string bytes = readFile(dynamic.file);
@@ -417,8 +425,13 @@ TEST(imageOption, a_boot_sector_that_does_not_describe_a_volume_that_fits_is_ref
         {"floppy root directory past the end", floppy, {{17, 2, 0xFFFF}}, "no space for any data clusters"},
         {"floppy reserved sectors past the end", floppy, {{14, 2, 0xFFFF}}, "no space for any data clusters"},
         {"floppy clusters of 128 KB", floppy, {{11, 2, 4096}, {13, 1, 32}}, "clusters of more than 64 KB"},
-        {"fat16 with too many clusters", fat16Disk, {{13, 1, 1}, {22, 2, 255}}, "FAT16 with 128478 clusters, more than 65524"},
-        {"fat16 larger than its partition", fat16Disk, {{19, 2, 0}, {32, 4, 129024 + 8}},
+        {"fat16 with too many clusters",
+         fat16Disk,
+         {{13, 1, 1}, {22, 2, 255}},
+         "FAT16 with 128478 clusters, more than 65524"},
+        {"fat16 larger than its partition",
+         fat16Disk,
+         {{19, 2, 0}, {32, 4, 129024 + 8}},
          "holds a FAT volume larger than the partition"},
     };
     for (const Case& c : cases) {
@@ -429,8 +442,8 @@ TEST(imageOption, a_boot_sector_that_does_not_describe_a_volume_that_fits_is_ref
         const auto size = fs::file_size(image.file);
         testing_support::RunOptions options;
         options.args = {"--drive", "D=" + image.driveArgument};
-        const auto r = runProgram("key alt+d\ntype copy a:\\readme d:\\new.txt\nkey enter\ntype exit\nkey enter\nkey esc\n",
-                                  options);
+        const auto r = runProgram(
+            "key alt+d\ntype copy a:\\readme d:\\new.txt\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.trace.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
@@ -637,8 +650,7 @@ TEST(imageOption, kill_9_during_a_copy_leaves_the_image_before_or_after_it) {
         dos::parseImageName(image.file.string(), wanted);
         std::string problem;
         EXPECT_NE(dos::openImageDrive(wanted, problem), nullptr) << problem;
-        for (const auto& e : fs::directory_iterator(dir))
-            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
     std::printf("kill -9 rounds: %d before the copy, %d after it\n", before, after);
 }
@@ -670,15 +682,16 @@ TEST(imageOption, a_start_that_touches_no_file_runs_no_tool_and_a_copy_runs_one)
     const fs::path c = freshDir("-c");
     for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) std::ofstream(c / name) << name;
     options.args.insert(options.args.end(), {"--drive", "C=" + c.string()});
-    const auto copied = runProgram("key alt+d\ntype copy c:\\*.* d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n",
-                                   options);
+    const auto copied =
+        runProgram("key alt+d\ntype copy c:\\*.* d:\\\nkey enter\ntype exit\nkey enter\nkey esc\n", options);
     setenv("PATH", path.c_str(), 1);
     EXPECT_NE(copied.out.find("3 file(s) copied"), std::string::npos) << copied.out;
     const std::string runs = readFile(ran);
     size_t mcopyRuns = 0;
     for (size_t at = runs.find("mcopy"); at != std::string::npos; at = runs.find("mcopy", at + 1)) ++mcopyRuns;
     EXPECT_EQ(mcopyRuns, 1u) << runs;
-    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"}) EXPECT_EQ(fileIn(image, std::string("/") + name), name);
+    for (const char* name : {"ONE.DRV", "TWO.DRV", "THREE.DRV"})
+        EXPECT_EQ(fileIn(image, std::string("/") + name), name);
 }
 
 TEST(diskOption, a_driver_disk_image_is_read_in_place) {

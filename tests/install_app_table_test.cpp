@@ -14,8 +14,8 @@ using testing_support::runProgram;
 // driver files.
 fs::path readmeDisk() {
     std::vector<std::pair<std::string, std::string>> files = {{"README", "the root readme\r\n"}};
-    for (const char* dir : {"WINDOWS", "GEMVP", "WORD50", "WP", "WORDSTAR", "OS2", "ACAD386", "ACADDLD", "LOTUS2X",
-                            "LOTUS30"})
+    for (const char* dir :
+         {"WINDOWS", "GEMVP", "WORD50", "WP", "WORDSTAR", "OS2", "ACAD386", "ACADDLD", "LOTUS2X", "LOTUS30"})
         files.push_back({std::string(dir) + "/README", std::string("readme of ") + dir + "\r\n"});
     for (const auto& f : allDriverFiles()) files.push_back({f, driverBytes(f)});
     return makeDisk(files, "readmes");
@@ -52,8 +52,7 @@ TEST(dispatchApplication, view_rows_open_their_readme) {
     const fs::path disk = readmeDisk();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + " " + c.pick);
-        const RunResult r =
-            runProgram(viewRow(c.row) + c.pick + "dump view.pgm\nkey esc\nkey esc\n", {{}, disk});
+        const RunResult r = runProgram(viewRow(c.row) + c.pick + "dump view.pgm\nkey esc\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(beepCount(r), 0) << "no message box";
         const Dump view = loadDump(r.dir / "view.pgm");
@@ -87,8 +86,9 @@ TEST(dispatchApplication, picker_left_with_esc_or_close_box_views_nothing) {
 }
 
 TEST(choicePicker, held_button_runs_its_action_on_release) {
-    const RunResult r = runProgram(viewRow(1) + "move 150 50\npress\ndump held.pgm\nrelease\ndump view.pgm\n"
-                                                "key esc\nkey esc\n",
+    const RunResult r = runProgram(viewRow(1) +
+                                       "move 150 50\npress\ndump held.pgm\nrelease\ndump view.pgm\n"
+                                       "key esc\nkey esc\n",
                                    {{}, readmeDisk()});
     EXPECT_EQ(r.status, 0);
     const Dump held = loadDump(r.dir / "held.pgm");
@@ -100,9 +100,10 @@ TEST(choicePicker, held_button_runs_its_action_on_release) {
 TEST(choicePicker, space_and_clicks_beside_the_buttons_do_nothing) {
     // Space is turned into 300, never Alt+D's 20h; the frame lines and the rest of the screen
     // only wait for the release.
-    const RunResult r = runProgram(viewRow(1) + "key space\nclick 112 50\nclick 200 40\nclick 275 62\n"
-                                                "click 300 300\ndump still.pgm\nkey alt+d\ndump view.pgm\n"
-                                                "key esc\nkey esc\n",
+    const RunResult r = runProgram(viewRow(1) +
+                                       "key space\nclick 112 50\nclick 200 40\nclick 275 62\n"
+                                       "click 300 300\ndump still.pgm\nkey alt+d\ndump view.pgm\n"
+                                       "key esc\nkey esc\n",
                                    {{}, readmeDisk()});
     EXPECT_EQ(r.status, 0);
     const Dump still = loadDump(r.dir / "still.pgm");
@@ -218,9 +219,11 @@ TEST(choicePicker, copy_pickers_draw_their_captions) {
         {"WordPerfect", copyRow(5), {{"5", 141, 4}, {".0", 149, 0}, {"5.", 223, 0}, {"1", 239, 4}}},
         {"Lotus", copyRow(6), {{"2", 141, 4}, {".X", 149, 0}, {"3", 223, 4}, {".0", 231, 0}}},
         {"GEM or Ventura", copyRow(2), {{"G", 141, 4}, {"EM", 149, 0}, {"V", 207, 4}, {"ENTURA", 215, 0}}},
-        {"GEM resolution", copyRow(2) + "key alt+g\n",
+        {"GEM resolution",
+         copyRow(2) + "key alt+g\n",
          {{"8", 125, 4}, {"00x600", 133, 0}, {"1", 203, 4}, {"024x768", 211, 0}}},
-        {"AutoCAD README", viewRow(1),
+        {"AutoCAD README",
+         viewRow(1),
          {{"A", 125, 4}, {"CAD386", 133, 0}, {"ACAD", 207, 0}, {"D", 239, 4}, {"LD", 247, 0}}},
         {"Lotus README", viewRow(6), {{"2", 141, 4}, {".X", 149, 0}, {"3", 223, 4}, {".0", 231, 0}}},
     };
@@ -256,8 +259,7 @@ TEST(choicePicker, plain_characters_act_like_the_alt_keys) {
         {"z in Lotus", copyRow(6) + "key z\n", "LOTUS 3.0 driver files will be copied to your LOTUS", nullptr},
         {"/ in GEM or Ventura", copyRow(2) + "code 47\n",
          "The following files will be copied to your VENTURA directory:", nullptr},
-        {"\" then DEL", copyRow(2) + "code 34\ncode 127\n",
-         "The following files will be copied to your GEM directory:",
+        {"\" then DEL", copyRow(2) + "code 34\ncode 127\n", "The following files will be copied to your GEM directory:",
          "SDT8600.VGA... Make sure that DISK 1 is inserted at this time."},
         {"\" then x", copyRow(2) + "code 34\nkey x\n", "The following files will be copied to your GEM directory:",
          "SDT1024.VGA... Make sure that DISK 1 is inserted at this time."},
@@ -289,8 +291,7 @@ TEST(choicePicker, esc_in_the_gem_resolution_picker_ends_the_chain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leave);
         // Back in the main loop after one leave: the next Esc ends the program.
-        const RunResult r =
-            runProgram(copyRow(2) + "key alt+g\n" + c.leave + "dump after.pgm\nkey esc\n", {{}, disk});
+        const RunResult r = runProgram(copyRow(2) + "key alt+g\n" + c.leave + "dump after.pgm\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(commandLines(r).empty());
         EXPECT_EQ(loadDump(r.dir / "after.pgm").pixels, loadDump(start.dir / "start.pgm").pixels);

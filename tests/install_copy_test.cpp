@@ -22,34 +22,50 @@ TEST(copyProcedures, each_copies_exactly_its_files_and_reports_success) {
         const char* success1;
         const char* success2;
     } cases[] = {
-        {WORD, {"WORD50/SCREEN.VID"}, {"copy word50\\screen.vid C:\\T"},
+        {WORD,
+         {"WORD50/SCREEN.VID"},
+         {"copy word50\\screen.vid C:\\T"},
          "The WORD50 driver was sucessfully copied.  Please review the",
          "WORD50 Readme for further installation instructions."},
-        {WORDPERFECT_50, {"WP/T28X6GR.WPD", "WP/T2800GR.WPD"}, {"copy wp\\*.wpd C:\\T"},
+        {WORDPERFECT_50,
+         {"WP/T28X6GR.WPD", "WP/T2800GR.WPD"},
+         {"copy wp\\*.wpd C:\\T"},
          "WordPerfect driver files were sucessfully copied.  Please review the",
          "WordPerfect Readme for further installation instructions."},
-        {WORDPERFECT_51, {"WP/T21024GR.VRS", "WP/T2800GR.VRS"}, {"copy wp\\*.vrs C:\\T"},
+        {WORDPERFECT_51,
+         {"WP/T21024GR.VRS", "WP/T2800GR.VRS"},
+         {"copy wp\\*.vrs C:\\T"},
          "WordPerfect driver files were sucessfully copied.  Please review the",
          "WordPerfect Readme for further installation instructions."},
-        {LOTUS_2X, {"LOTUS2X/TORVGR.DRV"}, {"copy lotus2x\\*.drv C:\\T"},
+        {LOTUS_2X,
+         {"LOTUS2X/TORVGR.DRV"},
+         {"copy lotus2x\\*.drv C:\\T"},
          "LOTUS driver files were sucessfully copied.  Please review the",
          "LOTUS Readme for further installation instructions."},
-        {LOTUS_30, {"LOTUS30/VGAS31CC.VBD", "LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"},
+        {LOTUS_30,
+         {"LOTUS30/VGAS31CC.VBD", "LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD"},
          {"copy lotus30\\*.vbd C:\\T", "copy lotus30\\*.ddf C:\\T", "copy lotus30\\*.dld C:\\T"},
          "LOTUS driver files were sucessfully copied.  Please review the",
          "LOTUS Readme for further installation instructions."},
-        {WORDSTAR, {"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE"},
+        {WORDSTAR,
+         {"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE"},
          {"copy wordstar\\make.bat C:\\T", "copy wordstar\\43 C:\\T", "copy wordstar\\25 C:\\T",
           "copy utility\\setmode.exe C:\\T"},
          "WordStar files were sucessfully copied.  Please review the",
          "WordStar Readme for further installation instructions."},
-        {GEM_800, {"GEMVP/SDT8600.VGA"}, {"copy gemvp\\sdt8600.vga C:\\T"},
+        {GEM_800,
+         {"GEMVP/SDT8600.VGA"},
+         {"copy gemvp\\sdt8600.vga C:\\T"},
          "The GEM driver was sucessfully copied.  Please review the",
          "GEMVP Readme for further installation instructions."},
-        {GEM_1024, {"GEMVP/SDT1024.VGA"}, {"copy gemvp\\sdt1024.vga C:\\T"},
+        {GEM_1024,
+         {"GEMVP/SDT1024.VGA"},
+         {"copy gemvp\\sdt1024.vga C:\\T"},
          "The GEM driver was sucessfully copied.  Please review the",
          "GEMVP Readme for further installation instructions."},
-        {VENTURA, {"GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}, {"copy gemvp\\*.vga C:\\T"},
+        {VENTURA,
+         {"GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"},
+         {"copy gemvp\\*.vga C:\\T"},
          "Ventura drivers were sucessfully copied.  Please review the",
          "GEMVP Readme for further installation instructions."},
     };
@@ -98,8 +114,8 @@ TEST(copyProcedures, sample_disk_files_arrive_byte_for_byte) {
                 const std::string ending = source.ending;
                 const bool exact = ending[0] != '.';
                 if (exact ? name == ending
-                          : name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(),
-                                                                        ending) == 0)
+                          : name.size() > ending.size() &&
+                                name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
                     expected[name] = contents;
             }
         ASSERT_FALSE(expected.empty()) << "the sample disk lacks the files";
@@ -158,8 +174,7 @@ TEST(copyProcedures, explanation_and_prompt_come_before_the_entry) {
         EXPECT_EQ(r.status, 0);
         const Dump d = loadDump(r.dir / "prompt.pgm");
         for (size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_EQ(textAt(d, 72 + 16 * static_cast<int>(i), 31, c.lines[i].first, c.lines[i].second, 16, WORK),
-                      "")
+            EXPECT_EQ(textAt(d, 72 + 16 * static_cast<int>(i), 31, c.lines[i].first, c.lines[i].second, 16, WORK), "")
                 << "line " << i;
         EXPECT_EQ(textAt(d, 224, 53, c.prompt, BLACK, 14, WHITE), "");
         EXPECT_TRUE(d.filled(64, 240, 576, 262, BLACK)) << "the input field, right of the cursor cell";
@@ -203,10 +218,8 @@ TEST(copyProcedures, target_that_is_no_directory_gives_the_path_box) {
         const char* target;
         bool explanationStays;
     } cases[] = {
-        {WORD, "C:\\NOPE", true},
-        {WORD, "C:\\T\\FILE.TXT", true},
-        {WORDSTAR, "C:\\NOPE", false},
-        {LOTUS_30, "C:\\T\\FILE.TXT", false},
+        {WORD, "C:\\NOPE", true},      {WORD, "C:\\T\\FILE.TXT", true},
+        {WORDSTAR, "C:\\NOPE", false}, {LOTUS_30, "C:\\T\\FILE.TXT", false},
         {VENTURA, "Q:\\", false},
     };
     const fs::path disk = driverDisk();
@@ -214,9 +227,9 @@ TEST(copyProcedures, target_that_is_no_directory_gives_the_path_box) {
         SCOPED_TRACE(std::string(c.procedure.name) + " to " + c.target);
         TargetDrive target = targetDrive(disk);
         std::ofstream(target.root / "T" / "FILE.TXT") << "a file";
-        const RunResult r = runProgram(c.procedure.keys + "type " + c.target +
-                                           "\nkey enter\ndump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                                       target.options);
+        const RunResult r = runProgram(
+            c.procedure.keys + "type " + c.target + "\nkey enter\ndump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
+            target.options);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(commandLines(r).empty());
         EXPECT_GT(beepCount(r), 0);
@@ -225,9 +238,9 @@ TEST(copyProcedures, target_that_is_no_directory_gives_the_path_box) {
         EXPECT_EQ(textAt(box, 238, 92, "       ERROR:  Specified path could not be found.", BLACK, 14, WHITE), "");
         const Dump after = loadDump(r.dir / "after.pgm");
         if (c.explanationStays) {
-            EXPECT_EQ(textAt(after, 72, 31, "The following files will be copied to your WORD50 directory:", WHITE, 16,
-                             WORK),
-                      "");
+            EXPECT_EQ(
+                textAt(after, 72, 31, "The following files will be copied to your WORD50 directory:", WHITE, 16, WORK),
+                "");
             EXPECT_EQ(textAt(after, 152, 31, "AND REVIEW THE README!!", YELLOW, 16, WORK), "");
         } else {
             EXPECT_TRUE(after.filled(16, 64, 617, 349, WORK));
@@ -247,10 +260,20 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
     } cases[] = {
         {"word driver missing", WORD, {"WORD50/SCREEN.VID"}, {}, "word50\\screen.vid", true},
         // A driver left compressed stands under its second name, as README._ does.
-        {"word driver only compressed", WORD, {"WORD50/SCREEN.VID"}, {{"WORD50/SCREEN._VI", "x"}},
-         "word50\\screen.vid", true, true},
-        {"WordStar file without extension only compressed", WORDSTAR, {"WORDSTAR/43"}, {{"WORDSTAR/43._", "x"}},
-         "wordstar\\43", false, true},
+        {"word driver only compressed",
+         WORD,
+         {"WORD50/SCREEN.VID"},
+         {{"WORD50/SCREEN._VI", "x"}},
+         "word50\\screen.vid",
+         true,
+         true},
+        {"WordStar file without extension only compressed",
+         WORDSTAR,
+         {"WORDSTAR/43"},
+         {{"WORDSTAR/43._", "x"}},
+         "wordstar\\43",
+         false,
+         true},
         {"last WordStar file missing", WORDSTAR, {"UTILITY/SETMODE.EXE"}, {}, "utility\\setmode.exe", false},
         {"second WordStar file missing", WORDSTAR, {"WORDSTAR/43"}, {}, "wordstar\\43", false},
         {"GEM 800x600 without the 1024 driver", GEM_800, {"GEMVP/SDT1024.VGA"}, {}, "gemvp\\sdt1024.vga", false},
@@ -278,22 +301,20 @@ TEST(copyProcedures, missing_source_gives_the_file_box_and_copies_nothing) {
         if (c.compressed) {
             EXPECT_EQ(textAt(box, 240, 92, "ERROR: The file selected is compressed.  Please run the", BLACK, 14, WHITE),
                       "");
-            EXPECT_EQ(textAt(box, 254, 92, "       decompression program and retry this operation.", BLACK, 14,
-                             WHITE),
+            EXPECT_EQ(textAt(box, 254, 92, "       decompression program and retry this operation.", BLACK, 14, WHITE),
                       "");
         } else {
-            EXPECT_EQ(textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK,
-                             14, WHITE),
-                      "");
-            EXPECT_EQ(textAt(box, 254, 92, "       to see that you have the correct disk inserted & retry.", BLACK,
-                             14, WHITE),
+            EXPECT_EQ(
+                textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK, 14, WHITE),
+                "");
+            EXPECT_EQ(textAt(box, 254, 92, "       to see that you have the correct disk inserted & retry.", BLACK, 14,
+                             WHITE),
                       "");
         }
         const Dump after = loadDump(r.dir / "after.pgm");
         if (c.explanationStays)
-            EXPECT_EQ(textAt(after, 104, 31, "WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", YELLOW, 16,
-                             WORK),
-                      "");
+            EXPECT_EQ(
+                textAt(after, 104, 31, "WARNING:  MAKE SURE THAT YOU HAVE RENAMED THE ORIGINAL", YELLOW, 16, WORK), "");
         else
             EXPECT_TRUE(after.filled(16, 64, 617, 349, WORK));
     }
@@ -345,9 +366,9 @@ TEST(copyProcedures, a_later_command_that_fails_leaves_every_target_as_it_was) {
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(target.root)) left.push_back(e.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"T"}) << "no journal or hidden file is left";
-        EXPECT_EQ(textAtBeside(loadDump(r.dir / "box.pgm"), 226, 92, COPY_ERROR1, BLACK, 14, WHITE, 240, 92,
-                               COPY_ERROR2),
-                  "");
+        EXPECT_EQ(
+            textAtBeside(loadDump(r.dir / "box.pgm"), 226, 92, COPY_ERROR1, BLACK, 14, WHITE, 240, 92, COPY_ERROR2),
+            "");
     }
 }
 
@@ -358,10 +379,9 @@ TEST(copyProcedures, failed_copy_is_reported_instead_of_success) {
         SCOPED_TRACE(procedure.name);
         TargetDrive target = targetDrive(disk);
         fs::permissions(target.root / "T", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
-        const RunResult r = runProgram(procedure.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                                       target.options);
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const RunResult r = runProgram(
+            procedure.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n", target.options);
         fs::permissions(target.root / "T", fs::perms::owner_all);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(commandLines(r).size(), 1u) << "the commands after the failed one are not run";
@@ -387,8 +407,8 @@ TEST(copyProcedures, a_host_file_shown_under_the_same_alias_is_not_replaced) {
     files.push_back({"LOTUS2X/driverfile_long.drv", "the disk's driver"});
     TargetDrive target = targetDrive(makeDisk(files));
     std::ofstream(target.root / "T" / "driver_config_important.drv", std::ios::binary) << "the user's configuration";
-    const RunResult r = runProgram(LOTUS_2X.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                                   target.options);
+    const RunResult r =
+        runProgram(LOTUS_2X.keys + TYPE_TARGET + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n", target.options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(testing_support::readFile(target.root / "T" / "driver_config_important.drv"), "the user's configuration");
     EXPECT_EQ(filesIn(target.root / "T").size(), 1u) << "nothing else written";
@@ -438,8 +458,8 @@ TEST(copyProcedures, procedures_run_one_after_another_in_one_run) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(commandLines(r).size(), 16u * 4 + 1);
     EXPECT_EQ(beepCount(r), 0);
-    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25", "UTILITY/SETMODE.EXE",
-                                                     "GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}));
+    EXPECT_EQ(filesIn(target.root / "T"), copiesOf({"WORDSTAR/MAKE.BAT", "WORDSTAR/43", "WORDSTAR/25",
+                                                    "UTILITY/SETMODE.EXE", "GEMVP/SDT1024.VGA", "GEMVP/SDT8600.VGA"}));
 }
 
 }  // namespace

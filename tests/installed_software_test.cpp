@@ -46,17 +46,19 @@ Answer call(pc::Machine& machine, uint8_t number, uint16_t ax) {
     return {r.ax, r.cx, r.carry};
 }
 
-constexpr uint16_t GET_VIDEO_MODE = 0x0F00;    // 10h: AL = the mode
-constexpr uint16_t KEY_STATUS = 0x0100;        // 16h: ZF clear when a key waits
-constexpr uint16_t MOUSE_RESET = 0x0000;       // 33h: AX = FFFFh when a driver is there
-constexpr uint16_t DOS_CURRENT_DRIVE = 0x1900; // 21h: AL = the drive
+constexpr uint16_t GET_VIDEO_MODE = 0x0F00;     // 10h: AL = the mode
+constexpr uint16_t KEY_STATUS = 0x0100;         // 16h: ZF clear when a key waits
+constexpr uint16_t MOUSE_RESET = 0x0000;        // 33h: AX = FFFFh when a driver is there
+constexpr uint16_t DOS_CURRENT_DRIVE = 0x1900;  // 21h: AL = the drive
 
 }  // namespace
 
 TEST(machineHooks, the_hardware_alone_answers_no_bios_driver_or_dos_call) {
     BareMachine bare;
-    for (auto [number, ax] : {std::pair<uint8_t, uint16_t>{0x10, GET_VIDEO_MODE}, {0x16, KEY_STATUS},
-                              {0x21, DOS_CURRENT_DRIVE}, {0x33, MOUSE_RESET}}) {
+    for (auto [number, ax] : {std::pair<uint8_t, uint16_t>{0x10, GET_VIDEO_MODE},
+                              {0x16, KEY_STATUS},
+                              {0x21, DOS_CURRENT_DRIVE},
+                              {0x33, MOUSE_RESET}}) {
         const Answer a = call(bare.machine, number, ax);
         EXPECT_EQ(a.ax, ax) << int(number);
         EXPECT_EQ(a.cx, 0xBEEF) << int(number);

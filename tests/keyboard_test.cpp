@@ -47,8 +47,8 @@ TEST(keyboardTable, script_type_gives_the_real_scan_codes) {
     std::string error;
     ASSERT_TRUE(host::parseScript("type :\\|;\"'/?\n", script, error)) << error;
     ASSERT_EQ(script.commands.size(), 1u);
-    const std::vector<host::BiosKey> expected = {
-        {':', 0x27}, {'\\', 0x2B}, {'|', 0x2B}, {';', 0x27}, {'"', 0x28}, {'\'', 0x28}, {'/', 0x35}, {'?', 0x35}};
+    const std::vector<host::BiosKey> expected = {{':', 0x27}, {'\\', 0x2B}, {'|', 0x2B}, {';', 0x27},
+                                                 {'"', 0x28}, {'\'', 0x28}, {'/', 0x35}, {'?', 0x35}};
     EXPECT_EQ(script.commands[0].keys, expected);
 }
 
@@ -57,7 +57,7 @@ TEST(keyboardTable, unicode_text_maps_onto_code_page_437) {
         char32_t code;
         int character;  // -1: none
     } cases[] = {
-        {U'A', 'A'},      {U'~', '~'},      {U'\u00E9', 0x82}, {U'\u00DF', 0xE1}, {U'\u03B2', 0xE1},
+        {U'A', 'A'},       {U'~', '~'},       {U'\u00E9', 0x82}, {U'\u00DF', 0xE1}, {U'\u03B2', 0xE1},
         {U'\u2500', 0xC4}, {U'\u263A', 0x01}, {U'\u20AC', -1},   {U'\t', -1},       {0, -1},
     };
     for (const Case& c : cases) {
@@ -72,10 +72,20 @@ TEST(keyboardTable, key_names_with_modifiers) {
         bool known;
         host::BiosKey key;
     } cases[] = {
-        {"F12", true, {0, 0x86}},  {"f11", true, {0, 0x85}},   {"f10", true, {0, 0x44}},    {"f13", false, {}},
-        {"f0", false, {}},         {"alt+;", true, {0, 0x27}}, {"alt-=", true, {0, 0x83}},  {"alt+!", false, {}},
-        {"ctrl+[", true, {0x1B, 0x1A}}, {"ctrl+Z", true, {26, 0x2C}}, {":", true, {':', 0x27}}, {"ab", false, {}},
-        {"\xC3\xA9", true, {0x82, 0}}, {"\xC3", false, {}},
+        {"F12", true, {0, 0x86}},
+        {"f11", true, {0, 0x85}},
+        {"f10", true, {0, 0x44}},
+        {"f13", false, {}},
+        {"f0", false, {}},
+        {"alt+;", true, {0, 0x27}},
+        {"alt-=", true, {0, 0x83}},
+        {"alt+!", false, {}},
+        {"ctrl+[", true, {0x1B, 0x1A}},
+        {"ctrl+Z", true, {26, 0x2C}},
+        {":", true, {':', 0x27}},
+        {"ab", false, {}},
+        {"\xC3\xA9", true, {0x82, 0}},
+        {"\xC3", false, {}},
     };
     for (const Case& c : cases) {
         auto got = host::keyFromName(c.name);
@@ -127,10 +137,12 @@ TEST(keyboardTable, script_names_give_the_keys_plain_codes) {
         const char* name;
         Key key;
     } cases[] = {
-        {"esc", Key::Escape}, {"enter", Key::Enter}, {"backspace", Key::Backspace}, {"tab", Key::Tab},
-        {"space", Key::Space}, {"up", Key::Up}, {"down", Key::Down}, {"left", Key::Left}, {"right", Key::Right},
-        {"home", Key::Home}, {"end", Key::End}, {"pgup", Key::PageUp}, {"pgdn", Key::PageDown},
-        {"ins", Key::Insert}, {"del", Key::Delete}, {"f1", Key::F1}, {"f12", Key::F12},
+        {"esc", Key::Escape},    {"enter", Key::Enter}, {"backspace", Key::Backspace},
+        {"tab", Key::Tab},       {"space", Key::Space}, {"up", Key::Up},
+        {"down", Key::Down},     {"left", Key::Left},   {"right", Key::Right},
+        {"home", Key::Home},     {"end", Key::End},     {"pgup", Key::PageUp},
+        {"pgdn", Key::PageDown}, {"ins", Key::Insert},  {"del", Key::Delete},
+        {"f1", Key::F1},         {"f12", Key::F12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,22 +1,22 @@
 // Directories with many entries: searches that end and page through every entry past 65,535,
 // aliases of thousands of names sharing a prefix, and COPY of many files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
-#include <thread>
-#include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "support/dos_fixture.h"
 #include "platform/dos/names.h"
+#include "support/dos_fixture.h"
 #include "support/screens_support.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@ namespace {
 using testing_support::Dump;
 using testing_support::loadDump;
 using testing_support::RunOptions;
-using testing_support::RunResult;
 using testing_support::runProgram;
+using testing_support::RunResult;
 
 constexpr int STILL_RUNNING = 3;  // the script ended while the program was running
 constexpr char EXIT_LINE[] = "Exiting TORV2 DRIVERS UTILITY  v.1.10";
@@ -282,16 +282,13 @@ TEST(mainLoop, ignores_places_and_keys_without_an_action) {
     const Dump& before = mainScreen();
     ASSERT_TRUE(before.valid());
     const char* scripts[] = {
-        "click 36 34\n",   // the cyan strip beside the close box
-        "click 400 50\n",  // the menu bar between the buttons and the pictures
-        "click 275 50\n",  // the menu buttons' red border
-        "click 300 200\n", // the work area
-        "click 500 400\n", // the SYSTEM STATUS panel
-        "key space\n",
-        "key up\nkey down\nkey left\nkey right\n",
-        "key f4\nkey home\nkey pgdn\n",
-        "key a\nkey z\nkey 1\n",
-        "move 300 200\npress\nwait 3\nrelease\n",
+        "click 36 34\n",    // the cyan strip beside the close box
+        "click 400 50\n",   // the menu bar between the buttons and the pictures
+        "click 275 50\n",   // the menu buttons' red border
+        "click 300 200\n",  // the work area
+        "click 500 400\n",  // the SYSTEM STATUS panel
+        "key space\n",           "key up\nkey down\nkey left\nkey right\n", "key f4\nkey home\nkey pgdn\n",
+        "key a\nkey z\nkey 1\n", "move 300 200\npress\nwait 3\nrelease\n",
     };
     for (const char* script : scripts) {
         RunResult r = runProgram(std::string(script) + "dump after.pgm\n");
@@ -347,22 +344,19 @@ bool shows(Feature f, const Dump& d, const RunResult& r) {
     if (!d.valid()) return false;
     const bool boxOpen = d.filled(36, 222, 594, 222, 4) && d.filled(300, 223, 593, 223, 15);
     switch (f) {
-        case Feature::ViewMenu:  // pull-down of seven items down to y 169
-            return menuTabShown(d) && d.filled(189, 64, 189, 170, 15) && d.at(189, 200) == 2;
-        case Feature::CopyMenu:  // pull-down of thirteen items down to y 259
-            return menuTabShown(d) && d.filled(189, 64, 189, 260, 15);
-        case Feature::Help:
-            return titleShown(d, 72, 31, "HELP/ALTERNATE KEYBOARD COMMANDS:");
-        case Feature::Directory:
-            return boxOpen && text(d, 224, 53, "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:", 0,
-                                   14, 15).empty();
-        case Feature::DateTime:
-            return boxOpen && d.count(53, 224, 125, 237, 0) == 0 && d.count(126, 231, 509, 262, 0) > 100;
-        case Feature::Setmode:
-            return titleShown(d, 72, 31, "THE SETMODE.EXE PROGRAM:");
-        case Feature::VideoStatus:
-            return titleShown(d, 74, 75, "TORV2/VIDEO STATUS:");
-        case Feature::DosShell: break;
+    case Feature::ViewMenu:  // pull-down of seven items down to y 169
+        return menuTabShown(d) && d.filled(189, 64, 189, 170, 15) && d.at(189, 200) == 2;
+    case Feature::CopyMenu:  // pull-down of thirteen items down to y 259
+        return menuTabShown(d) && d.filled(189, 64, 189, 260, 15);
+    case Feature::Help: return titleShown(d, 72, 31, "HELP/ALTERNATE KEYBOARD COMMANDS:");
+    case Feature::Directory:
+        return boxOpen &&
+               text(d, 224, 53, "ENTER NEW PATH & PRESS ENTER, OR PRESS ENTER FOR DEFAULT PATH:", 0, 14, 15).empty();
+    case Feature::DateTime:
+        return boxOpen && d.count(53, 224, 125, 237, 0) == 0 && d.count(126, 231, 509, 262, 0) > 100;
+    case Feature::Setmode: return titleShown(d, 72, 31, "THE SETMODE.EXE PROGRAM:");
+    case Feature::VideoStatus: return titleShown(d, 74, 75, "TORV2/VIDEO STATUS:");
+    case Feature::DosShell: break;
     }
     return false;
 }
@@ -372,21 +366,36 @@ TEST(mainLoop, starts_each_feature_by_its_button_corners_its_key_and_the_plain_c
         const char* script;
         Feature feature;
     } cases[] = {
-        {"click 32 41", Feature::ViewMenu},     {"click 112 61", Feature::ViewMenu},
-        {"key alt+v", Feature::ViewMenu},       {"code 47", Feature::ViewMenu},
-        {"click 113 41", Feature::CopyMenu},    {"click 193 61", Feature::CopyMenu},
-        {"key alt+c", Feature::CopyMenu},       {"code 46", Feature::CopyMenu},
-        {"click 194 41", Feature::Help},        {"click 274 61", Feature::Help},
-        {"key alt+h", Feature::Help},           {"code 35", Feature::Help},
-        {"click 595 40", Feature::Directory},   {"click 617 62", Feature::Directory},
-        {"key f1", Feature::Directory},         {"code 59", Feature::Directory},
-        {"click 571 40", Feature::DateTime},    {"click 593 62", Feature::DateTime},
-        {"key f2", Feature::DateTime},          {"code 60", Feature::DateTime},
-        {"click 184 358", Feature::Setmode},    {"click 217 438", Feature::Setmode},
-        {"key alt+m", Feature::Setmode},        {"code 50", Feature::Setmode},
-        {"click 218 358", Feature::VideoStatus}, {"click 298 438", Feature::VideoStatus},
-        {"key alt+s", Feature::VideoStatus},    {"code 31", Feature::VideoStatus},
-        {"click 103 358", Feature::DosShell},   {"click 183 438", Feature::DosShell},
+        {"click 32 41", Feature::ViewMenu},
+        {"click 112 61", Feature::ViewMenu},
+        {"key alt+v", Feature::ViewMenu},
+        {"code 47", Feature::ViewMenu},
+        {"click 113 41", Feature::CopyMenu},
+        {"click 193 61", Feature::CopyMenu},
+        {"key alt+c", Feature::CopyMenu},
+        {"code 46", Feature::CopyMenu},
+        {"click 194 41", Feature::Help},
+        {"click 274 61", Feature::Help},
+        {"key alt+h", Feature::Help},
+        {"code 35", Feature::Help},
+        {"click 595 40", Feature::Directory},
+        {"click 617 62", Feature::Directory},
+        {"key f1", Feature::Directory},
+        {"code 59", Feature::Directory},
+        {"click 571 40", Feature::DateTime},
+        {"click 593 62", Feature::DateTime},
+        {"key f2", Feature::DateTime},
+        {"code 60", Feature::DateTime},
+        {"click 184 358", Feature::Setmode},
+        {"click 217 438", Feature::Setmode},
+        {"key alt+m", Feature::Setmode},
+        {"code 50", Feature::Setmode},
+        {"click 218 358", Feature::VideoStatus},
+        {"click 298 438", Feature::VideoStatus},
+        {"key alt+s", Feature::VideoStatus},
+        {"code 31", Feature::VideoStatus},
+        {"click 103 358", Feature::DosShell},
+        {"click 183 438", Feature::DosShell},
         {"key alt+d", Feature::DosShell},
     };
     for (const Case& c : cases) {

@@ -12,9 +12,8 @@ using namespace viewer_screen;
 
 namespace {
 
-const std::vector<std::string> ViewLabels = {"README",           "UPDATE.DRV", "VENDOR SUPPORT",
-                                             "AVAILABLE DRIVERS", "COMPATIBLE DRIVERS", "FILE",
-                                             "PRINT FILE"};
+const std::vector<std::string> ViewLabels = {
+    "README", "UPDATE.DRV", "VENDOR SUPPORT", "AVAILABLE DRIVERS", "COMPATIBLE DRIVERS", "FILE", "PRINT FILE"};
 
 int barTop(int n) { return 65 + 15 * (n - 1); }
 
@@ -70,10 +69,10 @@ TEST(runMenu, up_and_down_move_the_bar_and_wrap_at_both_ends) {
         const char* keys;
         int item;
     } steps[] = {
-        {"key up", 7},                                  // Up on the first item wraps to the last
-        {"key down", 1},                                // Down on the last wraps to the first
+        {"key up", 7},    // Up on the first item wraps to the last
+        {"key down", 1},  // Down on the last wraps to the first
         {"key down\nkey down", 3},
-        {"key P", 4},                                   // the scan codes' characters act as Down and Up
+        {"key P", 4},  // the scan codes' characters act as Down and Up
         {"key H\nkey H", 2},
         {"key home\nkey end\nkey pgdn\nkey pgup\nkey f1\nkey x\nkey M\nkey right", 2},  // ignored
     };
@@ -92,8 +91,7 @@ TEST(runMenu, up_and_down_move_the_bar_and_wrap_at_both_ends) {
 
 TEST(runMenu, clicks_beside_the_bars_change_nothing) {
     // Separator rows, left and right of the bars, below the last item, elsewhere on the screen.
-    const int points[][2] = {{100, 79}, {100, 94}, {100, 169}, {16, 70}, {188, 70},
-                             {100, 171}, {400, 300}, {60, 50}};
+    const int points[][2] = {{100, 79}, {100, 94}, {100, 169}, {16, 70}, {188, 70}, {100, 171}, {400, 300}, {60, 50}};
     std::string script = "key alt+v\ndump before.pgm\n";
     for (const auto& p : points)
         script += "move " + std::to_string(p[0]) + " " + std::to_string(p[1]) + "\npress\nrelease\n";

@@ -1,9 +1,9 @@
 // The mouse driver: presses and releases as the program's polls see them.
 #include <gtest/gtest.h>
 
+#include "platform/firmware/mouse.h"
 #include "platform/pc/machine.h"
 #include "platform/system.h"
-#include "platform/firmware/mouse.h"
 
 namespace {
 

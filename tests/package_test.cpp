@@ -1,8 +1,8 @@
 // Installing: cmake --install into a staging prefix gives a program that runs on its installed
 // sample disk, with the manual page and the documents beside it; the manual page and --help
 // name every option and machine key.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,8 +115,8 @@ TEST(install, the_installed_program_runs_on_its_installed_disk) {
     std::ofstream(dir / "script.txt") << "key alt+v\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\n"
                                          "type STAGED.TXT\nkey enter\ndump "
                                       << (dir / "view.pgm").string() << "\nkey esc\nkey esc\n";
-    int status = runIn(dir, {(prefix / "bin/torv2util").string(), "--script", (dir / "script.txt").string(),
-                             "--drive", "C=none"});
+    int status = runIn(
+        dir, {(prefix / "bin/torv2util").string(), "--script", (dir / "script.txt").string(), "--drive", "C=none"});
     fs::remove(marker);
     EXPECT_EQ(status, 0) << readFile(dir / "stderr.txt");
     EXPECT_EQ(readFile(dir / "stdout.txt"), "Exiting TORV2 DRIVERS UTILITY  v.1.10\n");
@@ -131,13 +131,11 @@ TEST(manualPage, names_every_option_and_machine_key_of_the_help) {
     const std::string page = manualPage();
     std::set<std::string> options, keys;
     const std::regex option(R"(--[a-z][a-z-]*)"), key(R"(([a-z_0-9]+)=)");
-    for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m)
-        options.insert(m->str());
+    for (std::sregex_iterator m(help.begin(), help.end(), option), end; m != end; ++m) options.insert(m->str());
     size_t machine = help.find("Machine keys:");
     ASSERT_NE(machine, std::string::npos);
     std::string keyText = help.substr(machine, help.find("\n\n", machine) - machine);
-    for (std::sregex_iterator m(keyText.begin(), keyText.end(), key), end; m != end; ++m)
-        keys.insert((*m)[1].str());
+    for (std::sregex_iterator m(keyText.begin(), keyText.end(), key), end; m != end; ++m) keys.insert((*m)[1].str());
     EXPECT_GE(options.size(), 10u);
     EXPECT_GE(keys.size(), 14u);
     for (const auto& o : options) EXPECT_NE(page.find(o), std::string::npos) << o;

@@ -6,8 +6,8 @@
 #include "platform/host/headless/script.h"
 #include "support/run.h"
 
-using testing_support::runProgram;
 using testing_support::RunOptions;
+using testing_support::runProgram;
 
 TEST(parseScript, commands_and_errors) {
     struct Case {
@@ -41,9 +41,9 @@ TEST(parseScript, key_names_give_bios_codes) {
         const char* name;
         int character, scan;
     } cases[] = {
-        {"esc", 27, 0x01}, {"enter", 13, 0x1C}, {"backspace", 8, 0x0E}, {"up", 0, 0x48},  {"f3", 0, 0x3D},
-        {"alt+v", 0, 0x2F}, {"alt+1", 0, 0x78}, {"alt+0", 0, 0x81},     {"alt+]", 0, 0x1B}, {"ctrl+a", 1, 0x1E},
-        {"ctrl+z", 26, 0x2C}, {"/", '/', 0x35},    {"A", 'A', 0x1E},      {"«", 0xAE, 0},
+        {"esc", 27, 0x01},    {"enter", 13, 0x1C}, {"backspace", 8, 0x0E}, {"up", 0, 0x48},    {"f3", 0, 0x3D},
+        {"alt+v", 0, 0x2F},   {"alt+1", 0, 0x78},  {"alt+0", 0, 0x81},     {"alt+]", 0, 0x1B}, {"ctrl+a", 1, 0x1E},
+        {"ctrl+z", 26, 0x2C}, {"/", '/', 0x35},    {"A", 'A', 0x1E},       {"«", 0xAE, 0},
     };
     for (const auto& c : cases) {
         host::Keystroke k;

@@ -84,7 +84,7 @@ TEST(showDateTime, shows_the_clock_until_escape) {
     struct Case {
         const char* what;
         const char* clock;
-        const char* firstDay;   // the day and month at start, and two seconds later
+        const char* firstDay;  // the day and month at start, and two seconds later
         const char* secondDay;
     } cases[] = {
         {"Jul to Aug at midnight, a year after 2000", "2026-07-31T23:59:58", "Fri Jul 31", "Sat Aug 01"},
@@ -107,8 +107,7 @@ TEST(showDateTime, shows_the_clock_until_escape) {
         // Other keys, an extended one included, are read and dropped: the clock goes on.
         EXPECT_NE(shownClock(loadDump(run.dir / "third.pgm"), c.clock, 2, 8), "") << c.what;
         // Esc: the menu bar drawn again and the area under the box as before.
-        EXPECT_EQ(differences(loadDump(run.dir / "closed.pgm"), loadDump(run.dir / "before.pgm"), 0, 0, 639, 479),
-                  "")
+        EXPECT_EQ(differences(loadDump(run.dir / "closed.pgm"), loadDump(run.dir / "before.pgm"), 0, 0, 639, 479), "")
             << c.what;
 
         if (&c != &cases[0]) continue;

@@ -76,8 +76,7 @@ Drives fixtureDrives() {
 const std::vector<std::string> DISK_ROOT = {"README", "UPDATE.DRV", "UTIL"};
 
 std::string listingScript(const std::string& entry, const std::string& dumpName) {
-    return "key f1\n" + (entry.empty() ? std::string() : "type " + entry + "\n") + "key enter\ndump " + dumpName +
-           "\n";
+    return "key f1\n" + (entry.empty() ? std::string() : "type " + entry + "\n") + "key enter\ndump " + dumpName + "\n";
 }
 
 TEST(showDirectory, lists_the_typed_place_then_puts_the_previous_one_back) {
@@ -157,9 +156,9 @@ TEST(showDirectory, refuses_missing_drive_and_path_and_leaves_everything_as_it_w
 
 TEST(showDirectory, escape_at_the_prompt_changes_nothing) {
     Drives drives = fixtureDrives();
-    const auto run = runProgram(
-        "dump start.pgm\nkey f1\ntype C:\\DOS\nkey esc\ndump closed.pgm\n" + listingScript("", "after.pgm") + "key esc\n",
-        drives.options);
+    const auto run = runProgram("dump start.pgm\nkey f1\ntype C:\\DOS\nkey esc\ndump closed.pgm\n" +
+                                    listingScript("", "after.pgm") + "key esc\n",
+                                drives.options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(differences(loadDump(run.dir / "closed.pgm"), loadDump(run.dir / "start.pgm"), 0, 0, 639, 479), "");
     EXPECT_EQ(checkListing(loadDump(run.dir / "after.pgm"), DISK_ROOT), "");

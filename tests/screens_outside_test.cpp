@@ -50,9 +50,9 @@ TEST(runDosShell, runs_the_interpreter_and_comes_back_as_after_start) {
     ASSERT_GE(shell.size(), 3u);
     EXPECT_EQ(rtrim(shell[0]), "Type EXIT to return to the");
     EXPECT_EQ(rtrim(shell[1]), "TORV2 Drivers Utility...");
-    EXPECT_TRUE(std::any_of(shell.begin() + 2, shell.end(),
-                            [](const std::string& line) { return line.find('>') != std::string::npos; }))
-        << "the interpreter's prompt follows the note";
+    EXPECT_TRUE(std::any_of(shell.begin() + 2, shell.end(), [](const std::string& line) {
+        return line.find('>') != std::string::npos;
+    })) << "the interpreter's prompt follows the note";
     EXPECT_NE(run.out.find("Type EXIT to return to the\nTORV2 Drivers Utility...\n"), std::string::npos);
 
     const int text = traceIndex(run.trace, "mode 03h");

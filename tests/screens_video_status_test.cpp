@@ -38,8 +38,8 @@ Canvas videoStatusPage(const Values& v) {
     c.text(285, 95, "Secondary Display:", 15);
     c.text(305, 85, "Active Video BIOS:", 15);
     const std::pair<int, const std::string*> values[] = {
-        {105, &v.memory},  {145, &v.mode54}, {160, &v.mode55},  {175, &v.mode58},    {190, &v.mode5C},
-        {205, &v.mode5D},  {220, &v.mode5F}, {270, &v.primary}, {285, &v.secondary}, {305, &v.bios},
+        {105, &v.memory}, {145, &v.mode54}, {160, &v.mode55},  {175, &v.mode58},    {190, &v.mode5C},
+        {205, &v.mode5D}, {220, &v.mode5F}, {270, &v.primary}, {285, &v.secondary}, {305, &v.bios},
     };
     for (const auto& [y, text] : values) c.text(y, 311, *text, 15);
     return c;
@@ -73,20 +73,20 @@ TEST(showVideoStatus, reports_registers_memory_displays_and_bios) {
           "Not Available.", "EGA with monochrome display.", "EGA with ECD display.", "ROMBIOS at C000h."}},
         {"memory code 2 counts as 256 KB",
          {"sr0f=10", "sr09=01"},
-         {"256k.", "70Hz, one font.", "70Hz, one font.", "60Hz.", "Not Available.", "Not Available.",
-          "Not Available.", "VGA with color display.", "no display.", "ROMBIOS at C000h."}},
+         {"256k.", "70Hz, one font.", "70Hz, one font.", "60Hz.", "Not Available.", "Not Available.", "Not Available.",
+          "VGA with color display.", "no display.", "ROMBIOS at C000h."}},
         {"the upper bits of the memory register stay in the code: 48h gives 9, not 1",
          {"sr0f=48"},
-         {"256k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "Not Available.", "Not Available.",
-          "Not Available.", "VGA with color display.", "no display.", "ROMBIOS at C000h."}},
+         {"256k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "Not Available.", "Not Available.", "Not Available.",
+          "VGA with color display.", "no display.", "ROMBIOS at C000h."}},
         {"display codes 04h, 02h",
          {"dcc=04,02"},
          {"512k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "56Hz.", "44Hz, Interlaced.", "60Hz.",
           "EGA with CD display.", "CGA.", "ROMBIOS at C000h."}},
         {"display code 06h; 09h, 0Dh and FFh have no text",
          {"dcc=06,09"},
-         {"512k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "56Hz.", "44Hz, Interlaced.", "60Hz.", "PGC.",
-          "", "ROMBIOS at C000h."}},
+         {"512k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "56Hz.", "44Hz, Interlaced.", "60Hz.", "PGC.", "",
+          "ROMBIOS at C000h."}},
         {"display codes above 0Ch leave both places empty",
          {"dcc=0D,FF", "bios_segment=0000"},
          {"512k.", "70Hz, one font.", "70Hz, one font.", "56Hz.", "56Hz.", "44Hz, Interlaced.", "60Hz.", "", "",
@@ -98,8 +98,7 @@ TEST(showVideoStatus, reports_registers_memory_displays_and_bios) {
         const auto run = runProgram("key alt+s\ndump status.pgm\nkey esc\n", options);
         EXPECT_EQ(run.status, 0) << c.what;
         const Dump page = loadDump(run.dir / "status.pgm");
-        EXPECT_EQ(differences(page, videoStatusPage(c.values), UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2), "")
-            << c.what;
+        EXPECT_EQ(differences(page, videoStatusPage(c.values), UPPER_X1, UPPER_Y1, UPPER_X2, UPPER_Y2), "") << c.what;
     }
 }
 

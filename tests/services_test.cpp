@@ -57,7 +57,8 @@ TEST_ON(loadFontPointers, MachineFixture, points_at_the_three_rom_fonts) {
     // The glyph of 'A' in each table is not blank, and code 0 of the 8-high table is.
     auto rows = [](uint16_t offset, int height, int code) {
         int set = 0;
-        for (int i = 0; i < height; ++i) set += peekByte(FontSegment, static_cast<uint16_t>(offset + code * height + i)) != 0;
+        for (int i = 0; i < height; ++i)
+            set += peekByte(FontSegment, static_cast<uint16_t>(offset + code * height + i)) != 0;
         return set;
     };
     EXPECT_GT(rows(Font16Offset, 16, 'A'), 6);

@@ -3,8 +3,8 @@
 
 #include "support/run.h"
 
-using testing_support::runProgram;
 using testing_support::RunOptions;
+using testing_support::runProgram;
 
 namespace {
 
@@ -67,11 +67,8 @@ TEST(startUp, display_refusals_have_their_own_messages) {
         int status;
         const char* out;
     } cases[] = {
-        {"display=cga", 1, CGA},
-        {"display=mono", 1, MONO},
-        {"display=62,11", 0, EXIT_LINE},
-        {"display=68,00", 0, EXIT_LINE},
-        {"display=10,10", 0, EXIT_LINE},
+        {"display=cga", 1, CGA},         {"display=mono", 1, MONO},       {"display=62,11", 0, EXIT_LINE},
+        {"display=68,00", 0, EXIT_LINE}, {"display=10,10", 0, EXIT_LINE},
     };
     for (const auto& c : cases) {
         auto r = runProgram("key esc\n", machine({c.display}));

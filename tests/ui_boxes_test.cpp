@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/lower_panel.h"
-#include "ui/boxes.h"
-#include "ui/session.h"
 #include "support/ui_machine.h"
+#include "ui/boxes.h"
+#include "ui/lower_panel.h"
+#include "ui/session.h"
 
 namespace {
 

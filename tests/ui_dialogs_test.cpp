@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "support/ui_machine.h"
 #include "ui/beep.h"
 #include "ui/dialogs.h"
 #include "ui/session.h"
-#include "support/ui_machine.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ TEST_ON(enterText, EnterTextTest, enter_and_esc_give_their_results_and_end_the_t
         {"Esc keeps what was typed", "ab", {ESC}, ENTRY_ESCAPED, "ab\0?"s},
         {"Esc with nothing typed", "", {ESC}, ENTRY_ESCAPED, "\0?"s},
         // Backspace leaves the deleted byte in the buffer beyond the NUL.
-        {"typing and deleting back to the start is empty", "ab", {BACKSPACE, BACKSPACE, ENTER}, ENTRY_EMPTY,
-         "\0b?"s},
+        {"typing and deleting back to the start is empty", "ab", {BACKSPACE, BACKSPACE, ENTER}, ENTRY_EMPTY, "\0b?"s},
         {"Backspace then more typing", "ab", {BACKSPACE, {'c', 0}, ENTER}, ENTRY_TYPED, "ac\0?"s},
         {"an arrow key is two codes: 0 and its scan code", "", {UP, ENTER}, ENTRY_TYPED, "\0H\0?"s},
     };

@@ -16,8 +16,8 @@ namespace {
 
 using testing_support::Dump;
 using testing_support::loadDump;
-using testing_support::RunResult;
 using testing_support::runProgram;
+using testing_support::RunResult;
 
 constexpr int STILL_RUNNING = 3;
 constexpr char OPEN_VENDOR_SUPPORT[] = "key alt+v\nkey down\nkey down\nkey enter\n";

@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "support/ui_machine.h"
 #include "ui/boxes.h"
 #include "ui/save_area.h"
-#include "support/ui_machine.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ TEST_ON(saveArea, SaveAreaTest, restores_the_whole_copied_span_and_nothing_beyon
         int x, y, width, height;
         int spanLeft, spanRight;
     } cases[] = {
-        {37, 100, 50, 20, 32, 95},     // 4 words
-        {15, 64, 175, 109, 8, 199},    // the pull-down of seven items: byte columns 1-24
-        {34, 220, 572, 54, 32, 623},   // the message box's save
-        {15, 64, 601, 276, 8, 631},    // the work area of the file viewer
-        {0, 0, 0, 1, 0, 15},           // one word of the first row
-        {624, 479, 8, 1, 624, 639},    // the last row, to the right edge
+        {37, 100, 50, 20, 32, 95},    // 4 words
+        {15, 64, 175, 109, 8, 199},   // the pull-down of seven items: byte columns 1-24
+        {34, 220, 572, 54, 32, 623},  // the message box's save
+        {15, 64, 601, 276, 8, 631},   // the work area of the file viewer
+        {0, 0, 0, 1, 0, 15},          // one word of the first row
+        {624, 479, 8, 1, 624, 639},   // the last row, to the right edge
     };
     for (const Case& c : cases) {
         paintPattern();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui/text.h"
 #include "support/ui_machine.h"
+#include "ui/text.h"
 
 namespace {
 

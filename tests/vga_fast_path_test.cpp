@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "platform/firmware/video_bios.h"
 #include "platform/pc/frame.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga.h"
-#include "platform/firmware/video_bios.h"
 #include "platform/services.h"
 #include "platform/system.h"
 
@@ -192,7 +192,9 @@ TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gi
         out(SEQ_DATA, 0x12);
         for (int step = 0; step < 200000; ++step) {
             const uint32_t pick = random() % 100;
-            const auto offset = static_cast<uint16_t>(pick & 1 ? random() % 512 : random() % 8 == 0 ? 0xFFFF : random());
+            const auto offset = static_cast<uint16_t>(pick & 1            ? random() % 512
+                                                      : random() % 8 == 0 ? 0xFFFF
+                                                                          : random());
             if (pick < 15) {
                 ASSERT_EQ(peekByte(0xA000, offset), ref.read(offset)) << "byte read at step " << step;
             } else if (pick < 25) {
@@ -261,13 +263,13 @@ TEST(videoBiosScroll, row_moves_match_a_byte_by_byte_copy_of_every_plane) {
     struct Case {
         int lines, top, left, bottom, right;
     } cases[] = {
-        {1, 5, 3, 26, 76},     // the file viewer's window, up
-        {-1, 5, 3, 26, 76},    // and down
-        {3, 0, 0, 29, 79},     // the whole screen, three rows
-        {-7, 2, 10, 12, 10},   // one column
-        {0, 4, 4, 8, 8},       // clear
-        {40, 0, 0, 29, 79},    // more rows than the window: clear
-        {2, 28, 0, 40, 79},    // bottom past the last row
+        {1, 5, 3, 26, 76},    // the file viewer's window, up
+        {-1, 5, 3, 26, 76},   // and down
+        {3, 0, 0, 29, 79},    // the whole screen, three rows
+        {-7, 2, 10, 12, 10},  // one column
+        {0, 4, 4, 8, 8},      // clear
+        {40, 0, 0, 29, 79},   // more rows than the window: clear
+        {2, 28, 0, 40, 79},   // bottom past the last row
     };
     for (const Case& c : cases) {
         pc::Vga vga{pc::VgaConfig{}};
@@ -294,8 +296,8 @@ TEST(videoBiosScroll, row_moves_match_a_byte_by_byte_copy_of_every_plane) {
                 for (int col = c.left; col <= c.right; ++col)
                     for (int p = 0; p < 4; ++p) {
                         const uint32_t to = ((row * 16 + line) * 80 + col) * 4 + p;
-                        expected[to] = keep ? before[((from * 16 + line) * 80 + col) * 4 + p]
-                                            : (((fill >> p) & 1) ? 0xFF : 0x00);
+                        expected[to] =
+                            keep ? before[((from * 16 + line) * 80 + col) * 4 + p] : (((fill >> p) & 1) ? 0xFF : 0x00);
                     }
         }
         bios.scrollWindow(c.lines, c.top, c.left, c.bottom, c.right, fill);
@@ -399,8 +401,9 @@ TEST(frameComposer, follows_every_change_as_a_whole_composition_shows_it) {
     EXPECT_TRUE(composer.update(vga));
     for (int step = 0; step < 300; ++step) {
         switch (random() % 6) {
-        case 0: vga.fillSpan(static_cast<int>(random() % 640), static_cast<int>(random() % 640),
-                             static_cast<int>(random() % 480), static_cast<uint8_t>(random()));
+        case 0:
+            vga.fillSpan(static_cast<int>(random() % 640), static_cast<int>(random() % 640),
+                         static_cast<int>(random() % 480), static_cast<uint8_t>(random()));
             break;
         case 1: vga.writeWindow(static_cast<uint16_t>(random() % 38400), static_cast<uint8_t>(random())); break;
         case 2: {
@@ -409,7 +412,8 @@ TEST(frameComposer, follows_every_change_as_a_whole_composition_shows_it) {
             seq(static_cast<uint8_t>(0x11 | (y & 7) << 5), static_cast<uint8_t>(y >> 3));
             break;
         }
-        case 3: vga.setPlaneByte(static_cast<int>(random() % 2), 0x1F000 + random() % 64, static_cast<uint8_t>(random()));
+        case 3:
+            vga.setPlaneByte(static_cast<int>(random() % 2), 0x1F000 + random() % 64, static_cast<uint8_t>(random()));
             break;
         case 4: vga.setDac(static_cast<uint8_t>(random() % 16), 63, static_cast<uint8_t>(random() % 64), 0); break;
         default: seq(0x12, random() % 4 ? 0x01 : 0x00); break;

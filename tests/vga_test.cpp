@@ -307,9 +307,7 @@ TEST_F(vgaWith256Kb, window_offsets_wrap_at_the_plane_size) {
 TEST_ON(vga, VgaFixture, dac_writes_reach_the_pointer_colours_while_sequencer_12h_bit_1_is_set) {
     unlock();
     seq(0x12, 0x03);
-    const struct {
-        uint8_t index, r, g, b;
-    } writes[] = {{0x00, 1, 2, 3}, {0x3F, 4, 5, 6}, {0x05, 7, 8, 9}};
+    const struct { uint8_t index, r, g, b; } writes[] = {{0x00, 1, 2, 3}, {0x3F, 4, 5, 6}, {0x05, 7, 8, 9}};
     for (const auto& w : writes) {
         vga.writePort(0x3C8, w.index);
         vga.writePort(0x3C9, w.r);

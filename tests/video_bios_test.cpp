@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/fonts.h"
 #include "platform/firmware/video_bios.h"
+#include "platform/pc/fonts.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ class videoBios : public ::testing::Test {
 protected:
     videoBios()
         : vga(pc::VgaConfig{}),
-          bios(vga, pc::VideoBiosConfig{0x08, 0x02}, [this](int mode) { modes.push_back(mode); },
-               [this] { ++bells; }) {
+          bios(
+              vga, pc::VideoBiosConfig{0x08, 0x02}, [this](int mode) { modes.push_back(mode); }, [this] { ++bells; }) {
         setMode(0x12);
     }
     pc::Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
@@ -179,9 +179,8 @@ TEST_F(videoBios, rectangles_include_both_corners_in_any_corner_order) {
                   b = std::max(c.y1, c.y2);
         EXPECT_TRUE(filled(l, t, r, t, 4) && filled(l, b, r, b, 4) && filled(l, t, l, b, 4) && filled(r, t, r, b, 4))
             << c.x1 << "," << c.y1;
-        EXPECT_EQ(count(l - 1, t - 1, r + 1, b + 1, 4), c.control == VideoBios::GRAPH_FILL
-                                                            ? (r - l + 1) * (b - t + 1)
-                                                            : 2 * (r - l + 1) + 2 * (b - t - 1))
+        EXPECT_EQ(count(l - 1, t - 1, r + 1, b + 1, 4),
+                  c.control == VideoBios::GRAPH_FILL ? (r - l + 1) * (b - t + 1) : 2 * (r - l + 1) + 2 * (b - t - 1))
             << c.x1 << "," << c.y1;
     }
 }
@@ -190,8 +189,8 @@ TEST_F(videoBios, lines_draw_both_end_points_and_end_at_the_new_position) {
     struct Case {
         int x1, y1, x2, y2, pixels;
     } cases[] = {
-        {5, 5, 25, 5, 21}, {5, 5, 5, 30, 26}, {5, 5, 25, 15, 21}, {25, 15, 5, 5, 21}, {40, 40, 40, 40, 1},
-        {0, 10, 10, 0, 11},
+        {5, 5, 25, 5, 21},  {5, 5, 5, 30, 26},   {5, 5, 25, 15, 21},
+        {25, 15, 5, 5, 21}, {40, 40, 40, 40, 1}, {0, 10, 10, 0, 11},
     };
     for (const Case& c : cases) {
         fill(0, 0, 0, 639, 479);

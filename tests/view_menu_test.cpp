@@ -14,9 +14,7 @@ using testing_support::runProgram;
 std::string viewItem(int item) { return "key alt+v\n" + downs(item - 1) + "key enter\n"; }
 
 fs::path viewDisk() {
-    return makeDisk({{"README", "root\r\n"},
-                     {"UPDATE.DRV", "update notes\r\n"},
-                     {"NOTES.TXT", "some notes\r\n"}},
+    return makeDisk({{"README", "root\r\n"}, {"UPDATE.DRV", "update notes\r\n"}, {"NOTES.TXT", "some notes\r\n"}},
                     "view");
 }
 
@@ -36,8 +34,9 @@ TEST(viewMenu, update_notes_and_vendor_support) {
     }
     {
         // Only Esc or the close box closes the vendor note; other keys and clicks do nothing.
-        const RunResult r = runProgram(viewItem(3) + "key enter\nclick 300 300\ndump box.pgm\nclick 25 24\n"
-                                                     "dump after.pgm\nkey esc\n",
+        const RunResult r = runProgram(viewItem(3) +
+                                           "key enter\nclick 300 300\ndump box.pgm\nclick 25 24\n"
+                                           "dump after.pgm\nkey esc\n",
                                        {{}, disk});
         EXPECT_EQ(r.status, 0);
         EXPECT_GT(beepCount(r), 0);
@@ -77,14 +76,14 @@ TEST(viewMenu, file_prompt_outcomes) {
         const Dump box = loadDump(r.dir / "box.pgm");
         EXPECT_EQ(textAt(box, 226, 92, "FILE: ", BLACK, 14, WHITE), "");
         EXPECT_TRUE(box.filled(148, 226, 400, 239, WHITE)) << "an empty name";
-        EXPECT_EQ(textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK, 14,
-                         WHITE),
-                  "");
+        EXPECT_EQ(
+            textAt(box, 240, 92, "ERROR: Can't find file, or file does not exist.  Please check", BLACK, 14, WHITE),
+            "");
     }
     {
         SCOPED_TRACE("a named file");
-        const RunResult r = runProgram(viewItem(6) + "type NOTES.TXT\nkey enter\ndump view.pgm\nkey esc\nkey esc\n",
-                                       {{}, disk});
+        const RunResult r =
+            runProgram(viewItem(6) + "type NOTES.TXT\nkey enter\ndump view.pgm\nkey esc\nkey esc\n", {{}, disk});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(beepCount(r), 0);
         EXPECT_EQ(textAt(loadDump(r.dir / "view.pgm"), 44, 65, "NOTES.TXT", BLACK, 16, GREY), "");

@@ -208,8 +208,8 @@ TEST(viewFile, missing_and_compressed_files_are_reported_in_the_file_box) {
         SCOPED_TRACE(c.what);
         const auto disk = freshDir("disk");
         if (c.diskFile) writeLines(disk / c.diskFile, {"packed"});
-        auto run = runProgram("dump main.pgm\n" + c.script + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n",
-                              onDisk(disk));
+        auto run =
+            runProgram("dump main.pgm\n" + c.script + "dump box.pgm\nkey esc\ndump after.pgm\nkey esc\n", onDisk(disk));
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());
         EXPECT_TRUE(box.filled(34, 220, 596, 221, 15));
@@ -241,7 +241,6 @@ TEST(viewFile, root_readme_mode_shows_the_framework_title) {
         const Dump box = loadDump(run.dir / "box.pgm");
         ASSERT_TRUE(box.valid());
         EXPECT_EQ(readText(box, 92, 226, 20, 0, 14), "FILE:  README");
-        EXPECT_EQ(readText(box, 92, 240, 62, 0, 14),
-                  "ERROR: Can't find file, or file does not exist.  Please check");
+        EXPECT_EQ(readText(box, 92, 240, 62, 0, 14), "ERROR: Can't find file, or file does not exist.  Please check");
     }
 }

@@ -96,7 +96,7 @@ __attribute__((visibility("default"))) int SDL_UpdateWindowSurface(SDL_Window* w
 }
 
 __attribute__((visibility("default"))) int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects,
-                                                                       int count) {
+                                                                        int count) {
     static auto next = real<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
     const int result = next(window, rects, count);
     log().line("present %lld\n", realtimeNs());

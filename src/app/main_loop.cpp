@@ -78,17 +78,17 @@ static void handleClick(uint16_t x, uint16_t y) {
 // The main loop's key table: an extended key's scan code, or the plain character of that code.
 static void handleKey(uint16_t code) {
     switch (code) {
-        case KEY_ESC: exitProgram();
-        case KEY_ALT_S: showVideoStatus(); break;
-        case KEY_ALT_D: runDosShell(); break;
-        case KEY_ALT_H: showHelp(); break;
-        case KEY_ALT_C: copyMenu(); break;
-        case KEY_ALT_V: viewMenu(); break;
-        case KEY_ALT_M: runSetmode(); break;
-        case KEY_F1: showDirectory(); break;
-        case KEY_F2: showDateTime(); break;
-        case KEY_F3: toggleBeep(); break;
-        default: break;  // every other code does nothing here
+    case KEY_ESC: exitProgram();
+    case KEY_ALT_S: showVideoStatus(); break;
+    case KEY_ALT_D: runDosShell(); break;
+    case KEY_ALT_H: showHelp(); break;
+    case KEY_ALT_C: copyMenu(); break;
+    case KEY_ALT_V: viewMenu(); break;
+    case KEY_ALT_M: runSetmode(); break;
+    case KEY_F1: showDirectory(); break;
+    case KEY_F2: showDateTime(); break;
+    case KEY_F3: toggleBeep(); break;
+    default: break;  // every other code does nothing here
     }
 }
 

@@ -26,16 +26,14 @@ constexpr uint16_t CRTC_PORT_WORD = 0x0063;
 // Pair n goes to F000h + n: the first byte into plane 0, the second into plane 1.
 // Pairs 0-31 are the outline's 32 rows, pairs 32-63 the filled silhouette's.
 constexpr uint8_t PointerPatternTable[64][2] = {
-    {0xC0, 0x00}, {0xA0, 0x00}, {0x90, 0x00}, {0x88, 0x00}, {0x84, 0x00}, {0x82, 0x00}, {0x81, 0x00},
-    {0x80, 0x80}, {0x80, 0x40}, {0x81, 0xE0}, {0x92, 0x00}, {0xA9, 0x00}, {0xC9, 0x00}, {0x84, 0x80},
-    {0x04, 0x80}, {0x03, 0x80}, {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
-    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
-    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0xC0, 0x00}, {0xE0, 0x00}, {0xF0, 0x00},
-    {0xF8, 0x00}, {0xFC, 0x00}, {0xFE, 0x00}, {0xFF, 0x00}, {0xFF, 0x80}, {0xFF, 0xC0}, {0xFF, 0xE0},
-    {0xFE, 0x00}, {0xEF, 0x00}, {0xCF, 0x00}, {0x87, 0x80}, {0x07, 0x80}, {0x03, 0x80}, {0, 0},
-    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
-    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
-    {0, 0},
+    {0xC0, 0x00}, {0xA0, 0x00}, {0x90, 0x00}, {0x88, 0x00}, {0x84, 0x00}, {0x82, 0x00}, {0x81, 0x00}, {0x80, 0x80},
+    {0x80, 0x40}, {0x81, 0xE0}, {0x92, 0x00}, {0xA9, 0x00}, {0xC9, 0x00}, {0x84, 0x80}, {0x04, 0x80}, {0x03, 0x80},
+    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
+    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
+    {0xC0, 0x00}, {0xE0, 0x00}, {0xF0, 0x00}, {0xF8, 0x00}, {0xFC, 0x00}, {0xFE, 0x00}, {0xFF, 0x00}, {0xFF, 0x80},
+    {0xFF, 0xC0}, {0xFF, 0xE0}, {0xFE, 0x00}, {0xEF, 0x00}, {0xCF, 0x00}, {0x87, 0x80}, {0x07, 0x80}, {0x03, 0x80},
+    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
+    {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
 };
 
 void writeSequencerByte(uint8_t index, uint8_t value) {
@@ -53,10 +51,8 @@ uint16_t VideoMemoryCode = 0;
 
 void waitVerticalRetrace() {
     uint16_t statusPort = static_cast<uint16_t>(peekWord(BIOS_DATA_SEGMENT, CRTC_PORT_WORD) + INPUT_STATUS_FROM_CRTC);
-    while (inPortByte(statusPort) & STATUS_VERTICAL_RETRACE) {
-    }
-    while (!(inPortByte(statusPort) & STATUS_VERTICAL_RETRACE)) {
-    }
+    while (inPortByte(statusPort) & STATUS_VERTICAL_RETRACE) {}
+    while (!(inPortByte(statusPort) & STATUS_VERTICAL_RETRACE)) {}
 }
 
 void writeSequencer(uint8_t index, uint8_t value) {

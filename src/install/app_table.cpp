@@ -10,8 +10,8 @@
 #include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/keys.h"
-#include "ui/palette.h"
 #include "ui/layout.h"
+#include "ui/palette.h"
 #include "ui/text.h"
 #include "viewer/viewer.h"
 
@@ -20,24 +20,36 @@
 // on the driver disk, read by the VIEW dispatch of the plain README rows.
 const char* const ApplicationTable[2][APPLICATION_COUNT + 1] = {
     {
-    "MICROSOFT WINDOWS",
-    "AUTOCAD/AUTOSHADE",
-    "GEM/VENTURA",
-    "FRAMEWORK",
-    "MICROSOFT WORD",
-    "WORDPERFECT",
-    "LOTUS",
-    "WORDSTAR",
-    "OS2",
-    "P-CAD (future)",
-    "VERSACAD (future)",
-    "GENERIC CAD (future)",
-    "UNIX/XENIX (future)",
-    nullptr,
+        "MICROSOFT WINDOWS",
+        "AUTOCAD/AUTOSHADE",
+        "GEM/VENTURA",
+        "FRAMEWORK",
+        "MICROSOFT WORD",
+        "WORDPERFECT",
+        "LOTUS",
+        "WORDSTAR",
+        "OS2",
+        "P-CAD (future)",
+        "VERSACAD (future)",
+        "GENERIC CAD (future)",
+        "UNIX/XENIX (future)",
+        nullptr,
     },
     {
-    "WINDOWS", "ACAD386", "GEMVP", "FRAMEWK", "WORD50", "WP", "LOTUS",
-    "WORDSTAR", "OS2", "PCAD", "VCAD", "GCAD", "UNIX", nullptr,
+        "WINDOWS",
+        "ACAD386",
+        "GEMVP",
+        "FRAMEWK",
+        "WORD50",
+        "WP",
+        "LOTUS",
+        "WORDSTAR",
+        "OS2",
+        "PCAD",
+        "VCAD",
+        "GCAD",
+        "UNIX",
+        nullptr,
     },
 };
 

@@ -21,11 +21,11 @@ struct CopyTextLine {
 };
 // What tells one copy procedure from another. Lists end with a null text.
 struct CopyProcedure {
-    int16_t afterPicker;          // 1: clears the picker first and the explanation after the prompt
-    CopyTextLine lines[7];        // explanation and warning lines from y 72 down
+    int16_t afterPicker;    // 1: clears the picker first and the explanation after the prompt
+    CopyTextLine lines[7];  // explanation and warning lines from y 72 down
     const char* prompt;
-    const char* sources[5];       // checked in order before anything is copied
-    const char* commands[5];      // command literals, each followed by the typed path
+    const char* sources[5];   // checked in order before anything is copied
+    const char* commands[5];  // command literals, each followed by the typed path
     const char* success1;
     const char* success2;
 };

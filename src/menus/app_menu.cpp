@@ -14,8 +14,8 @@ void runApplicationItem(int16_t item, int16_t mode) { dispatchApplication(mode, 
 }  // namespace
 
 void applicationMenu(int16_t mode, const char* title, int16_t tabRight) {
-    const MenuDefinition menu = {title, tabRight, ApplicationTable[APPLICATION_LABEL], APPLICATION_COUNT, 8, 0, runApplicationItem,
-                                 mode};
+    const MenuDefinition menu = {
+        title, tabRight, ApplicationTable[APPLICATION_LABEL], APPLICATION_COUNT, 8, 0, runApplicationItem, mode};
     runMenu(&menu);
 }
 

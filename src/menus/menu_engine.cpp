@@ -7,9 +7,9 @@
 #include "ui/boxes.h"
 #include "ui/input.h"
 #include "ui/keys.h"
+#include "ui/layout.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/layout.h"
 #include "ui/text.h"
 
 // Item number (from 1) of the highlighted item. Written by runMenu and the
@@ -140,8 +140,7 @@ void runMenu(const MenuDefinition* menu) {
                 repaintCloseBox();
                 restorePullDownArea(bottom);
                 return;
-            default:
-                break;
+            default: break;
             }
         }
     }

@@ -18,7 +18,7 @@ struct MenuDefinition {
     int16_t tabRight;
     const char* const* items;
     int16_t count;
-    int16_t framePlus;   // drawPullDownFrame(count, framePlus, frameMinus)
+    int16_t framePlus;  // drawPullDownFrame(count, framePlus, frameMinus)
     int16_t frameMinus;
     void (*action)(int16_t item, int16_t context);  // item counted from 1
     int16_t context;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "card/card.h"
+#include "install/app_table.h"
 #include "menus/app_menu.h"
 #include "menus/menu_engine.h"
-#include "install/app_table.h"
 #include "platform/services.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
@@ -30,14 +30,7 @@ constexpr int16_t TAB_RIGHT = 50;
 constexpr int16_t VIEW_ITEM_COUNT = 7;
 // The menu's labels in display order, a null after the last. Constant.
 const char* const ViewItems[VIEW_ITEM_COUNT + 1] = {
-    "README",
-    "UPDATE.DRV",
-    "VENDOR SUPPORT",
-    "AVAILABLE DRIVERS",
-    "COMPATIBLE DRIVERS",
-    "FILE",
-    "PRINT FILE",
-    nullptr,
+    "README", "UPDATE.DRV", "VENDOR SUPPORT", "AVAILABLE DRIVERS", "COMPATIBLE DRIVERS", "FILE", "PRINT FILE", nullptr,
 };
 constexpr int16_t ITEM_README = 1;
 constexpr int16_t ITEM_UPDATE = 2;

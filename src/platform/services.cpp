@@ -95,8 +95,7 @@ uint16_t interruptCall(uint8_t number, RegisterBlock* in, RegisterBlock* out, Se
     return r.ax;
 }
 
-uint16_t videoBiosCall(uint8_t ah, uint8_t al, uint8_t bh, uint8_t bl, uint8_t ch, uint8_t cl, uint8_t dh,
-                       uint8_t dl) {
+uint16_t videoBiosCall(uint8_t ah, uint8_t al, uint8_t bh, uint8_t bl, uint8_t ch, uint8_t cl, uint8_t dh, uint8_t dl) {
     InRegisters.h.ah = ah;
     InRegisters.h.al = al;
     InRegisters.h.bh = bh;

@@ -155,7 +155,8 @@ inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
             const uint32_t* planes = card.planes;
             const uint32_t first = planes[(offset + card.windowBase) & card.planeMask];
             card.latches = planes[(offset + 1u + card.windowBase) & card.planeMask];
-            return static_cast<uint16_t>((first >> card.readShift & 0xFF) | (card.latches >> card.readShift & 0xFF) << 8);
+            return static_cast<uint16_t>((first >> card.readShift & 0xFF) | (card.latches >> card.readShift & 0xFF)
+                                                                                << 8);
         }
     }
     return card_access::machinePeekWord(segment, offset);
@@ -235,8 +236,7 @@ void enableInterrupts();
 uint16_t interruptCall(uint8_t number, RegisterBlock* in, RegisterBlock* out, SegmentRegisters* segments);
 
 // Interrupt 10h with the eight byte halves given; returns AX.
-uint16_t videoBiosCall(uint8_t ah, uint8_t al, uint8_t bh, uint8_t bl, uint8_t ch, uint8_t cl, uint8_t dh,
-                       uint8_t dl);
+uint16_t videoBiosCall(uint8_t ah, uint8_t al, uint8_t bh, uint8_t bl, uint8_t ch, uint8_t cl, uint8_t dh, uint8_t dl);
 // Interrupt 10h with all ten registers in and out.
 void videoBiosCallFull(FullRegisterImage* image);
 

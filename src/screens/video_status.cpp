@@ -2,11 +2,11 @@
 // extended modes, the two displays the video BIOS reports and where the
 // active video BIOS lies. Painted into the upper work area; returns at once.
 #include "card/card.h"
+#include "card/ports.h"
 #include "platform/services.h"
 #include "screens/screens.h"
 #include "ui/boxes.h"
 #include "ui/palette.h"
-#include "card/ports.h"
 #include "ui/text.h"
 
 // Vector 6Dh holds the entry of the active video BIOS; its segment word sits at 0000:01B6h.
@@ -124,8 +124,8 @@ void showVideoStatus() {
     drawDisplayText(285, secondary);
 
     // 8. Where the active video BIOS lies, from the segment of vector 6Dh.
-    const uint16_t biosSegment = static_cast<uint16_t>(peekByte(0, VECTOR_6D_SEGMENT_LOW) |
-                                                       peekByte(0, VECTOR_6D_SEGMENT_HIGH) << 8);
+    const uint16_t biosSegment =
+        static_cast<uint16_t>(peekByte(0, VECTOR_6D_SEGMENT_LOW) | peekByte(0, VECTOR_6D_SEGMENT_HIGH) << 8);
     const char* biosText = "RAMBIOS.";
     if (biosSegment == ROM_BIOS_SEGMENT_C000) biosText = "ROMBIOS at C000h.";
     if (biosSegment == ROM_BIOS_SEGMENT_E000) biosText = "ROMBIOS at E000h.";

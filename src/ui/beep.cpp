@@ -1,8 +1,8 @@
 // The two-tone warning beep, made on the PC speaker through timer channel 2.
 #include "ui/beep.h"
 
-#include "platform/services.h"
 #include "card/ports.h"
+#include "platform/services.h"
 #include "ui/session.h"
 
 // The timer's input clock as the divisor is computed here.

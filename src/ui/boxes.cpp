@@ -3,9 +3,9 @@
 #include "ui/boxes.h"
 
 #include "platform/services.h"
+#include "ui/layout.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/layout.h"
 #include "ui/session.h"
 #include "ui/text.h"
 

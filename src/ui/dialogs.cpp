@@ -7,8 +7,8 @@
 #include "ui/boxes.h"
 #include "ui/input.h"
 #include "ui/keys.h"
-#include "ui/palette.h"
 #include "ui/layout.h"
+#include "ui/palette.h"
 #include "ui/save_area.h"
 #include "ui/session.h"
 #include "ui/text.h"
@@ -78,11 +78,11 @@ int16_t fileOpens(const char* name) {
 
 void showUnopenedFile(int16_t compressed, const char* shownName, const char* missingLine2) {
     if (compressed)
-        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y,
-                        MESSAGE_X, shownName, MESSAGE_ROW1_Y, MESSAGE_X);
-    else
-        showFileMessage(MissingFileLine1, missingLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
+        showFileMessage(CompressedFileLine1, CompressedFileLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X,
                         shownName, MESSAGE_ROW1_Y, MESSAGE_X);
+    else
+        showFileMessage(MissingFileLine1, missingLine2, MESSAGE_ROW2_Y, MESSAGE_X, MESSAGE_ROW3_Y, MESSAGE_X, shownName,
+                        MESSAGE_ROW1_Y, MESSAGE_X);
 }
 
 void reportUnopenedFile(const char* compressedName, const char* shownName, const char* missingLine2) {

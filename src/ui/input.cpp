@@ -23,8 +23,7 @@ bool closeBoxPressed(const MouseState& mouse) {
 uint16_t leftButtonDown() { return mouseCall(MOUSE_RELEASE_INFORMATION, MOUSE_LEFT_BUTTON) & MOUSE_LEFT_DOWN; }
 
 void waitButtonRelease() {
-    while (leftButtonDown() != 0) {
-    }
+    while (leftButtonDown() != 0) {}
 }
 
 // The code after a first read of first: the scan code that follows an extended key's 0.

@@ -98,8 +98,8 @@ static void drawSetmodeButton() {
     constexpr const char* LETTERS[] = {"S", "E", "T", "M", "O", "D", "E"};
     constexpr int HOT_LETTER = 3;
     for (int i = 0; i < 7; ++i)
-        drawText(static_cast<int16_t>(364 + 10 * i), 197, LETTERS[i], i == HOT_LETTER ? COLOUR_RED : COLOUR_BLACK,
-                 1, 8);
+        drawText(static_cast<int16_t>(364 + 10 * i), 197, LETTERS[i], i == HOT_LETTER ? COLOUR_RED : COLOUR_BLACK, 1,
+                 8);
 }
 
 static void drawVideoStatusButton() {
@@ -212,13 +212,11 @@ void collectSystemStatus() {
         InRegisters.h.ah = 0x42;
         interruptCall(0x67, &InRegisters, &OutRegisters, &SegmentRecord);
         switch (OutRegisters.h.ah) {
-            case 0x00:
-                formatUnsigned(StatusTexts[STATUS_EMS], static_cast<uint32_t>(OutRegisters.x.dx) * 16u);
-                break;
-            case 0x80: copyText(StatusTexts[STATUS_EMS], EMS_EMM_ERROR); break;
-            case 0x81: copyText(StatusTexts[STATUS_EMS], EMS_EMS_ERROR); break;
-            case 0x82: copyText(StatusTexts[STATUS_EMS], EMS_EMM_BUSY); break;
-            default: StatusTexts[STATUS_EMS][0] = '\0'; break;
+        case 0x00: formatUnsigned(StatusTexts[STATUS_EMS], static_cast<uint32_t>(OutRegisters.x.dx) * 16u); break;
+        case 0x80: copyText(StatusTexts[STATUS_EMS], EMS_EMM_ERROR); break;
+        case 0x81: copyText(StatusTexts[STATUS_EMS], EMS_EMS_ERROR); break;
+        case 0x82: copyText(StatusTexts[STATUS_EMS], EMS_EMM_BUSY); break;
+        default: StatusTexts[STATUS_EMS][0] = '\0'; break;
         }
     } else {
         copyText(StatusTexts[STATUS_EMS], EMS_NOT_AVAILABLE);

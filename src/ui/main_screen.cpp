@@ -73,4 +73,3 @@ void drawTitle() {
     drawText(17, 201, ProgramTitle, COLOUR_WHITE, 1, 16);
     drawText(17, 393, ProgramVersion, COLOUR_WHITE, 1, 16);
 }
-

@@ -6,8 +6,8 @@
 // plane. There is one save area: a save overwrites whatever the last one left.
 #include "ui/save_area.h"
 
-#include "platform/services.h"
 #include "card/ports.h"
+#include "platform/services.h"
 #include "ui/layout.h"
 
 // Direction of copyAreaPlane.
@@ -38,8 +38,8 @@ void restoreArea(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t o
     restoreMapMask();
 }
 
-void copyAreaPlane(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t plane, uint8_t mapMask,
-                   uint16_t offset, int16_t direction) {
+void copyAreaPlane(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t plane, uint8_t mapMask, uint16_t offset,
+                   int16_t direction) {
     const uint16_t s = static_cast<uint16_t>(y * BYTES_PER_ROW + x / 8);
     const uint16_t n = static_cast<uint16_t>(((width / 8 + 1) / 2) + 1);
     const uint16_t rows = static_cast<uint16_t>(height);
@@ -57,7 +57,8 @@ void copyAreaPlane(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t 
 // select, write through the map mask (write mode 0, set/reset off, bit mask FFh).
 // Inlined into the two runs: the four register writes and the two accesses of every word
 // are the copy's whole cost, and a call around them was a good part of it.
-__attribute__((always_inline)) static inline void copyPlaneWord(uint16_t source, uint16_t destination, uint8_t plane, uint8_t mapMask) {
+__attribute__((always_inline)) static inline void copyPlaneWord(uint16_t source, uint16_t destination, uint8_t plane,
+                                                                uint8_t mapMask) {
     outPortByte(GRAPHICS_INDEX, GC_READ_MAP_SELECT);
     outPortByte(GRAPHICS_DATA, plane);
     const uint16_t word = peekWord(VIDEO_SEGMENT, source);
@@ -76,8 +77,7 @@ void copyPlaneToSave(uint16_t screenOffset, uint16_t saveOffset, uint8_t plane, 
     }
 }
 
-void copyPlaneFromSave(uint16_t screenOffset, uint16_t saveOffset, uint8_t plane, uint8_t mapMask,
-                       uint16_t words) {
+void copyPlaneFromSave(uint16_t screenOffset, uint16_t saveOffset, uint8_t plane, uint8_t mapMask, uint16_t words) {
     uint16_t source = saveOffset;
     uint16_t destination = screenOffset;
     for (uint16_t i = 0; i < words; ++i) {
@@ -94,9 +94,7 @@ void restoreMapMask() {
 
 void saveWorkArea() { saveArea(WORK_AREA_X, WORK_AREA_Y, WORK_AREA_WIDTH, WORK_AREA_HEIGHT, SaveAreaOffset); }
 
-void restoreWorkArea() {
-    restoreArea(WORK_AREA_X, WORK_AREA_Y, WORK_AREA_WIDTH, WORK_AREA_HEIGHT, SaveAreaOffset);
-}
+void restoreWorkArea() { restoreArea(WORK_AREA_X, WORK_AREA_Y, WORK_AREA_WIDTH, WORK_AREA_HEIGHT, SaveAreaOffset); }
 
 void closeMessageBox() {
     restoreArea(MESSAGE_BOX_X, MESSAGE_BOX_Y, MESSAGE_BOX_RESTORE_WIDTH, MESSAGE_BOX_HEIGHT, SaveAreaOffset);

@@ -6,8 +6,8 @@
 // set/reset logic so that one read-write of video memory colours all four planes.
 #include "ui/text.h"
 
-#include "platform/services.h"
 #include "card/ports.h"
+#include "platform/services.h"
 #include "ui/layout.h"
 
 // The character that draws nothing but still takes its cell.
@@ -60,8 +60,7 @@ __attribute__((flatten)) void drawGlyph(int16_t y, int16_t x, uint8_t code, int1
     int16_t r = y;
     for (int16_t i = 0; i < height; ++i) {
         for (int16_t repeat = 0; repeat < sy; ++repeat) {
-            const uint8_t b =
-                shifted && code == 0 && i == 0 ? 0 : peekByte(FontSegment, static_cast<uint16_t>(g + i));
+            const uint8_t b = shifted && code == 0 && i == 0 ? 0 : peekByte(FontSegment, static_cast<uint16_t>(g + i));
             if (b != 0 || opaque) {
                 int16_t h = x;
                 for (int bit = 7; bit >= 0; --bit) {

@@ -25,7 +25,6 @@ constexpr int16_t LIST_HEIGHT = 14;
 // Characters that fit from WORK_TEXT_X (31) to the work area's right edge at x 617.
 constexpr int16_t LIST_MAX_CHARACTERS = 73;
 
-
 static uint8_t firstByte(int16_t slot) { return static_cast<uint8_t>(LineSlots[slot][0]); }
 
 // Draws one list line, cut at the work area's right edge.

@@ -5,15 +5,15 @@
 #include "viewer/viewer.h"
 
 #include "platform/services.h"
-#include "ui/lower_panel.h"
 #include "ui/beep.h"
 #include "ui/boxes.h"
 #include "ui/dialogs.h"
 #include "ui/input.h"
 #include "ui/keys.h"
+#include "ui/layout.h"
+#include "ui/lower_panel.h"
 #include "ui/palette.h"
 #include "ui/save_area.h"
-#include "ui/layout.h"
 #include "ui/text.h"
 
 // The held lines: slots 0 to 21 are the 22 rows of the text window, top to bottom;
@@ -311,16 +311,10 @@ static void runViewerLoop(const ViewerButton* buttons, int16_t count, bool scrol
             case KEY_DOWN:
                 if (scrolls) scrollDown();
                 break;
-            case KEY_LEFT:
-                panLeft();
-                break;
-            case KEY_RIGHT:
-                panRight();
-                break;
-            case KEY_ESC:
-                return;
-            default:
-                break;
+            case KEY_LEFT: panLeft(); break;
+            case KEY_RIGHT: panRight(); break;
+            case KEY_ESC: return;
+            default: break;
             }
         }
     }

@@ -33,10 +33,10 @@ TEST(imageContainer, kill_9_during_a_copy_leaves_the_disk_before_or_after_it) {
         {
             const Image raw = rawOf(pristine, 1);
             ASSERT_EQ(tool({"mmd", "-i", raw.at(), "::/T"}).status, 0);
-            ASSERT_EQ(tool({"qemu-img", "convert", "-n", "-f", "raw", "-O", f->writeAs, raw.file.string(),
-                            pristine.string()})
-                          .status,
-                      0);
+            ASSERT_EQ(
+                tool({"qemu-img", "convert", "-n", "-f", "raw", "-O", f->writeAs, raw.file.string(), pristine.string()})
+                    .status,
+                0);
             fs::remove(raw.file);
         }
         const fs::path file = dir / "run.img";
@@ -89,7 +89,8 @@ TEST(imageContainer, kill_9_during_a_copy_leaves_the_disk_before_or_after_it) {
             ASSERT_TRUE(dos::parseImageName(file.string() + ":1", again));
             std::string problem;
             EXPECT_NE(dos::openImageDrive(again, problem), nullptr) << problem;
-            for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         }
         std::printf("%s: %d kills before the copy, %d after it\n", f->name, before, after);
     }

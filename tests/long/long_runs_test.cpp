@@ -26,8 +26,9 @@ using testing_support::runProgram;
 
 // Starts the program headless on a script (output thrown away); its process id, or -1.
 pid_t startProgram(const fs::path& disk, const fs::path& driveC, const fs::path& script) {
-    std::vector<std::string> args = {TORV2UTIL_PATH, "--no-config",  "--headless", "--script", script.string(),
-                                     "--disk",       disk.string(), "--drive",    "C=" + driveC.string()};
+    std::vector<std::string> args = {TORV2UTIL_PATH, "--no-config",   "--headless",
+                                     "--script",     script.string(), "--disk",
+                                     disk.string(),  "--drive",       "C=" + driveC.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -102,8 +103,8 @@ TEST(copyProcedures, killed_at_any_of_150_moments_into_a_folder_leave_the_old_se
         for (const auto& e : fs::directory_iterator(c)) atRoot.push_back(e.path().filename().string());
         EXPECT_EQ(atRoot, std::vector<std::string>{"T"});
     }
-    std::printf("killed runs: %d left the old set, %d the new; %d were cut while the set landed\n", oldSeen,
-                newSeen, cutWhileLanding);
+    std::printf("killed runs: %d left the old set, %d the new; %d were cut while the set landed\n", oldSeen, newSeen,
+                cutWhileLanding);
 }
 
 TEST(runHeadless, expand_of_a_24_mb_compressed_file_and_del_of_100000_files_finish) {
@@ -113,7 +114,10 @@ TEST(runHeadless, expand_of_a_24_mb_compressed_file_and_del_of_100000_files_fini
         std::mt19937 generator(24);
         std::string data(22 << 20, '\0');
         for (auto& ch : data) ch = static_cast<char>(generator());
-        std::string szdd("SZDD\x88\xF0\x27\x33" "AT", 10);
+        std::string szdd(
+            "SZDD\x88\xF0\x27\x33"
+            "AT",
+            10);
         for (int i = 0; i < 4; ++i) szdd += static_cast<char>((data.size() >> (8 * i)) & 0xFF);
         for (size_t i = 0; i < data.size(); i += 8) szdd += '\xFF' + data.substr(i, 8);
         ASSERT_GT(szdd.size(), 24u << 20);

@@ -8,9 +8,11 @@
 
 namespace test_images {
 
-inline bool haveQemu() { return tool({"qemu-img", "--version"}).status == 0 && tool({"qemu-io", "--version"}).status == 0; }
-#define SKIP_WITHOUT_QEMU()                                                        \
-    SKIP_WITHOUT_IMAGE_TOOLS();                                                   \
+inline bool haveQemu() {
+    return tool({"qemu-img", "--version"}).status == 0 && tool({"qemu-io", "--version"}).status == 0;
+}
+#define SKIP_WITHOUT_QEMU()     \
+    SKIP_WITHOUT_IMAGE_TOOLS(); \
     if (!haveQemu()) GTEST_SKIP() << "qemu-img and qemu-io (qemu-utils) missing"
 
 struct Format {

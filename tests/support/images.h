@@ -86,7 +86,7 @@ inline void sparseFile(const fs::path& file, uint64_t bytes) {
 // A disk image made for a test, and where its volume starts.
 struct Image {
     fs::path file;
-    uint64_t offset = 0;      // of the volume
+    uint64_t offset = 0;  // of the volume
     uint64_t volumeBytes = 0;
     std::string driveArgument;  // what --drive takes: FILE, FILE:N
     std::string at() const { return file.string() + (offset ? "@@" + std::to_string(offset) : std::string()); }
@@ -100,14 +100,14 @@ inline Image floppy(const fs::path& dir) {
 }
 
 // A 64 MB MBR hard disk: partitions as sfdisk lines; the FAT volume made in partition `fat`.
-inline Image hardDisk(const fs::path& dir, const std::string& name, const std::string& layout,
-                      uint64_t startSector, uint64_t sectors, const char* fatBits, int number) {
+inline Image hardDisk(const fs::path& dir, const std::string& name, const std::string& layout, uint64_t startSector,
+                      uint64_t sectors, const char* fatBits, int number) {
     Image i{dir / name, startSector * 512, sectors * 512, ""};
     sparseFile(i.file, 64u << 20);
     Tool t = tool({"sh", "-c", "printf '" + layout + "' | sfdisk -q \"$0\"", i.file.string()});
     EXPECT_EQ(t.status, 0) << t.output;
-    t = tool({"mkfs.fat", "-F", fatBits, "-s", std::string(fatBits) == "32" ? "1" : "4", "--offset", std::to_string(startSector), i.file.string(),
-              std::to_string(sectors / 2)});
+    t = tool({"mkfs.fat", "-F", fatBits, "-s", std::string(fatBits) == "32" ? "1" : "4", "--offset",
+              std::to_string(startSector), i.file.string(), std::to_string(sectors / 2)});
     EXPECT_EQ(t.status, 0) << t.output;
     i.driveArgument = i.file.string() + ":" + std::to_string(number);
     return i;
@@ -121,8 +121,8 @@ inline Image fat16Disk(const fs::path& dir) {
 
 // FAT32 in partition 1 (40 MB), FAT16 in partition 2.
 inline Image fat32Disk(const fs::path& dir) {
-    Image i = hardDisk(dir, "fat32.img", "label: dos\\nstart=2048, size=81920, type=c\\nstart=83968, type=6\\n",
-                       2048, 81920, "32", 1);
+    Image i = hardDisk(dir, "fat32.img", "label: dos\\nstart=2048, size=81920, type=c\\nstart=83968, type=6\\n", 2048,
+                       81920, "32", 1);
     Tool t = tool({"mkfs.fat", "-F", "16", "--offset", "83968", i.file.string(), std::to_string((131072 - 83968) / 2)});
     EXPECT_EQ(t.status, 0) << t.output;
     return i;

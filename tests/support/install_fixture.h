@@ -31,12 +31,11 @@ inline std::string driverBytes(const std::string& name) {
 // that no procedure may take (another kind in the same folder).
 inline const std::vector<std::string>& allDriverFiles() {
     static const std::vector<std::string> files = {
-        "WORD50/SCREEN.VID",     "WORD50/OTHER.VID",     "WP/T28X6GR.WPD",       "WP/T2800GR.WPD",
-        "WP/T21024GR.VRS",       "WP/T2800GR.VRS",       "WP/WPREAD.ME",         "LOTUS2X/TORVGR.DRV",
-        "LOTUS2X/TORV2.DLD",     "LOTUS30/VGAS31CC.VBD", "LOTUS30/INSTALL.DDF",  "LOTUS30/VGAS.DLD",
-        "LOTUS30/NOTES.TXT",     "WORDSTAR/MAKE.BAT",    "WORDSTAR/43",          "WORDSTAR/25",
-        "WORDSTAR/50",           "UTILITY/SETMODE.EXE",  "UTILITY/OTHER.EXE",    "GEMVP/SDT1024.VGA",
-        "GEMVP/SDT8600.VGA",     "GEMVP/SDT6400.EGA",
+        "WORD50/SCREEN.VID",   "WORD50/OTHER.VID",  "WP/T28X6GR.WPD",      "WP/T2800GR.WPD",    "WP/T21024GR.VRS",
+        "WP/T2800GR.VRS",      "WP/WPREAD.ME",      "LOTUS2X/TORVGR.DRV",  "LOTUS2X/TORV2.DLD", "LOTUS30/VGAS31CC.VBD",
+        "LOTUS30/INSTALL.DDF", "LOTUS30/VGAS.DLD",  "LOTUS30/NOTES.TXT",   "WORDSTAR/MAKE.BAT", "WORDSTAR/43",
+        "WORDSTAR/25",         "WORDSTAR/50",       "UTILITY/SETMODE.EXE", "UTILITY/OTHER.EXE", "GEMVP/SDT1024.VGA",
+        "GEMVP/SDT8600.VGA",   "GEMVP/SDT6400.EGA",
     };
     return files;
 }

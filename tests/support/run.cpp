@@ -1,7 +1,7 @@
 #include "support/run.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +34,8 @@ static std::string currentTestName() {
 
 fs::path freshDir(const std::string& suffix) {
     static int counter = 0;
-    fs::path dir = fs::path(TORV2_TEST_OUTPUT) / (currentTestName() + suffix + "." + std::to_string(getpid()) +
-                                                  "." + std::to_string(counter++));
+    fs::path dir = fs::path(TORV2_TEST_OUTPUT) /
+                   (currentTestName() + suffix + "." + std::to_string(getpid()) + "." + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -44,12 +44,10 @@ fs::path freshDir(const std::string& suffix) {
 RunResult runProgram(const std::string& script, const RunOptions& options) {
     RunResult result;
     result.dir = freshDir("");
-    {
-        std::ofstream(result.dir / "script.txt") << script;
-    }
+    { std::ofstream(result.dir / "script.txt") << script; }
     // No settings file: the user's own must not change what a test sees (a test may name one).
-    std::vector<std::string> args = {TORV2UTIL_PATH, "--no-config", "--headless", "--script", "script.txt",
-                                     "--trace",      "trace.txt"};
+    std::vector<std::string> args = {TORV2UTIL_PATH, "--no-config", "--headless", "--script",
+                                     "script.txt",   "--trace",     "trace.txt"};
     args.push_back("--disk");
     args.push_back((options.disk.empty() ? sampleDisk() : options.disk).string());
     bool mountsC = false;

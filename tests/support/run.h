@@ -17,10 +17,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::vector<std::string> args;          // extra options, e.g. {"--machine", "mouse=no"}
-    std::filesystem::path disk;              // empty: the sample driver disk
-    bool mountC = true;                      // --drive C=<dir>/c (created empty), else --drive C=none,
-                                             // unless args mount C themselves
+    std::vector<std::string> args;  // extra options, e.g. {"--machine", "mouse=no"}
+    std::filesystem::path disk;     // empty: the sample driver disk
+    bool mountC = true;             // --drive C=<dir>/c (created empty), else --drive C=none,
+                                    // unless args mount C themselves
 };
 
 // The folder name is derived from the current test's name; the script is written there.

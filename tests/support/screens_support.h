@@ -94,8 +94,8 @@ inline bool filled(const Dump& dump, int x1, int y1, int x2, int y2, int c) {
 inline std::string textAt(const Dump& dump, int y, int x, std::string_view text, int colour, int background,
                           int scale = 1, int height = 14) {
     if (!dump.valid()) return "no mode 12h dump";
-    return glyphs::compareText([&](int px, int py) { return int(dump.at(px, py)); }, y, x, text, colour, scale,
-                               height, background);
+    return glyphs::compareText([&](int px, int py) { return int(dump.at(px, py)); }, y, x, text, colour, scale, height,
+                               background);
 }
 
 // Reads up to cells characters of 8x14 text in colour on background from (x, y);

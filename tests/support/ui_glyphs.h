@@ -50,8 +50,8 @@ inline std::string compareText(const PixelAt& pixelAt, int y, int x, std::string
                         const int got = pixelAt(px, py);
                         const bool wrong = (set || background >= 0) ? got != want : got == colour;
                         if (wrong && found++ < 5)
-                            problems << "char " << n << " (" << int(code) << ") at (" << px << "," << py
-                                     << "): " << got << " instead of " << want << "; ";
+                            problems << "char " << n << " (" << int(code) << ") at (" << px << "," << py << "): " << got
+                                     << " instead of " << want << "; ";
                     }
                 }
             }

@@ -37,8 +37,8 @@ inline char readCell(const testing_support::Dump& dump, int x, int y, int colour
 }
 
 // count cells of text from (x, y), trailing blanks removed.
-inline std::string readText(const testing_support::Dump& dump, int x, int y, int count, int colour,
-                            int height = 16, int compared = 0) {
+inline std::string readText(const testing_support::Dump& dump, int x, int y, int count, int colour, int height = 16,
+                            int compared = 0) {
     std::string text;
     for (int n = 0; n < count; ++n) text += readCell(dump, x + 8 * n, y, colour, height, compared);
     text.erase(text.find_last_not_of(' ') + 1);
@@ -77,8 +77,7 @@ inline std::vector<std::string> numberedLines(int count) {
 
 // From the main screen: VIEW > FILE, the name typed and entered.
 inline std::string openFileScript(const std::string& name) {
-    return "key alt+v\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\ntype " + name +
-           "\nkey enter\n";
+    return "key alt+v\nkey down\nkey down\nkey down\nkey down\nkey down\nkey enter\ntype " + name + "\nkey enter\n";
 }
 
 // From the main screen: VIEW and the item'th entry (counted from 1) chosen with Enter.

@@ -121,13 +121,17 @@ TEST(mapText, gives_code_page_437_characters_with_their_scan_codes) {
         {"/", {{'/', 0x35}}},
         {" ", {{' ', 0x39}}},
         {"\\", {{'\\', 0x2B}}},
-        {"\xC3\xA9", {{0x82, 0}}},                                           // é
+        {"\xC3\xA9", {{0x82, 0}}},                                                           // é
         {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F", {{0x8E, 0}, {0x99, 0}, {0x9A, 0}, {0xE1, 0}}},  // ÄÖÜß
-        {"\xC2\xA3\xC2\xBD", {{0x9C, 0}, {0xAB, 0}}},                       // £½
-        {"\xE2\x94\x80", {{0xC4, 0}}},                                       // box drawing ─
-        {"a\xE2\x82\xAC" "b", {{'a', 0x1E}, {'b', 0x30}}},                   // € has no code: dropped
-        {"\xFF" "c\xC3", {{'c', 0x2E}}},                                     // stray and cut-off bytes
-        {"\xE2\x98\xBA", {}},                                                // ☺ is a control code: not typed
+        {"\xC2\xA3\xC2\xBD", {{0x9C, 0}, {0xAB, 0}}},                                        // £½
+        {"\xE2\x94\x80", {{0xC4, 0}}},                                                       // box drawing ─
+        {"a\xE2\x82\xAC"
+         "b",
+         {{'a', 0x1E}, {'b', 0x30}}},  // € has no code: dropped
+        {"\xFF"
+         "c\xC3",
+         {{'c', 0x2E}}},       // stray and cut-off bytes
+        {"\xE2\x98\xBA", {}},  // ☺ is a control code: not typed
     };
     for (const Case& c : cases) {
         std::vector<BiosKey> got = mapText(c.text);
@@ -176,10 +180,10 @@ TEST(mapKeyPress, gives_the_codes_of_the_scripts_key_names) {
         const char* name;
         KeyPress press;
     } cases[] = {
-        {"esc", key(SDLK_ESCAPE)},     {"enter", key(SDLK_RETURN)},     {"backspace", key(SDLK_BACKSPACE)},
-        {"tab", key(SDLK_TAB)},        {"up", key(SDLK_UP)},            {"pgdn", key(SDLK_PAGEDOWN)},
-        {"del", key(SDLK_DELETE)},     {"f1", key(SDLK_F1)},            {"f12", key(SDLK_F12)},
-        {"alt+v", key(SDLK_v, ALT)},   {"alt+0", key(SDLK_0, ALT)},     {"alt+]", key(SDLK_RIGHTBRACKET, ALT)},
+        {"esc", key(SDLK_ESCAPE)},       {"enter", key(SDLK_RETURN)},   {"backspace", key(SDLK_BACKSPACE)},
+        {"tab", key(SDLK_TAB)},          {"up", key(SDLK_UP)},          {"pgdn", key(SDLK_PAGEDOWN)},
+        {"del", key(SDLK_DELETE)},       {"f1", key(SDLK_F1)},          {"f12", key(SDLK_F12)},
+        {"alt+v", key(SDLK_v, ALT)},     {"alt+0", key(SDLK_0, ALT)},   {"alt+]", key(SDLK_RIGHTBRACKET, ALT)},
         {"alt+-", key(SDLK_MINUS, ALT)}, {"ctrl+c", key(SDLK_c, CTRL)}, {"ctrl+\\", key(SDLK_BACKSLASH, CTRL)},
     };
     for (const Case& c : cases) {

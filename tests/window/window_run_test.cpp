@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -84,7 +84,9 @@ public:
         execvp(args[0], args.data());
         _exit(127);
     }
-    Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_), killed_(other.killed_) { other.pid_ = -1; }
+    Child(Child&& other) noexcept : pid_(other.pid_), status_(other.status_), killed_(other.killed_) {
+        other.pid_ = -1;
+    }
     Child& operator=(Child&& other) noexcept {
         std::swap(pid_, other.pid_);
         std::swap(status_, other.status_);
@@ -252,8 +254,9 @@ protected:
         if (!disk_.empty()) argv.insert(argv.end(), {"--disk", disk_});
         argv.insert(argv.end(), extra.begin(), extra.end());
         // Nothing of the user's own desktop reaches the run.
-        std::vector<std::string> env{"DISPLAY=" + display_, audio, "HOME=" + (dir_ / "home").string(),
-                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_PICTURES_DIR="};
+        std::vector<std::string> env{
+            "DISPLAY=" + display_, audio, "HOME=" + (dir_ / "home").string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+            "XDG_PICTURES_DIR="};
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         // Sanitizer builds: what the desktop libraries keep until exit is not the program's leak.
         const char* lsan = std::getenv("LSAN_OPTIONS");
@@ -334,7 +337,9 @@ protected:
         return true;
     }
 
-    bool programEnds() { return waitFor([&] { return program_.ended(); }); }
+    bool programEnds() {
+        return waitFor([&] { return program_.ended(); });
+    }
 
     fs::path dir_;
     std::string disk_ = TORV2_SAMPLE_DISK;  // empty: no --disk (the test names the disk itself)
@@ -363,12 +368,14 @@ TEST_F(windowRun, the_pointer_follows_the_mouse_and_keys_and_clicks_reach_the_ma
     key("F3");
     EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; })) << "F3 left the lamp lit";
     key("equal");
-    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == LAMP_ON; })) << "\"=\" left the lamp dark";
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == LAMP_ON; }))
+        << "\"=\" left the lamp dark";
     // A click on the beep button puts it out again.
     moveMouse(BEEP_BUTTON_X, BEEP_BUTTON_Y);
     EXPECT_TRUE(until([](const Shot& s) { return pointerAt(s, BEEP_BUTTON_X, BEEP_BUTTON_Y); }));
     tool("xdotool click 1");
-    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; })) << "the click left the lamp lit";
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(LAMP_X, LAMP_Y) == BLACK; }))
+        << "the click left the lamp lit";
 
     key("Escape");
     ASSERT_TRUE(programEnds()) << "Esc did not end the program";
@@ -453,7 +460,8 @@ TEST_F(windowRun, f12_writes_a_screenshot_and_the_program_never_sees_it) {
     EXPECT_EQ(at(5, 5), BACKGROUND);
     EXPECT_EQ(at(LAMP_X, LAMP_Y), LAMP_ON);
     EXPECT_EQ(at(320, 240), PANEL);  // no mouse: no pointer
-    EXPECT_TRUE(until([](const Shot& s) { return s.picture(NOTICE_X, NOTICE_Y) == BACKGROUND; })) << "the notice stayed";
+    EXPECT_TRUE(until([](const Shot& s) { return s.picture(NOTICE_X, NOTICE_Y) == BACKGROUND; }))
+        << "the notice stayed";
 
     key("Escape");
     ASSERT_TRUE(programEnds());
@@ -554,7 +562,8 @@ TEST_F(windowRun, the_warning_beep_sounds_1000_hz_then_800_hz) {
         const std::string bytes = readAll(raw);
         sound.clear();
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+            const auto sample =
+                static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
             if (sample != 0) sound.push_back(sample);
         }
         return sound.size() >= 2 * TONE_SAMPLES;
@@ -606,7 +615,8 @@ TEST(windowModule, a_headless_run_never_loads_sdl) {
     Child waiting({TORV2UTIL_PATH, "--no-config", "--disk", TORV2_SAMPLE_DISK, "--drive", "C=" + (dir / "c").string(),
                    "--headless", "--script", (dir / "waits.txt").string(), "--trace", (dir / "trace.txt").string()},
                   {lsanSetting()}, dir, dir / "out.txt", dir / "err.txt");
-    ASSERT_TRUE(waitFor([&] { return readAll(dir / "trace.txt").find("mode 12h") != std::string::npos || waiting.ended(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return readAll(dir / "trace.txt").find("mode 12h") != std::string::npos || waiting.ended(); }));
     const std::string maps = readAll(fs::path("/proc") / std::to_string(waiting.pid()) / "maps");
     waiting.signal(SIGTERM);
     ASSERT_TRUE(waitFor([&] { return waiting.ended(); }));
@@ -654,10 +664,12 @@ TEST_F(windowRun, f12_in_fullscreen_shows_a_notice_that_no_screenshot_holds) {
     EXPECT_TRUE(waitFor([&] { return geometry() == "1600x1200"; })) << geometry();
     // 2x, centred on the 1600x1200 display.
     auto full = [](const Shot& s, int x, int y) { return s.width == 1600 ? s.picture(x, y) : 0xFFFFFFFF; };
-    EXPECT_TRUE(until([&](const Shot& s) { return full(s, 5, 5) == BACKGROUND && full(s, NOTICE_X, NOTICE_Y) == BACKGROUND; }));
+    EXPECT_TRUE(
+        until([&](const Shot& s) { return full(s, 5, 5) == BACKGROUND && full(s, NOTICE_X, NOTICE_Y) == BACKGROUND; }));
     key("F12");
-    EXPECT_TRUE(until([&](const Shot& s) { return full(s, NOTICE_X, NOTICE_Y) == BLACK && full(s, NOTICE_X, 446) == WHITE; }))
-        << "no notice over the picture";
+    EXPECT_TRUE(until([&](const Shot& s) {
+        return full(s, NOTICE_X, NOTICE_Y) == BLACK && full(s, NOTICE_X, 446) == WHITE;
+    })) << "no notice over the picture";
     key("F12");  // while the notice shows
     // Each line on standard error comes once its picture is written whole.
     ASSERT_TRUE(waitFor([&] {
@@ -689,7 +701,8 @@ TEST_F(windowRun, a_folder_or_an_image_as_the_argument_is_the_driver_disk) {
     std::vector<std::string> disks = {folder.string()};
     const fs::path image = dir_ / "mydisk.img";
     if (std::system(("mformat -C -f 1440 -i '" + image.string() + "' :: >/dev/null 2>&1 && mcopy -i '" +
-                     image.string() + "' '" + (folder / "README").string() + "' ::README").c_str()) == 0)
+                     image.string() + "' '" + (folder / "README").string() + "' ::README")
+                        .c_str()) == 0)
         disks.push_back(image.string());
     else
         ADD_FAILURE() << "mtools could not make the image (package mtools)";
@@ -772,7 +785,8 @@ TEST_F(windowRun, german_and_french_layouts_type_a_dos_path) {
         SCOPED_TRACE(layout);
         tool(std::string("setxkbmap ") + layout);
         const std::string query = tool("setxkbmap -query");
-        ASSERT_NE(query.find(std::string("layout:     ") + layout), std::string::npos) << "the layout was not set: " << query;
+        ASSERT_NE(query.find(std::string("layout:     ") + layout), std::string::npos)
+            << "the layout was not set: " << query;
         const std::string folder = std::string("C:\\WORD") + (layout[0] == 'd' ? "DE" : "FR");
         startProgram({"--machine", "mouse=no"});
         key("alt+d");
@@ -799,11 +813,13 @@ TEST_F(windowRun, german_and_french_layouts_type_a_dos_path) {
 // random moments of the first 100 ms of a window run with a long command line all end it with
 // 128 + N, never by the signal's default action.
 TEST_F(windowRun, a_signal_in_the_first_100_ms_always_ends_with_128_plus_n) {
-    std::vector<std::string> argv{TORV2UTIL_PATH, "--no-config", "--disk", TORV2_SAMPLE_DISK, "--drive",
-                                  "C=" + (dir_ / "c").string()};
-    for (int i = 0; i < 2000; ++i) argv.insert(argv.end(), {"--machine", "rom_text=D000:0000:decoy" + std::to_string(i)});
+    std::vector<std::string> argv{TORV2UTIL_PATH,    "--no-config", "--disk",
+                                  TORV2_SAMPLE_DISK, "--drive",     "C=" + (dir_ / "c").string()};
+    for (int i = 0; i < 2000; ++i)
+        argv.insert(argv.end(), {"--machine", "rom_text=D000:0000:decoy" + std::to_string(i)});
     const char* lsan = std::getenv("LSAN_OPTIONS");
-    const std::vector<std::string> env{"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "HOME=" + (dir_ / "home").string(),
+    const std::vector<std::string> env{"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                       "HOME=" + (dir_ / "home").string(),
                                        std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
                                            "print_suppressions=0:suppressions=" + TORV2_LSAN_SUPPRESSIONS};
     unsigned seed = 20261225;
@@ -820,7 +836,8 @@ TEST_F(windowRun, a_signal_in_the_first_100_ms_always_ends_with_128_plus_n) {
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         program.signal(n);
         ASSERT_TRUE(waitFor([&] { return program.ended(); })) << "round " << round;
-        EXPECT_EQ(program.status(), 128 + n) << strsignal(n) << " after " << delayUs << " us: " << readAll(dir_ / "err.txt");
+        EXPECT_EQ(program.status(), 128 + n)
+            << strsignal(n) << " after " << delayUs << " us: " << readAll(dir_ / "err.txt");
         EXPECT_FALSE(program.killed()) << strsignal(n) << " after " << delayUs << " us took its default action";
     }
 }

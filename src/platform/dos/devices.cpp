@@ -9,10 +9,10 @@ struct DeviceName {
     DeviceKind kind;
 };
 constexpr DeviceName DEVICES[] = {
-    {"CON", DeviceKind::Console}, {"NUL", DeviceKind::Null},    {"PRN", DeviceKind::Printer},
+    {"CON", DeviceKind::Console},  {"NUL", DeviceKind::Null},     {"PRN", DeviceKind::Printer},
     {"LPT1", DeviceKind::Printer}, {"LPT2", DeviceKind::Printer}, {"LPT3", DeviceKind::Printer},
-    {"AUX", DeviceKind::Serial},  {"COM1", DeviceKind::Serial}, {"COM2", DeviceKind::Serial},
-    {"COM3", DeviceKind::Serial}, {"COM4", DeviceKind::Serial},
+    {"AUX", DeviceKind::Serial},   {"COM1", DeviceKind::Serial},  {"COM2", DeviceKind::Serial},
+    {"COM3", DeviceKind::Serial},  {"COM4", DeviceKind::Serial},
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -2,7 +2,6 @@
 // directory searches; command lines go to the command processor installed on it.
 #include "platform/dos/dos.h"
 
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -49,7 +48,7 @@ constexpr uint8_t SEARCH_MARKER = 0xD5;
 // DOS packed date and time; times before 1980 show as 1 January 1980.
 void packDateTime(int64_t seconds, uint16_t& date, uint16_t& time) {
     std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     if (tm.tm_year < 80) {
         date = (1 << 5) | 1;
@@ -281,7 +280,7 @@ int Dos::findFirst(const char* pattern, uint8_t attributes, FindRecord* record) 
         return 0;
     }
 
-    SearchState state {};
+    SearchState state{};
     state.marker = SEARCH_MARKER;
     state.attributes = attributes;
     std::string form = searchForm(split.name);

@@ -17,7 +17,7 @@
 namespace pc {
 class Machine;
 struct Registers;
-}
+}  // namespace pc
 
 namespace dos {
 
@@ -77,7 +77,7 @@ public:
     int findFirst(const char* pattern, uint8_t attributes, FindRecord* record);  // 0 when found
     int findNext(FindRecord* record);
 
-    int openText(const char* path);  // handle or -1
+    int openText(const char* path);                    // handle or -1
     int readLine(int handle, char* buffer, int size);  // 1 when something was read
     int32_t tell(int handle);
     void seek(int handle, int32_t position);

@@ -89,8 +89,8 @@ struct PendingFile {
     std::string name;
     mode_t mode = 0644;
     bool hasTimes = false;
-    struct timespec times[2] {};  // access and modification, when hasTimes
-    int result = 0;               // what commit answered; ECANCELED when left uncommitted
+    struct timespec times[2]{};  // access and modification, when hasTimes
+    int result = 0;              // what commit answered; ECANCELED when left uncommitted
 };
 
 // A directory's entries as DOS sees them, in the order of their DOS names, read once and shared

@@ -36,8 +36,7 @@ std::string Resolved::dosPath() const {
 
 SplitPath splitLastComponent(std::string_view path) {
     size_t pos = path.find_last_of("\\/");
-    if (pos != std::string_view::npos)
-        return {std::string(path.substr(0, pos + 1)), std::string(path.substr(pos + 1))};
+    if (pos != std::string_view::npos) return {std::string(path.substr(0, pos + 1)), std::string(path.substr(pos + 1))};
     std::string_view rest;
     if (parseDrivePrefix(path, rest) >= 0) return {std::string(path.substr(0, 2)), std::string(rest)};
     return {std::string(), std::string(path)};
@@ -244,8 +243,8 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
     // Resolve: each component looked up in its directory's listing.
     for (size_t i = 0; i < parts.components.size(); ++i) {
         noteProgress();
-        if (int e = step(drive, parts.components[i], i + 1 == parts.components.size(), parts.trailingSeparator,
-                         walk, out);
+        if (int e =
+                step(drive, parts.components[i], i + 1 == parts.components.size(), parts.trailingSeparator, walk, out);
             e != ERROR_NONE)
             return e;
     }
@@ -267,6 +266,5 @@ int DriveTable::resolve(std::string_view path, Resolved& out) const {
     out.dosComponents = std::move(walk.names);
     return ERROR_NONE;
 }
-
 
 }  // namespace dos

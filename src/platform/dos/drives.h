@@ -38,13 +38,13 @@ struct Drive {
 
 // Where a DOS path leads.
 struct Resolved {
-    int drive = 0;                          // 0 = A
+    int drive = 0;              // 0 = A
     Components hostComponents;  // of the entry itself (or of its parent when missing)
     std::vector<std::string> dosComponents;
     bool exists = false;
     bool isRoot = false;
-    DirEntry entry;                         // when exists and not the root
-    std::string missingName;                // the last component as typed, when it does not exist
+    DirEntry entry;           // when exists and not the root
+    std::string missingName;  // the last component as typed, when it does not exist
 
     bool isDirectory() const { return exists && (isRoot || entry.directory); }
     // The directory that holds the entry (or would hold it, when missing).
@@ -70,7 +70,7 @@ public:
     // A drive on any backend (a disk image's, say).
     std::string mount(char letter, std::shared_ptr<DriveBackend> files, bool readOnly);
     bool mounted(int drive) const;
-    Drive* drive(int index);  // 0 = A; nullptr when not mounted
+    Drive* drive(int index);               // 0 = A; nullptr when not mounted
     DriveBackend* files(int drive) const;  // nullptr when not mounted
 
     int current() const { return current_; }

@@ -1,9 +1,9 @@
 // EXPAND over libmspack's SZDD decompressor. The header gives the uncompressed length and the
 // name's last character; the LZSS data has no end marker, so a file cut short decompresses to
 // fewer bytes than the header announces, and that is how it is told from a whole one.
-#include "platform/dos/messages.h"
-#include "platform/dos/devices.h"
 #include "platform/dos/expand.h"
+#include "platform/dos/devices.h"
+#include "platform/dos/messages.h"
 
 #include <mspack.h>
 #include <sys/stat.h>
@@ -206,7 +206,7 @@ struct Expansion {
     int targetDrive = 0;
     Components targetDirectory;
     std::vector<std::string> shownDirectory;
-    std::string name;        // the target's DOS name
+    std::string name;                 // the target's DOS name
     const DirEntry* there = nullptr;  // the entry of that name already in the directory
     std::vector<DirEntry> existing;   // the directory's entries, which there points into
 };

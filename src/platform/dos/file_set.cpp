@@ -24,8 +24,7 @@ std::string hiddenName() {
 }
 
 bool plainName(const std::string& c) {
-    return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos &&
-           c.find('\0') == std::string::npos;
+    return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos && c.find('\0') == std::string::npos;
 }
 
 void syncFolder(int dirfd) {
@@ -54,7 +53,8 @@ int linkHidden(const HeldFile& f) {
 // Removes the hidden name when it still names this file.
 void removeHidden(HeldFile& f) {
     if (f.temporary.empty()) return;
-    struct stat mine {}, there {};
+    struct stat mine {
+    }, there{};
     if (::fstat(f.file.get(), &mine) == 0 &&
         ::fstatat(f.directory.get(), f.temporary.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
         mine.st_ino == there.st_ino && mine.st_dev == there.st_dev)
@@ -114,7 +114,8 @@ int writeJournal(int rootFd, const std::string& text) {
 
 // The set's point of no return: the journal takes its name, and the set is as good as landed.
 int confirmJournal(int rootFd) {
-    if (::renameat(rootFd, std::string(FILE_SET_JOURNAL_NEW).c_str(), rootFd, std::string(FILE_SET_JOURNAL).c_str()) != 0)
+    if (::renameat(rootFd, std::string(FILE_SET_JOURNAL_NEW).c_str(), rootFd, std::string(FILE_SET_JOURNAL).c_str()) !=
+        0)
         return errno;
     syncFolder(rootFd);
     return 0;
@@ -129,7 +130,8 @@ std::vector<JournalRecord> readJournal(int rootFd, std::string_view name) {
     std::vector<JournalRecord> records;
     Fd in(::openat(rootFd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > MAX_JOURNAL_BYTES)
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) > MAX_JOURNAL_BYTES)
         return records;
     std::string text(static_cast<size_t>(st.st_size), '\0');
     if (::pread(in.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return records;

@@ -27,11 +27,11 @@ constexpr std::string_view FILE_SET_JOURNAL_NEW = ".copy-set-new";
 
 // A written file waiting for its name: its data on the disk, still without that name.
 struct HeldFile {
-    Fd directory;            // the folder it goes into (O_PATH)
-    Components where;        // that folder's host names from the drive's root
-    Fd file;                 // open (and locked) while it waits
-    std::string temporary;   // its hidden name in the folder, or empty while it has none
-    std::string name;        // the name it takes
+    Fd directory;           // the folder it goes into (O_PATH)
+    Components where;       // that folder's host names from the drive's root
+    Fd file;                // open (and locked) while it waits
+    std::string temporary;  // its hidden name in the folder, or empty while it has none
+    std::string name;       // the name it takes
 };
 
 class FileSet {

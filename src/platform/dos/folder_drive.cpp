@@ -17,12 +17,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <random>
@@ -149,7 +149,8 @@ void removeLeftovers(int dirfd) {
     for (const auto& name : namesIn(dirfd)) {
         if (!isWorkingTemporaryName(name)) continue;
         Fd file(::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {}, now {};
+        struct stat st {
+        }, now{};
         if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
         if (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
@@ -170,7 +171,9 @@ struct DirKey {
     bool operator<(const DirKey& o) const { return device != o.device ? device < o.device : inode < o.inode; }
 };
 DirKey keyOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}; }
-bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // A folder's listing without the details of its entries: those are read from the directory's
 // descriptor when first asked for, and kept. A large listing has a helper read them ahead, from
@@ -453,7 +456,8 @@ private:
 
     // Removes the entry of that name when it is still this file.
     void removeTemporary(const std::string& name) {
-        struct stat mine {}, there {};
+        struct stat mine {
+        }, there{};
         if (::fstat(fd_.get(), &mine) == 0 && ::fstatat(dir_.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
             mine.st_ino == there.st_ino && mine.st_dev == there.st_dev)
             ::unlinkat(dir_.get(), name.c_str(), 0);
@@ -576,7 +580,8 @@ public:
         result->dir = std::move(pathFd);
         result->startDetails();
         // A change in the same clock tick as the read could leave the modification time as it was.
-        int64_t age = (readStart.tv_sec - dirSt.st_mtim.tv_sec) * 1000000000LL + (readStart.tv_nsec - dirSt.st_mtim.tv_nsec);
+        int64_t age =
+            (readStart.tv_sec - dirSt.st_mtim.tv_sec) * 1000000000LL + (readStart.tv_nsec - dirSt.st_mtim.tv_nsec);
         if (reusable && age > RACY_NANOSECONDS) memory_->keep(dirSt, result);
         return result;
     }

@@ -120,11 +120,19 @@ std::string notFatVolume(const std::string& problem) {
 
 bool fatPartitionType(unsigned type) {
     switch (type) {
-    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
-    case 0x11: case 0x14: case 0x16: case 0x1B: case 0x1C: case 0x1E:
-        return true;
-    default:
-        return false;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+    case 0x11:
+    case 0x14:
+    case 0x16:
+    case 0x1B:
+    case 0x1C:
+    case 0x1E: return true;
+    default: return false;
     }
 }
 
@@ -185,7 +193,7 @@ std::vector<std::string> splitPath(std::string_view path) {
 
 // "2024-01-31" and "13:45" as local time.
 bool parseDateTime(const std::string& date, const std::string& time, int64_t& seconds) {
-    std::tm tm {};
+    std::tm tm{};
     if (std::sscanf(date.c_str(), "%4d-%2d-%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday) != 3) return false;
     if (std::sscanf(time.c_str(), "%2d:%2d", &tm.tm_hour, &tm.tm_min) != 2) return false;
     tm.tm_year -= 1900;
@@ -230,7 +238,7 @@ int copyImage(int from, int to) {
         off_t data = seekData(from, position, false);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole is left
-            data = position;             // no hole search here: copy everything
+            data = position;            // no hole search here: copy everything
         }
         off_t hole = seekData(from, data, true);
         if (hole < 0) hole = end;
@@ -244,7 +252,8 @@ int copyImage(int from, int to) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 if (block.empty()) block.resize(1 << 16);
-                ssize_t r = ::pread(from, block.data(), std::min<off_t>(static_cast<off_t>(block.size()), hole - in), in);
+                ssize_t r =
+                    ::pread(from, block.data(), std::min<off_t>(static_cast<off_t>(block.size()), hole - in), in);
                 if (r <= 0) return r < 0 ? errno : EIO;
                 for (ssize_t done = 0; done < r;) {
                     ssize_t w = ::pwrite(to, block.data() + done, static_cast<size_t>(r - done), out + done);
@@ -306,7 +315,7 @@ bool isWorkingCopyOf(const std::string& entry, const std::string& image) {
 // The container format its first bytes name, as qemu names it; "" for a raw image or a
 // fixed-size VHD (its footer at the end only), which mtools reads as it stands.
 std::string containerFormat(int fd, uint64_t fileSize) {
-    unsigned char head[SECTOR] {};
+    unsigned char head[SECTOR]{};
     if (fileSize < 32 || !readAt(fd, head, std::min<uint64_t>(fileSize, SECTOR), 0)) return {};
     if (std::memcmp(head, "QFI\xfb", 4) == 0) return "qcow2";
     if (fileSize >= 0x44 && le32(head + 0x40) == 0xBEDA107F) return "vdi";
@@ -327,8 +336,8 @@ bool jsonNumber(const std::string& json, size_t from, const std::string& key, ui
 
 // Blocks of the mirror compared and written back at a time.
 constexpr uint64_t MIRROR_BLOCK = 64 * 1024;
-constexpr uint64_t LARGEST_WRITE = 16u << 20;   // one qemu-io write (it holds it in memory)
-constexpr size_t WRITES_PER_RUN = 32;           // one qemu-io run (a descriptor for each)
+constexpr uint64_t LARGEST_WRITE = 16u << 20;  // one qemu-io write (it holds it in memory)
+constexpr size_t WRITES_PER_RUN = 32;          // one qemu-io run (a descriptor for each)
 
 struct ChangedRange {
     uint64_t offset = 0, length = 0;
@@ -351,7 +360,8 @@ int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange
             !readAt(after, reinterpret_cast<unsigned char*>(b.data()), length, next))
             return EIO;
         if (std::memcmp(a.data(), b.data(), length) != 0) {
-            const bool zero = std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](char c) { return c == 0; });
+            const bool zero =
+                std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](char c) { return c == 0; });
             if (!out.empty() && out.back().offset + out.back().length == next && out.back().zero == zero &&
                 out.back().length + length <= LARGEST_WRITE)
                 out.back().length += length;
@@ -372,7 +382,7 @@ public:
     std::string open(bool readOnly, Fd& mirror) {
         struct stat st {};
         ::fstat(fd_.get(), &st);
-        unsigned char head[32] {};
+        unsigned char head[32]{};
         descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
         ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
         if (info.status != 0) return "it is " + kind() + " that qemu-img cannot open (" + detail(info.output) + ")";
@@ -390,8 +400,9 @@ public:
         mirror = readOnly ? anonymousFile() : folderFile();
         if (!mirror || ::ftruncate(mirror.get(), static_cast<off_t>(virtualSize_)) != 0)
             return "no room for its working disk";
-        ToolResult raw = qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw",
-                               source(), "/dev/fd/4"}, {mirror.get()});
+        ToolResult raw =
+            qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw", source(), "/dev/fd/4"},
+                 {mirror.get()});
         if (raw.status != 0) return "it is " + kind() + " that qemu-img cannot read (" + detail(raw.output) + ")";
         return {};
     }
@@ -403,7 +414,8 @@ public:
         if (int e = changedRanges(before, after, virtualSize_, ranges); e != 0) return e;
         if (ranges.empty()) return 0;
         const fs::path folder = file_.parent_path();
-        std::string pattern = (folder / ("." + file_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
+        std::string pattern =
+            (folder / ("." + file_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
         Fd copy(::mkostemp(pattern.data(), O_CLOEXEC));
         if (!copy) return errno;
         struct stat st {};
@@ -462,11 +474,13 @@ private:
         ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
         // 3: leaked clusters only, harmless; 63: the format has no check.
         if (check.status != 0 && check.status != 3 && check.status != 63)
-            return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (qemu-img check: " + detail(check.output) + ")";
+            return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
+                   " (qemu-img check: " + detail(check.output) + ")";
         // qcow2's own check already finds a cluster past the end of the file.
         if (descriptor_ || format_ == "qcow2") return {};
         ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
-        if (map.status != 0) return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
+        if (map.status != 0)
+            return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
         for (size_t line = 0; line < map.output.size();) {
             size_t end = map.output.find('\n', line);
             if (end == std::string::npos) end = map.output.size();
@@ -507,7 +521,8 @@ private:
                 left -= static_cast<uint64_t>(n);
             }
             if (!data) return errno;
-            args.insert(args.end(), {"-c", "write -q -s /dev/fd/" + std::to_string(3 + descriptors.size()) + " " + where});
+            args.insert(args.end(),
+                        {"-c", "write -q -s /dev/fd/" + std::to_string(3 + descriptors.size()) + " " + where});
             descriptors.push_back(data.get());
             sources.push_back(std::move(data));
         }
@@ -555,8 +570,12 @@ public:
     // `locked` is the image, or the raw mirror of a container's disk (which then holds the lock).
     ImageFs(fs::path image, Fd locked, uint64_t offset, uint64_t clusterBytes, bool readOnly,
             std::unique_ptr<ContainerDisk> container = nullptr)
-        : image_(std::move(image)), image_fd_(std::move(locked)), offset_(offset), cluster_(clusterBytes),
-          readOnly_(readOnly), container_(std::move(container)) {
+        : image_(std::move(image)),
+          image_fd_(std::move(locked)),
+          offset_(offset),
+          cluster_(clusterBytes),
+          readOnly_(readOnly),
+          container_(std::move(container)) {
         static uint64_t nextDevice = 1;
         device_ = (uint64_t{0xD15C} << 32) | nextDevice++;
     }
@@ -831,8 +850,7 @@ public:
     }
 
     // Writes the new file's data into the directory under that name, replacing a file of that name.
-    int putFile(const Components& dir, const std::string& name, int data, mode_t mode,
-                const struct timespec* times) {
+    int putFile(const Components& dir, const std::string& name, int data, mode_t mode, const struct timespec* times) {
         if (times) ::futimens(data, times);
         Components path = child(dir, name);
         if (const ImageEntry* e = entry(path); e && e->entry.directory) return EISDIR;
@@ -867,8 +885,9 @@ public:
         }
         uint64_t before = 0;
         auto& entries = it->second.entries;
-        auto there = std::find_if(entries.begin(), entries.end(),
-                                  [&](const ImageEntry& e) { return equalsIgnoreCase(e.entry.hostName, made.hostName); });
+        auto there = std::find_if(entries.begin(), entries.end(), [&](const ImageEntry& e) {
+            return equalsIgnoreCase(e.entry.hostName, made.hostName);
+        });
         if (there != entries.end()) {
             before = clusters(there->entry.size);
             there->entry = made;
@@ -964,8 +983,8 @@ private:
     void noteBatch(const std::vector<PendingFile>& files, const Components& dir, std::vector<std::string>& locked) {
         for (const auto& f : files) {
             const Components path = child(dir, f.name);
-            changes_.push_back({{"mcopy", "-o", "-m", "-i", imageArgument(), "/dev/fd/4", toolPath(path)},
-                                highCopy(f.file->fd())});
+            changes_.push_back(
+                {{"mcopy", "-o", "-m", "-i", imageArgument(), "/dev/fd/4", toolPath(path)}, highCopy(f.file->fd())});
             struct stat st {};
             if (::fstat(f.file->fd(), &st) != 0) {
                 loaded_ = false;
@@ -1122,7 +1141,8 @@ private:
         if (work_) return 0;
         if (container_) return beginMirrorWork();
         const fs::path folder = image_.parent_path();
-        std::string pattern = (folder / ("." + image_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
+        std::string pattern =
+            (folder / ("." + image_.filename().string() + std::string(WORK_INFIX) + "XXXXXX")).string();
         Fd work(::mkostemp(pattern.data(), O_CLOEXEC));
         if (!work) return errno;
         struct stat st {};
@@ -1181,12 +1201,12 @@ private:
     uint64_t cluster_;
     bool readOnly_;
     uint64_t device_ = 0;
-    Fd work_;       // the working copy while a command writes
+    Fd work_;  // the working copy while a command writes
     std::string workPath_;
-    uint64_t workSize_ = 0;        // the image's size, which the working copy keeps
-    std::vector<Change> changes_;  // what the command has changed in the working copy
+    uint64_t workSize_ = 0;                     // the image's size, which the working copy keeps
+    std::vector<Change> changes_;               // what the command has changed in the working copy
     std::unique_ptr<ContainerDisk> container_;  // the container whose disk image_fd_ mirrors, if any
-    std::string unreadable_;  // why the image's tree could not be read, once it could not
+    std::string unreadable_;                    // why the image's tree could not be read, once it could not
     bool failed_ = false;
     bool loaded_ = false;
     std::map<std::string, ImageDir> dirs_;  // by upper-case short path, "" for the root
@@ -1199,7 +1219,6 @@ int ImageNewFile::commit(const std::string& name, mode_t mode, const struct time
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -1247,8 +1266,8 @@ void addLogicalDrives(int fd, uint64_t extended, uint64_t extendedLength, uint64
         const unsigned char* drive = sector + 446;
         const unsigned char* next = sector + 462;
         if (drive[4] != 0 && le32(drive + 12) != 0 && !extendedPartitionType(drive[4]))
-            out.push_back({0, drive[4], link + uint64_t{le32(drive + 8)} * SECTOR,
-                           uint64_t{le32(drive + 12)} * SECTOR});
+            out.push_back(
+                {0, drive[4], link + uint64_t{le32(drive + 8)} * SECTOR, uint64_t{le32(drive + 12)} * SECTOR});
         const uint64_t following = extended + uint64_t{le32(next + 8)} * SECTOR;
         // Each link lies after the one before, so that a chain in a circle ends.
         if (!extendedPartitionType(next[4]) || following <= link) return;
@@ -1306,8 +1325,7 @@ std::string locateVolume(int fd, uint64_t fileSize, int partition, VolumeLocatio
         if (type != 2) return "it is a dynamic or differencing VHD (only fixed-size VHDs can be mounted)";
         diskBytes = fileSize - SECTOR;
     }
-    if (diskBytes > LARGEST_FAT_VOLUME + 64 * SECTOR)
-        return "it is larger than the largest FAT volume (2 TiB)";
+    if (diskBytes > LARGEST_FAT_VOLUME + 64 * SECTOR) return "it is larger than the largest FAT volume (2 TiB)";
     out.diskBytes = diskBytes;
     if (fatBootSector(sector)) {
         if (partition != 0) return "it holds no partition table (drop the :" + std::to_string(partition) + ")";
@@ -1343,7 +1361,8 @@ static Fd lockImage(const fs::path& image, bool readOnly, const std::string& nam
             error = named + " is in use (by another program, or mounted twice)";
             return Fd();
         }
-        struct stat mine {}, there {};
+        struct stat mine {
+        }, there{};
         if (::fstat(fd.get(), &mine) == 0 && ::stat(image.c_str(), &there) == 0 && mine.st_ino == there.st_ino &&
             mine.st_dev == there.st_dev)
             return fd;
@@ -1367,10 +1386,9 @@ std::shared_ptr<DriveBackend> openImageDrive(const ImageName& wanted, std::strin
         return nullptr;
     }
     // An image nobody may write stays unwritten here too, whoever runs the program.
-    if (!wanted.readOnly && (fs::status(image, ec).permissions() & fs::perms::all & (fs::perms::owner_write |
-                                                                                  fs::perms::group_write |
-                                                                                  fs::perms::others_write)) ==
-                              fs::perms::none) {
+    if (!wanted.readOnly &&
+        (fs::status(image, ec).permissions() & fs::perms::all &
+         (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none) {
         error = named + " may not be written (add :ro to mount it read-only)";
         return nullptr;
     }

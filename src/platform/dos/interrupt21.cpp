@@ -55,49 +55,49 @@ void Dos::exit(int status) { machine_.terminate(status); }
 
 void Dos::interrupt21(pc::Registers& r) {
     switch (r.ah()) {
-        case DIRECT_CONSOLE:
-            if (r.dl() == DIRECT_CONSOLE_INPUT) {
-                r.zero = !pc::firmwareOf(machine_).keyboard().dosPending();
-                r.setAl(r.zero ? 0 : readKey());
-            } else if (r.dl() == BEL && machine_.vga().mode() == 0x12 && !machine_.vga().addressingEnabled()) {
-                // No console output then, but the bell still sounds, once.
-                pc::firmwareOf(machine_).videoBios().consoleWrite(BEL);
-            } else if (r.dl() == BEL) {
-                machine_.standardOutputBell();
-            } else {
-                char c = static_cast<char>(r.dl());
-                machine_.standardOutput(std::string_view(&c, 1));
-            }
-            break;
-        case READ_KEY_NO_ECHO_RAW:
-        case READ_KEY_NO_ECHO: r.setAl(readKey()); break;
-        case INPUT_STATUS: r.setAl(inputStatus() ? 0xFF : 0x00); break;
-        case SELECT_DRIVE:
-            selectDrive(r.dl());
-            r.setAl(DRIVE_LETTERS);
-            break;
-        case CURRENT_DRIVE: r.setAl(static_cast<uint8_t>(currentDrive())); break;
-        case GET_DATE: {
-            DosDateTime now;
-            getDateTime(&now);
-            r.cx = now.year;
-            r.dx = static_cast<uint16_t>(now.month << 8 | now.day);
-            r.setAl(now.weekday);
-            break;
+    case DIRECT_CONSOLE:
+        if (r.dl() == DIRECT_CONSOLE_INPUT) {
+            r.zero = !pc::firmwareOf(machine_).keyboard().dosPending();
+            r.setAl(r.zero ? 0 : readKey());
+        } else if (r.dl() == BEL && machine_.vga().mode() == 0x12 && !machine_.vga().addressingEnabled()) {
+            // No console output then, but the bell still sounds, once.
+            pc::firmwareOf(machine_).videoBios().consoleWrite(BEL);
+        } else if (r.dl() == BEL) {
+            machine_.standardOutputBell();
+        } else {
+            char c = static_cast<char>(r.dl());
+            machine_.standardOutput(std::string_view(&c, 1));
         }
-        case GET_TIME: {
-            DosDateTime now;
-            getDateTime(&now);
-            r.cx = static_cast<uint16_t>(now.hour << 8 | now.minute);
-            r.dx = static_cast<uint16_t>(now.second << 8 | now.hundredths);
-            break;
-        }
-        case GET_VECTOR:
-            r.bx = machine_.memoryMap().vectorOffset(r.al());
-            r.es = machine_.memoryMap().vectorSegment(r.al());
-            break;
-        case EXIT: exit(r.al());
-        default: break;
+        break;
+    case READ_KEY_NO_ECHO_RAW:
+    case READ_KEY_NO_ECHO: r.setAl(readKey()); break;
+    case INPUT_STATUS: r.setAl(inputStatus() ? 0xFF : 0x00); break;
+    case SELECT_DRIVE:
+        selectDrive(r.dl());
+        r.setAl(DRIVE_LETTERS);
+        break;
+    case CURRENT_DRIVE: r.setAl(static_cast<uint8_t>(currentDrive())); break;
+    case GET_DATE: {
+        DosDateTime now;
+        getDateTime(&now);
+        r.cx = now.year;
+        r.dx = static_cast<uint16_t>(now.month << 8 | now.day);
+        r.setAl(now.weekday);
+        break;
+    }
+    case GET_TIME: {
+        DosDateTime now;
+        getDateTime(&now);
+        r.cx = static_cast<uint16_t>(now.hour << 8 | now.minute);
+        r.dx = static_cast<uint16_t>(now.second << 8 | now.hundredths);
+        break;
+    }
+    case GET_VECTOR:
+        r.bx = machine_.memoryMap().vectorOffset(r.al());
+        r.es = machine_.memoryMap().vectorSegment(r.al());
+        break;
+    case EXIT: exit(r.al());
+    default: break;
     }
 }
 

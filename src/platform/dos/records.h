@@ -16,9 +16,9 @@ struct FindRecord {
 
 // The date and time of DOS 2Ah and 2Ch together.
 struct DosDateTime {
-    uint16_t year;   // 1980 ...
-    uint8_t month;   // 1 - 12
-    uint8_t day;     // 1 - 31
-    uint8_t weekday; // 0 = Sunday
+    uint16_t year;    // 1980 ...
+    uint8_t month;    // 1 - 12
+    uint8_t day;      // 1 - 31
+    uint8_t weekday;  // 0 = Sunday
     uint8_t hour, minute, second, hundredths;
 };

@@ -74,12 +74,13 @@ bool collectOutput(int readEnd, const ToolFiles& files, std::string& output) {
     for (;;) {
         if (files.output >= 0 && files.outputLimit != UINT64_MAX) {
             // Wait for output a while at a time, and look at the file's size in between.
-            struct pollfd p {readEnd, POLLIN, 0};
+            struct pollfd p {
+                readEnd, POLLIN, 0
+            };
             int ready = ::poll(&p, 1, 50);
             if (ready < 0 && errno != EINTR) return true;
             struct stat st {};
-            if (::fstat(files.output, &st) == 0 && static_cast<uint64_t>(st.st_size) > files.outputLimit)
-                return false;
+            if (::fstat(files.output, &st) == 0 && static_cast<uint64_t>(st.st_size) > files.outputLimit) return false;
             if (ready <= 0) continue;
         }
         ssize_t n = ::read(readEnd, block, sizeof block);

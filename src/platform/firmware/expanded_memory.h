@@ -10,9 +10,9 @@ class MemoryMap;
 
 struct ExpandedMemoryState {
     bool installed = false;
-    uint8_t status = 0x00;     // AH of every answer; 00h = working
-    uint16_t totalPages = 0;   // 16 KB pages (function 42h, DX)
-    uint16_t freePages = 0;    // function 42h, BX
+    uint8_t status = 0x00;    // AH of every answer; 00h = working
+    uint16_t totalPages = 0;  // 16 KB pages (function 42h, DX)
+    uint16_t freePages = 0;   // function 42h, BX
 };
 
 class ExpandedMemoryManager {

@@ -33,8 +33,6 @@ private:
 };
 
 // The firmware installed on machine (software that runs on it finds it here).
-inline Firmware& firmwareOf(Machine& machine) {
-    return *static_cast<Firmware*>(machine.resident(Resident::Firmware));
-}
+inline Firmware& firmwareOf(Machine& machine) { return *static_cast<Firmware*>(machine.resident(Resident::Firmware)); }
 
 }  // namespace pc

@@ -58,24 +58,24 @@ void KeyboardBios::toggleNumLock() {
 
 void KeyboardBios::interrupt16(Registers& r) {
     switch (r.ah()) {
-        case READ_KEY:
-        case ENHANCED_READ_KEY: r.ax = readBios(); break;
-        case KEY_STATUS:
-        case ENHANCED_KEY_STATUS:
-            // The scan-code half of an extended key that DOS still holds counts as waiting, so a
-            // loop that reads one code per key sees Alt-] (0, then 27) at once.
-            if (state_.dosPendingScan) {
-                r.zero = false;
-                r.ax = static_cast<uint16_t>(*state_.dosPendingScan << 8);
-                break;
-            }
-            if (state_.buffer.empty()) idle_();
-            r.zero = state_.buffer.empty();
-            if (!state_.buffer.empty()) r.ax = state_.buffer.front();
+    case READ_KEY:
+    case ENHANCED_READ_KEY: r.ax = readBios(); break;
+    case KEY_STATUS:
+    case ENHANCED_KEY_STATUS:
+        // The scan-code half of an extended key that DOS still holds counts as waiting, so a
+        // loop that reads one code per key sees Alt-] (0, then 27) at once.
+        if (state_.dosPendingScan) {
+            r.zero = false;
+            r.ax = static_cast<uint16_t>(*state_.dosPendingScan << 8);
             break;
-        case SHIFT_FLAGS:
-        case ENHANCED_SHIFT_FLAGS: r.setAl(shiftFlags()); break;
-        default: break;
+        }
+        if (state_.buffer.empty()) idle_();
+        r.zero = state_.buffer.empty();
+        if (!state_.buffer.empty()) r.ax = state_.buffer.front();
+        break;
+    case SHIFT_FLAGS:
+    case ENHANCED_SHIFT_FLAGS: r.setAl(shiftFlags()); break;
+    default: break;
     }
 }
 

@@ -91,63 +91,63 @@ void Mouse::interrupt33(Registers& r) {
     }
     MouseDriverState& s = state_;
     switch (r.ax) {
-        case RESET:
-            reset();
-            r.ax = RESET_INSTALLED;
-            r.bx = BUTTON_COUNT;
-            break;
-        case SHOW_CURSOR:
-        case HIDE_CURSOR: break;  // the driver's own cursor is never drawn
-        case GET_POSITION:
-            r.bx = s.leftDown ? 1 : 0;
-            r.cx = static_cast<uint16_t>(s.x);
-            r.dx = static_cast<uint16_t>(s.y);
-            // Every poll asks for the position first, only to move the pointer: a held-back
-            // release waits for the press report that the poll reads next.
-            break;
-        case SET_POSITION: moveTo(r.cx, r.dx); break;
-        case PRESS_DATA:
-            r.ax = s.leftDown ? 1 : 0;
-            if (r.bx == LEFT_BUTTON) {
-                r.bx = s.presses;
-                r.cx = static_cast<uint16_t>(s.pressX);
-                r.dx = static_cast<uint16_t>(s.pressY);
-                s.presses = 0;
-            } else {
-                r.bx = 0;
-            }
-            buttonsReported();
-            break;
-        case RELEASE_DATA:
-            // Waiting for the left button's release is waiting for the user, unless the
-            // release has come already and only waits for this report.
-            if (s.leftDown && !s.releasePending && idle_) idle_();
-            r.ax = s.leftDown ? 1 : 0;
-            if (r.bx == LEFT_BUTTON) {
-                r.bx = s.releases;
-                r.cx = static_cast<uint16_t>(s.releaseX);
-                r.dx = static_cast<uint16_t>(s.releaseY);
-                s.releases = 0;
-            } else {
-                r.bx = 0;
-            }
-            buttonsReported();
-            break;
-        case HORIZONTAL_LIMITS:
-        case VERTICAL_LIMITS: {
-            int lo = static_cast<int16_t>(r.cx), hi = static_cast<int16_t>(r.dx);
-            if (lo > hi) std::swap(lo, hi);
-            if (r.ax == HORIZONTAL_LIMITS) {
-                s.minX = lo;
-                s.maxX = hi;
-            } else {
-                s.minY = lo;
-                s.maxY = hi;
-            }
-            moveTo(s.x, s.y);
-            break;
+    case RESET:
+        reset();
+        r.ax = RESET_INSTALLED;
+        r.bx = BUTTON_COUNT;
+        break;
+    case SHOW_CURSOR:
+    case HIDE_CURSOR: break;  // the driver's own cursor is never drawn
+    case GET_POSITION:
+        r.bx = s.leftDown ? 1 : 0;
+        r.cx = static_cast<uint16_t>(s.x);
+        r.dx = static_cast<uint16_t>(s.y);
+        // Every poll asks for the position first, only to move the pointer: a held-back
+        // release waits for the press report that the poll reads next.
+        break;
+    case SET_POSITION: moveTo(r.cx, r.dx); break;
+    case PRESS_DATA:
+        r.ax = s.leftDown ? 1 : 0;
+        if (r.bx == LEFT_BUTTON) {
+            r.bx = s.presses;
+            r.cx = static_cast<uint16_t>(s.pressX);
+            r.dx = static_cast<uint16_t>(s.pressY);
+            s.presses = 0;
+        } else {
+            r.bx = 0;
         }
-        default: break;
+        buttonsReported();
+        break;
+    case RELEASE_DATA:
+        // Waiting for the left button's release is waiting for the user, unless the
+        // release has come already and only waits for this report.
+        if (s.leftDown && !s.releasePending && idle_) idle_();
+        r.ax = s.leftDown ? 1 : 0;
+        if (r.bx == LEFT_BUTTON) {
+            r.bx = s.releases;
+            r.cx = static_cast<uint16_t>(s.releaseX);
+            r.dx = static_cast<uint16_t>(s.releaseY);
+            s.releases = 0;
+        } else {
+            r.bx = 0;
+        }
+        buttonsReported();
+        break;
+    case HORIZONTAL_LIMITS:
+    case VERTICAL_LIMITS: {
+        int lo = static_cast<int16_t>(r.cx), hi = static_cast<int16_t>(r.dx);
+        if (lo > hi) std::swap(lo, hi);
+        if (r.ax == HORIZONTAL_LIMITS) {
+            s.minX = lo;
+            s.maxX = hi;
+        } else {
+            s.minY = lo;
+            s.maxY = hi;
+        }
+        moveTo(s.x, s.y);
+        break;
+    }
+    default: break;
     }
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int MODE_TEXT = 0x03;
 constexpr int MODE_GRAPHICS = 0x12;
-constexpr int CELL_HEIGHT = 16;           // the console's 8x16 cells in mode 12h
-constexpr uint8_t TEXT_ATTRIBUTE = 0x07;  // the console's colour in mode 03h
+constexpr int CELL_HEIGHT = 16;            // the console's 8x16 cells in mode 12h
+constexpr uint8_t TEXT_ATTRIBUTE = 0x07;   // the console's colour in mode 03h
 constexpr uint16_t CURSOR_SHAPE = 0x0607;  // scan lines 6-7 of the text cursor
 constexpr int TAB_WIDTH = 8;
 
@@ -40,8 +40,7 @@ constexpr FontAnswer FONT_ANSWERS[] = {
 
 }  // namespace
 
-VideoBios::VideoBios(Vga& vga, VideoBiosConfig config, std::function<void(int)> onModeSet,
-                     std::function<void()> onBell)
+VideoBios::VideoBios(Vga& vga, VideoBiosConfig config, std::function<void(int)> onModeSet, std::function<void()> onBell)
     : vga_(vga), config_(config), onModeSet_(std::move(onModeSet)), onBell_(std::move(onBell)) {}
 
 // ---- interrupt 10h
@@ -336,8 +335,7 @@ void VideoBios::newLine() {
         return;
     }
     // Past the last row: the screen moves up one text row.
-    scrollWindow(1, 0, 0, textRows() - 1, Vga::TEXT_COLUMNS - 1,
-                 vga_.mode() == MODE_GRAPHICS ? 0 : TEXT_ATTRIBUTE);
+    scrollWindow(1, 0, 0, textRows() - 1, Vga::TEXT_COLUMNS - 1, vga_.mode() == MODE_GRAPHICS ? 0 : TEXT_ATTRIBUTE);
 }
 
 void VideoBios::consoleWrite(uint8_t code) {
@@ -353,9 +351,7 @@ void VideoBios::consoleWrite(uint8_t code) {
     case CHAR_BACKSPACE:
         if (column_ > 1) --column_;
         break;
-    case CHAR_TAB:
-        column_ = std::min(((column_ - 1) / TAB_WIDTH + 1) * TAB_WIDTH + 1, Vga::TEXT_COLUMNS);
-        break;
+    case CHAR_TAB: column_ = std::min(((column_ - 1) / TAB_WIDTH + 1) * TAB_WIDTH + 1, Vga::TEXT_COLUMNS); break;
     default:
         drawCell(row_ - 1, column_ - 1, code);
         if (++column_ > Vga::TEXT_COLUMNS) {

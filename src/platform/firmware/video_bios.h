@@ -65,8 +65,8 @@ private:
     VideoBiosConfig config_;
     std::function<void(int)> onModeSet_;
     std::function<void()> onBell_;
-    int colour_ = 15;        // the graphics layer's current colour
-    int x_ = 0, y_ = 0;      // its current position (moveTo, lineTo)
+    int colour_ = 15;           // the graphics layer's current colour
+    int x_ = 0, y_ = 0;         // its current position (moveTo, lineTo)
     int row_ = 1, column_ = 1;  // the console's text position, from 1
 };
 

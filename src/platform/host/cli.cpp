@@ -4,14 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "platform/dos/image_drive.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/image_drive.h"
 #include "platform/host/headless/headless.h"
 #include "platform/host/settings.h"
 #include "platform/host/signals.h"
@@ -418,7 +418,8 @@ bool checkDrives(const Options& options) {
         dos::ImageName image;
         if (dos::parseImageName(d.directory, image)) continue;
         const std::string named = "the directory '" + d.directory + "' for drive " + d.letter + ":";
-        fail(from(d.origin) + named + (exists(d.directory) ? " is not a directory or a disk image" : " does not exist"));
+        fail(from(d.origin) + named +
+             (exists(d.directory) ? " is not a directory or a disk image" : " does not exist"));
         return false;
     }
     return true;

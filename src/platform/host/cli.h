@@ -23,15 +23,15 @@ struct Options {
     std::string script;
     std::string trace;
     pc::MachineConfig machine;
-    int scale = 2;                    // a scale asked for (when scaleFit is false)
-    bool scaleFit = true;             // the largest scale that fits the desktop: the default
+    int scale = 2;         // a scale asked for (when scaleFit is false)
+    bool scaleFit = true;  // the largest scale that fits the desktop: the default
     bool fullscreen = false;
-    std::string screenshots;          // the window's screenshot folder; empty = Pictures/torv2util, else the data folder
-    std::string screenshotsOrigin;    // "FILE:LINE" when the settings file gave the screenshot folder
+    std::string screenshots;        // the window's screenshot folder; empty = Pictures/torv2util, else the data folder
+    std::string screenshotsOrigin;  // "FILE:LINE" when the settings file gave the screenshot folder
     // Only on the command line:
-    std::string config;               // --config FILE: the settings file to read instead of the default
-    bool noConfig = false;            // --no-config: read no settings file
-    bool printConfig = false;         // --print-config
+    std::string config;        // --config FILE: the settings file to read instead of the default
+    bool noConfig = false;     // --no-config: read no settings file
+    bool printConfig = false;  // --print-config
     bool help = false;
     bool version = false;
 };

@@ -40,7 +40,11 @@ constexpr BiosKey BREAK{0, 0};  // Ctrl-Break's empty key, which no table entry 
 constexpr KeyCodes KEY_CODES[] = {
     {Key::Escape, "esc", {27, scan::ESC}, {27, scan::ESC}, {27, scan::ESC}, {0, scan::ESC}},
     {Key::Enter, "enter", {13, scan::ENTER}, {13, scan::ENTER}, {10, scan::ENTER}, {0, scan::ENTER}},
-    {Key::Backspace, "backspace", {8, scan::BACKSPACE}, {8, scan::BACKSPACE}, {127, scan::BACKSPACE},
+    {Key::Backspace,
+     "backspace",
+     {8, scan::BACKSPACE},
+     {8, scan::BACKSPACE},
+     {127, scan::BACKSPACE},
      {0, scan::BACKSPACE}},
     {Key::Tab, "tab", {9, scan::TAB}, {0, scan::TAB}, {0, scan::CTRL_TAB}, {0, scan::ALT_TAB}},
     {Key::Space, "space", {32, scan::SPACE}, {32, scan::SPACE}, {32, scan::SPACE}, {32, scan::SPACE}},
@@ -143,10 +147,16 @@ std::optional<BiosKey> altKeyOf(char key) {
     if (key == '-') return BiosKey{0, scan::ALT_MINUS};
     if (key == '=') return BiosKey{0, scan::ALT_EQUALS};
     switch (key) {
-    case '[': case ']': case ';': case '\'': case '`': case '\\': case ',': case '.': case '/':
-        return BiosKey{0, scanOfCharacter(static_cast<uint8_t>(key))};
-    default:
-        return std::nullopt;
+    case '[':
+    case ']':
+    case ';':
+    case '\'':
+    case '`':
+    case '\\':
+    case ',':
+    case '.':
+    case '/': return BiosKey{0, scanOfCharacter(static_cast<uint8_t>(key))};
+    default: return std::nullopt;
     }
 }
 

@@ -32,6 +32,7 @@ constexpr uint8_t CTRL_TAB = 0x94, ALT_TAB = 0xA5;
 
 // The keys that give a keystroke of their own rather than the character a layout puts on them,
 // by their place on the PC keyboard; each front end names its own keys onto these.
+// clang-format off
 enum class Key : uint8_t {
     Escape, Enter, Backspace, Tab, Space,
     Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
@@ -40,6 +41,7 @@ enum class Key : uint8_t {
     KeypadDecimal, KeypadEnter, KeypadDivide, KeypadMultiply, KeypadSubtract, KeypadAdd,
     Break,  // Pause/Break: with Ctrl, Ctrl-Break
 };
+// clang-format on
 
 // The modifier keys held with a key.
 struct Modifiers {

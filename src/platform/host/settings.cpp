@@ -171,8 +171,8 @@ struct SeenKeys {
 };
 
 // Sets one key's value into options; "" or why the line is refused.
-std::string applySetting(const std::string& key, std::string_view value, const fs::path& file,
-                         const std::string& where, Options& options, SeenKeys& seen) {
+std::string applySetting(const std::string& key, std::string_view value, const fs::path& file, const std::string& where,
+                         Options& options, SeenKeys& seen) {
     auto once = [&](bool& was) {
         const bool first = !was;
         was = true;
@@ -193,7 +193,8 @@ std::string applySetting(const std::string& key, std::string_view value, const f
         options.drives.push_back({letter, directory, where});
     } else if (key == "scale") {
         if (!once(seen.scale)) return "'scale' is given twice";
-        if (!parseScale(value, options)) return "'scale' takes a number from 1 to 8 or 'fit', not '" + std::string(value) + "'";
+        if (!parseScale(value, options))
+            return "'scale' takes a number from 1 to 8 or 'fit', not '" + std::string(value) + "'";
     } else if (key == "fullscreen") {
         if (!once(seen.fullscreen)) return "'fullscreen' is given twice";
         if (value != "yes" && value != "no") return "'fullscreen' takes yes or no, not '" + std::string(value) + "'";
@@ -288,8 +289,8 @@ bool formatSettings(const Options& options, const SettingsDefaults& defaults, st
     const Options plain;
     const std::string scale = options.scaleFit ? std::string("fit") : std::to_string(options.scale);
     out += std::string(options.scaleFit == plain.scaleFit ? "# " : "") + "scale = " + scale + "\n";
-    out += std::string(options.fullscreen == plain.fullscreen ? "# " : "") + "fullscreen = " +
-           (options.fullscreen ? "yes" : "no") + "\n";
+    out += std::string(options.fullscreen == plain.fullscreen ? "# " : "") +
+           "fullscreen = " + (options.fullscreen ? "yes" : "no") + "\n";
     if (options.screenshots.empty()) {
         const fs::path folder = defaultScreenshotFolder();
         out += "# screenshots = " + (folder.empty() ? std::string("(none: no home folder)") : folder.string()) + "\n";

@@ -31,13 +31,15 @@ int runWindowModule(const std::vector<fs::path>& candidates, const Program& prog
         auto entry = module ? reinterpret_cast<WindowEntry>(dlsym(module, WINDOW_ENTRY)) : nullptr;
         if (!entry) {
             const char* why = dlerror();
-            std::fprintf(stderr, "torv2util: cannot load the window module %s (%s); run it with --headless --script FILE\n",
+            std::fprintf(stderr,
+                         "torv2util: cannot load the window module %s (%s); run it with --headless --script FILE\n",
                          file.c_str(), why ? why : "no entry point");
             return -1;
         }
         return entry(program, machine, options);
     }
-    std::fprintf(stderr, "torv2util: the window module is missing (looked for %s); run it with --headless --script FILE\n",
+    std::fprintf(stderr,
+                 "torv2util: the window module is missing (looked for %s); run it with --headless --script FILE\n",
                  tried.c_str());
     return -1;
 }

@@ -23,7 +23,7 @@ std::vector<std::filesystem::path> windowModuleCandidates(const std::filesystem:
 
 // Loads the module from the first candidate that has it and runs the program in its window.
 // Returns -1 with one line on stderr when it cannot be loaded (or no display is available).
-int runWindowModule(const std::vector<std::filesystem::path>& candidates, const Program& program,
-                    pc::Machine& machine, const WindowOptions& options);
+int runWindowModule(const std::vector<std::filesystem::path>& candidates, const Program& program, pc::Machine& machine,
+                    const WindowOptions& options);
 
 }  // namespace host

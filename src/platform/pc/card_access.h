@@ -19,23 +19,23 @@ struct CardAccess {
     uint32_t latches = 0;             // the four latches, packed as the planes
     uint32_t addressingOn = 1;        // video BIOS 12h, BL = 32h; writes are lost while 0
 
-    uint16_t seqIndex = 0;            // 3C4h, all eight bits (the pointer position rides in them)
-    uint16_t gcIndex = 0;             // 3CEh
-    uint16_t mapMask = 0x0F;          // sequencer 02h
-    uint16_t setReset = 0x00;         // graphics 00h
-    uint16_t enableSetReset = 0x00;   // graphics 01h
-    uint16_t readMapSelect = 0x00;    // graphics 04h
-    uint16_t bitMask = 0xFF;          // graphics 08h
-    uint16_t modeAndRotate = 0x00;    // the write mode bits of graphics 05h | graphics 03h (0: write
-                                      // mode 0, no rotation, the replace function)
+    uint16_t seqIndex = 0;           // 3C4h, all eight bits (the pointer position rides in them)
+    uint16_t gcIndex = 0;            // 3CEh
+    uint16_t mapMask = 0x0F;         // sequencer 02h
+    uint16_t setReset = 0x00;        // graphics 00h
+    uint16_t enableSetReset = 0x00;  // graphics 01h
+    uint16_t readMapSelect = 0x00;   // graphics 04h
+    uint16_t bitMask = 0xFF;         // graphics 08h
+    uint16_t modeAndRotate = 0x00;   // the write mode bits of graphics 05h | graphics 03h (0: write
+                                     // mode 0, no rotation, the replace function)
 
     // Derived whenever one of the registers above changes.
-    uint32_t planeSelect = 0xFFFFFFFF;       // map mask: a byte of ones per plane
-    uint32_t setResetBytes = 0;              // set/reset: a byte of ones per plane whose bit is set
-    uint32_t enableSetResetBytes = 0;        // likewise for enable set/reset
-    uint32_t bitMaskBytes = 0xFFFFFFFF;      // the bit mask in all four bytes
-    uint32_t readShift = 0;                  // 8 x read map select
-    uint32_t readMode = 0;                   // bit 3 of graphics 05h
+    uint32_t planeSelect = 0xFFFFFFFF;   // map mask: a byte of ones per plane
+    uint32_t setResetBytes = 0;          // set/reset: a byte of ones per plane whose bit is set
+    uint32_t enableSetResetBytes = 0;    // likewise for enable set/reset
+    uint32_t bitMaskBytes = 0xFFFFFFFF;  // the bit mask in all four bytes
+    uint32_t readShift = 0;              // 8 x read map select
+    uint32_t readMode = 0;               // bit 3 of graphics 05h
     // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: a byte written
     // lands unchanged in every plane the map mask enables.
     uint32_t plain = 1;

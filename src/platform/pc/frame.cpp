@@ -38,8 +38,21 @@ uint32_t rgbFrom6Bit(const std::array<uint8_t, 3>& c) {
 
 // The 16 colours of the text mode, as 6-bit DAC values.
 constexpr std::array<std::array<uint8_t, 3>, 16> TEXT_COLOURS{{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
     {63, 63, 63},
 }};
 
@@ -94,8 +107,10 @@ void composeGraphicsRowsPortable(const Vga& vga, const PairTable& table, uint32_
         const uint64_t p0 = pairs[indices & 0xFF], p1 = pairs[(indices >> 8) & 0xFF];
         const uint64_t p2 = pairs[(indices >> 16) & 0xFF], p3 = pairs[indices >> 24];
 #if defined(__SSE2__)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set_epi64x(static_cast<long long>(p1), static_cast<long long>(p0)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_set_epi64x(static_cast<long long>(p3), static_cast<long long>(p2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_set_epi64x(static_cast<long long>(p1), static_cast<long long>(p0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                         _mm_set_epi64x(static_cast<long long>(p3), static_cast<long long>(p2)));
 #else
         std::memcpy(out, &p0, 8);
         std::memcpy(out + 2, &p1, 8);
@@ -109,8 +124,8 @@ void composeGraphicsRowsPortable(const Vga& vga, const PairTable& table, uint32_
 // The same with 256-bit vectors, one aligned store of eight pixels per byte column: each lane
 // takes its pixel's bit of the four planes, the four bits become the colour index, and the
 // index picks the colour from the palette held in two registers.
-__attribute__((target("avx2"))) void composeGraphicsRowsAvx2(const Vga& vga, const PairTable& table,
-                                                             uint32_t* pixels, int first, int last) {
+__attribute__((target("avx2"))) void composeGraphicsRowsAvx2(const Vga& vga, const PairTable& table, uint32_t* pixels,
+                                                             int first, int last) {
     const uint32_t* planes = vga.packedPlanes() + first * Vga::BYTES_PER_ROW;
     const uint32_t* end = vga.packedPlanes() + (last + 1) * Vga::BYTES_PER_ROW;
     auto* out = reinterpret_cast<__m256i*>(pixels + first * GRAPHICS_WIDTH);
@@ -124,15 +139,15 @@ __attribute__((target("avx2"))) void composeGraphicsRowsAvx2(const Vga& vga, con
     // Plane p's bit at 8p times this lands at bit 24 + p.
     const __m256i gather = _mm256_set1_epi32(0x01020408);
     for (; planes != end; ++planes, ++out) {
-        const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(*planes)), shifts),
-                                              lowBits);
+        const __m256i bits =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(*planes)), shifts), lowBits);
         const __m256i index = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);  // 0-15
         const __m256i low = _mm256_permutevar8x32_epi32(paletteLow, index);
         const __m256i high = _mm256_permutevar8x32_epi32(paletteHigh, index);
         // Index bit 3 moved to the sign bit chooses the upper eight colours.
         const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
-        _mm256_store_si256(out, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low),
-                                                                      _mm256_castsi256_ps(high), upper)));
+        _mm256_store_si256(
+            out, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), upper)));
     }
 }
 
@@ -295,8 +310,7 @@ void composeFrame(const Vga& vga, Frame& frame, bool cursorOn) {
 }
 
 std::string writePng(const std::string& path, const Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 ||
-        frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height)
+    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height)
         return "no picture to write to " + path;
     std::vector<uint8_t> rgb(frame.pixels.size() * 3);
     for (size_t i = 0; i < frame.pixels.size(); ++i) {

@@ -23,12 +23,14 @@ struct CacheLineAllocator {
     T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT)); }
     void deallocate(T* p, size_t) { ::operator delete(p, ALIGNMENT); }
     template <typename U>
-    bool operator==(const CacheLineAllocator<U>&) const { return true; }
+    bool operator==(const CacheLineAllocator<U>&) const {
+        return true;
+    }
 };
 
 struct Frame {
-    int width = 0;   // 640
-    int height = 0;  // 480 in mode 12h, 400 in mode 03h
+    int width = 0;                                               // 640
+    int height = 0;                                              // 480 in mode 12h, 400 in mode 03h
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> pixels;  // 0x00RRGGBB, row by row
 };
 
@@ -62,7 +64,7 @@ private:
     int changedFirst_ = -1, changedLast_ = -1;
     bool composed_ = false;
     bool cursorOn_ = true;
-    PointerState pointer_;  // as last drawn
+    PointerState pointer_;                // as last drawn
     std::array<uint32_t, 64> pattern_{};  // its pattern's rows, outline then silhouette
 };
 

@@ -87,10 +87,14 @@ bool applyDisplay(MachineConfig& config, std::string_view value) {
         config.displayBytes[1] = static_cast<uint8_t>(b);
         return true;
     }
-    if (value == "vga") config.display = Display::Vga;
-    else if (value == "cga") config.display = Display::Cga;
-    else if (value == "mono") config.display = Display::Mono;
-    else return false;
+    if (value == "vga")
+        config.display = Display::Vga;
+    else if (value == "cga")
+        config.display = Display::Cga;
+    else if (value == "mono")
+        config.display = Display::Mono;
+    else
+        return false;
     return true;
 }
 
@@ -101,7 +105,8 @@ bool applyRomText(MachineConfig& config, std::string_view value) {
     long seg = 0, off = 0;
     if (c2 == std::string_view::npos || !parseAddress(value.substr(0, c2), seg, off) || c2 + 1 >= value.size())
         return false;
-    config.romTexts.push_back({static_cast<uint16_t>(seg), static_cast<uint16_t>(off), std::string(value.substr(c2 + 1))});
+    config.romTexts.push_back(
+        {static_cast<uint16_t>(seg), static_cast<uint16_t>(off), std::string(value.substr(c2 + 1))});
     return true;
 }
 

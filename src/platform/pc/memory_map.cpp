@@ -53,13 +53,22 @@ void MemoryMap::buildRom() {
     put16(BDA_CRTC_PORT, 0x3D4);
     // The EGA/VGA information bytes 0040:0087h and 0040:0089h say which display is attached.
     switch (config_.display) {
-        case Display::Vga: m[BDA_DISPLAY_87] = 0x60; m[BDA_DISPLAY_89] = 0x11; break;
-        case Display::Cga: m[BDA_DISPLAY_87] = 0x62; m[BDA_DISPLAY_89] = 0x10; break;
-        case Display::Mono: m[BDA_DISPLAY_87] = 0x68; m[BDA_DISPLAY_89] = 0x10; break;
-        case Display::Raw:
-            m[BDA_DISPLAY_87] = config_.displayBytes[0];
-            m[BDA_DISPLAY_89] = config_.displayBytes[1];
-            break;
+    case Display::Vga:
+        m[BDA_DISPLAY_87] = 0x60;
+        m[BDA_DISPLAY_89] = 0x11;
+        break;
+    case Display::Cga:
+        m[BDA_DISPLAY_87] = 0x62;
+        m[BDA_DISPLAY_89] = 0x10;
+        break;
+    case Display::Mono:
+        m[BDA_DISPLAY_87] = 0x68;
+        m[BDA_DISPLAY_89] = 0x10;
+        break;
+    case Display::Raw:
+        m[BDA_DISPLAY_87] = config_.displayBytes[0];
+        m[BDA_DISPLAY_89] = config_.displayBytes[1];
+        break;
     }
     // Video ROM header at C000h (55h AAh, 40h blocks of 512 bytes), the fonts, the card's
     // signature where the settings put it.
@@ -81,7 +90,8 @@ void MemoryMap::buildRom() {
 }
 
 uint8_t MemoryMap::peekAbove(uint32_t linear) {
-    if (linear >= TEXT_BUFFER && linear < TEXT_BUFFER_END) return std::as_const(vga_).textBuffer()[linear - TEXT_BUFFER];
+    if (linear >= TEXT_BUFFER && linear < TEXT_BUFFER_END)
+        return std::as_const(vga_).textBuffer()[linear - TEXT_BUFFER];
     return state_.bytes[linear];
 }
 

@@ -31,9 +31,9 @@ public:
     uint16_t peekWord(uint32_t linear);
     void pokeWord(uint32_t linear, uint16_t value);
 
-    static constexpr uint32_t VGA_WINDOW = 0xA0000;      // graphics window, 64 KB
+    static constexpr uint32_t VGA_WINDOW = 0xA0000;  // graphics window, 64 KB
     static constexpr uint32_t VGA_WINDOW_END = 0xB0000;
-    static constexpr uint32_t TEXT_BUFFER = 0xB8000;     // colour text screen, 80 x 25 cells
+    static constexpr uint32_t TEXT_BUFFER = 0xB8000;  // colour text screen, 80 x 25 cells
     static constexpr uint32_t TEXT_BUFFER_END = TEXT_BUFFER + 80 * 25 * 2;
     static constexpr uint32_t ROM_START = 0xC0000;
     static constexpr uint32_t ADDRESS_MASK = 0xFFFFF;

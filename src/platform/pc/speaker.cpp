@@ -21,35 +21,35 @@ TimerSpeaker::TimerSpeaker(std::function<void(const std::string&)> trace, std::f
 
 uint8_t TimerSpeaker::in(uint16_t port) const {
     switch (port) {
-        case SYSTEM_CONTROL: return state_.port61;
-        // Reading the count back needs a latch command first; the program never does, and
-        // reads 0 here.
-        case CHANNEL2: return 0x00;
-        default: return 0xFF;  // the control word is write-only: the bus floats
+    case SYSTEM_CONTROL: return state_.port61;
+    // Reading the count back needs a latch command first; the program never does, and
+    // reads 0 here.
+    case CHANNEL2: return 0x00;
+    default: return 0xFF;  // the control word is write-only: the bus floats
     }
 }
 
 void TimerSpeaker::out(uint16_t port, uint8_t value) {
     switch (port) {
-        case CONTROL:
-            // Channel 2, low byte then high byte: the count follows on port 42h.
-            if ((value & SELECT_MASK) == SELECT_CHANNEL2) state_.lowByteNext = true;
-            break;
-        case CHANNEL2:
-            if (state_.lowByteNext) {
-                state_.countLow = value;
-                state_.lowByteNext = false;
-            } else {
-                state_.divisor = static_cast<uint16_t>(state_.countLow | (value << 8));
-                state_.lowByteNext = true;
-                speakerChanged();
-            }
-            break;
-        case SYSTEM_CONTROL:
-            state_.port61 = value;
+    case CONTROL:
+        // Channel 2, low byte then high byte: the count follows on port 42h.
+        if ((value & SELECT_MASK) == SELECT_CHANNEL2) state_.lowByteNext = true;
+        break;
+    case CHANNEL2:
+        if (state_.lowByteNext) {
+            state_.countLow = value;
+            state_.lowByteNext = false;
+        } else {
+            state_.divisor = static_cast<uint16_t>(state_.countLow | (value << 8));
+            state_.lowByteNext = true;
             speakerChanged();
-            break;
-        default: break;
+        }
+        break;
+    case SYSTEM_CONTROL:
+        state_.port61 = value;
+        speakerChanged();
+        break;
+    default: break;
     }
 }
 

@@ -7,11 +7,11 @@
 namespace pc {
 
 struct SpeakerState {
-    uint16_t divisor = 0;        // timer channel 2 count; 0 counts as 65536
-    uint8_t countLow = 0;        // low byte of the count, written first to port 42h
-    bool lowByteNext = true;     // the next write to 42h is the low byte (access mode 3)
-    uint8_t port61 = 0x00;       // bit 0 = channel 2 gate, bit 1 = speaker data
-    int toneHz = 0;              // what the speaker sounds now; 0 = silent
+    uint16_t divisor = 0;     // timer channel 2 count; 0 counts as 65536
+    uint8_t countLow = 0;     // low byte of the count, written first to port 42h
+    bool lowByteNext = true;  // the next write to 42h is the low byte (access mode 3)
+    uint8_t port61 = 0x00;    // bit 0 = channel 2 gate, bit 1 = speaker data
+    int toneHz = 0;           // what the speaker sounds now; 0 = silent
 };
 
 class TimerSpeaker {

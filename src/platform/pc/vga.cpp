@@ -9,8 +9,21 @@ namespace {
 
 // The 16 colours the BIOS loads into DAC registers 0-15 at a mode set (6-bit values).
 constexpr std::array<std::array<uint8_t, 3>, 16> STANDARD_COLOURS{{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
     {63, 63, 63},
 }};
 
@@ -50,8 +63,8 @@ constexpr uint8_t GC_BIT_MASK = 0x08;
 constexpr uint8_t GC_OFFSET_0 = 0x09;
 constexpr uint8_t GC_OFFSET_1 = 0x0A;
 
-constexpr uint32_t WINDOW_OFFSET_STEP = 4096;  // one unit of the offset register
-constexpr uint32_t POINTER_AREA = 0xF000;      // pattern 0 at F000h of the planes
+constexpr uint32_t WINDOW_OFFSET_STEP = 4096;    // one unit of the offset register
+constexpr uint32_t POINTER_AREA = 0xF000;        // pattern 0 at F000h of the planes
 constexpr uint32_t POINTER_AREA_512K = 0x10000;  // ... above the first 64 KB on a 512 KB card
 constexpr uint32_t POINTER_PATTERN_BYTES = 64;
 constexpr uint32_t POINTER_ROWS = 32;
@@ -109,7 +122,7 @@ void Vga::resetRegisters() {
     seq_.refresh_09 = config_.sr09;
     seq_.refresh_0a = config_.sr0a;
     seq_.memory_config = config_.sr0f == SR0F_FROM_MEMORY_SIZE ? (planeSize_ == 0x20000 ? 0x08 : 0x00)
-                                                                : static_cast<uint8_t>(config_.sr0f);
+                                                               : static_cast<uint8_t>(config_.sr0f);
     gc_ = GraphicsController{};
     // The registers kept in the access state, at their reset values.
     access_->seqIndex = 0;
@@ -164,10 +177,8 @@ bool Vga::isExtendedSequencerIndex(uint8_t index) {
     case SR_POINTER_X:
     case SR_POINTER_Y:
     case SR_POINTER_ATTRIBUTES:
-    case SR_POINTER_PATTERN:
-        return true;
-    default:
-        return false;
+    case SR_POINTER_PATTERN: return true;
+    default: return false;
     }
 }
 
@@ -437,8 +448,8 @@ constexpr uint32_t VISIBLE_BLOCKS = (Vga::BYTES_PER_ROW * Vga::HEIGHT + 63) >> 6
 }  // namespace
 
 uint32_t Vga::pointerPatternBlock() const {
-    const uint32_t pattern = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
-                             POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t pattern =
+        (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA + POINTER_PATTERN_BYTES * seq_.pointer_pattern;
     return (pattern & planeMask_) >> DIRTY_SHIFT;
 }
 
@@ -486,8 +497,8 @@ PointerState Vga::pointer() const {
 }
 
 uint32_t Vga::pointerRow(int bitPlane, int row) const {
-    const uint32_t base = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
-                          POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t base =
+        (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA + POINTER_PATTERN_BYTES * seq_.pointer_pattern;
     const uint32_t addr = base + POINTER_ROWS * (bitPlane & 1) + (row & 31);
     uint32_t bits = 0;
     for (int plane = 0; plane < 4; ++plane) bits = bits << 8 | planeByte(plane, addr);
@@ -498,8 +509,8 @@ bool Vga::pointerBit(int bitPlane, int row, int column) const {
     // A card with the 512 KB layout keeps the patterns above the first 64 KB of each
     // plane (the program reaches them with offset register 10h); rows of the outline
     // come first, then the rows of the silhouette, 8 columns per plane.
-    const uint32_t base = (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA +
-                          POINTER_PATTERN_BYTES * seq_.pointer_pattern;
+    const uint32_t base =
+        (videoMemoryCode() != 0 ? POINTER_AREA_512K : 0) + POINTER_AREA + POINTER_PATTERN_BYTES * seq_.pointer_pattern;
     const uint32_t addr = base + POINTER_ROWS * (bitPlane & 1) + (row & 31);
     return (planeByte((column >> 3) & 3, addr) >> (7 - (column & 7))) & 1;
 }

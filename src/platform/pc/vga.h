@@ -35,10 +35,10 @@ struct PointerState {
 // show a frame only when something did.
 struct VgaDirty {
     int firstRow = -1, lastRow = -1;  // mode 12h pixel rows written (inclusive), -1 when none
-    bool text = false;     // the text screen's characters, attributes or cursor position
-    bool palette = false;  // a DAC register
-    bool pointer = false;  // the pointer's position, colours, visibility, pattern number or pattern bits
-    bool mode = false;     // a mode set or the screen switched on or off: everything
+    bool text = false;                // the text screen's characters, attributes or cursor position
+    bool palette = false;             // a DAC register
+    bool pointer = false;             // the pointer's position, colours, visibility, pattern number or pattern bits
+    bool mode = false;                // a mode set or the screen switched on or off: everything
     bool any() const { return firstRow >= 0 || text || palette || pointer || mode; }
 };
 
@@ -170,35 +170,35 @@ private:
     // the index register keeps all eight because the pointer position's fine bits ride in it.
     // The index (3C4h) and the map mask (02h) are in access_->
     struct Sequencer {
-        uint8_t reset = 0x03;              // 00h: 01h synchronous reset, 03h run
-        uint8_t clocking_mode = 0x01;      // 01h
-        uint8_t character_map = 0x00;      // 03h
-        uint8_t memory_mode = 0x06;        // 04h
-        uint8_t extension_lock = 0x00;     // 06h: 12h opens the registers below
-        uint8_t refresh_09 = 0x00;         // 09h: extended modes' refresh settings
-        uint8_t refresh_0a = 0x00;         // 0Ah
-        uint8_t memory_config = 0x00;      // 0Fh: bits 3-7 the memory code
-        uint16_t pointer_x = 0;            // 10h: data = bits 3-10, index bits 5-7 = bits 0-2
-        uint16_t pointer_y = 0;            // 11h: likewise
-        uint8_t pointer_attributes = 0;    // 12h: bit 0 shown, bit 1 DAC 00h/3Fh -> pointer colours
-        uint8_t pointer_pattern = 0;       // 13h
+        uint8_t reset = 0x03;            // 00h: 01h synchronous reset, 03h run
+        uint8_t clocking_mode = 0x01;    // 01h
+        uint8_t character_map = 0x00;    // 03h
+        uint8_t memory_mode = 0x06;      // 04h
+        uint8_t extension_lock = 0x00;   // 06h: 12h opens the registers below
+        uint8_t refresh_09 = 0x00;       // 09h: extended modes' refresh settings
+        uint8_t refresh_0a = 0x00;       // 0Ah
+        uint8_t memory_config = 0x00;    // 0Fh: bits 3-7 the memory code
+        uint16_t pointer_x = 0;          // 10h: data = bits 3-10, index bits 5-7 = bits 0-2
+        uint16_t pointer_y = 0;          // 11h: likewise
+        uint8_t pointer_attributes = 0;  // 12h: bit 0 shown, bit 1 DAC 00h/3Fh -> pointer colours
+        uint8_t pointer_pattern = 0;     // 13h
     };
     // Graphics controller, ports 3CEh/3CFh. The index (3CEh), set/reset (00h), enable
     // set/reset (01h), read map select (04h) and bit mask (08h) are in access_->
     struct GraphicsController {
-        uint8_t colour_compare = 0x00;     // 02h
-        uint8_t data_rotate = 0x00;        // 03h: bits 0-2 rotate, 3-4 function
-        uint8_t graphics_mode = 0x00;      // 05h: bits 0-1 write mode, bit 3 read mode
-        uint8_t miscellaneous = 0x05;      // 06h
-        uint8_t colour_dont_care = 0x0F;   // 07h
-        uint8_t offset_0 = 0x00;           // 09h: the card's window offset, in 4 KB steps
-        uint8_t offset_1 = 0x00;           // 0Ah: second offset, kept only
+        uint8_t colour_compare = 0x00;    // 02h
+        uint8_t data_rotate = 0x00;       // 03h: bits 0-2 rotate, 3-4 function
+        uint8_t graphics_mode = 0x00;     // 05h: bits 0-1 write mode, bit 3 read mode
+        uint8_t miscellaneous = 0x05;     // 06h
+        uint8_t colour_dont_care = 0x0F;  // 07h
+        uint8_t offset_0 = 0x00;          // 09h: the card's window offset, in 4 KB steps
+        uint8_t offset_1 = 0x00;          // 0Ah: second offset, kept only
     };
     // DAC, ports 3C6h-3C9h: the read and write index and the colour component due next.
     struct Dac {
-        uint8_t pel_mask = 0xFF;           // 3C6h
-        uint8_t write_index = 0;           // 3C8h
-        uint8_t read_index = 0;            // 3C7h
+        uint8_t pel_mask = 0xFF;  // 3C6h
+        uint8_t write_index = 0;  // 3C8h
+        uint8_t read_index = 0;   // 3C7h
         int write_component = 0;
         int read_component = 0;
         std::array<uint8_t, 3> pending{};  // the colour being written through 3C9h
@@ -207,7 +207,7 @@ private:
     // registers changes.
     struct WritePath {
         int rotate = 0;
-        int function = 0;                  // 0 replace, 1 AND, 2 OR, 3 XOR
+        int function = 0;  // 0 replace, 1 AND, 2 OR, 3 XOR
         int write_mode = 0;
         // The functions as masks: result = ((data & (latches | keep)) | (latches & set)) ^ (latches & flip).
         uint32_t function_keep = 0xFFFFFFFF;  // 0 for AND
@@ -262,8 +262,8 @@ private:
     static Vga* boundCard_;  // the card whose state card_access::Bound holds
     card_access::CardAccess ownAccess_;
     card_access::CardAccess* access_ = &ownAccess_;
-    uint8_t miscOutput_ = 0x67;       // 3C2h write, 3CCh read
-    uint8_t crtcIndex_ = 0;           // 3D4h
+    uint8_t miscOutput_ = 0x67;        // 3C2h write, 3CCh read
+    uint8_t crtcIndex_ = 0;            // 3D4h
     std::array<uint8_t, 256> crtc_{};  // 3D5h, kept only
     // The dirty record: written 64-byte blocks of the planes and the flags of VgaDirty.
     std::vector<uint16_t> dirtyBlocks_;  // 16-bit marks: see card_access::CardAccess
@@ -290,12 +290,8 @@ inline void Vga::writeExact(uint32_t& cell, uint8_t value) {
         data = (v & ~access_->enableSetResetBytes) | (access_->setResetBytes & access_->enableSetResetBytes);
         break;
     }
-    case 1:
-        cell = (cell & ~access_->planeSelect) | (access_->latches & access_->planeSelect);
-        return;
-    case 2:
-        data = planeBytes(value);
-        break;
+    case 1: cell = (cell & ~access_->planeSelect) | (access_->latches & access_->planeSelect); return;
+    case 2: data = planeBytes(value); break;
     default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
         bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
         data = access_->setResetBytes;
@@ -329,8 +325,10 @@ inline void Vga::writeWindowWord(uint16_t offset, uint16_t value) {
     markWritten(first);
     markWritten(second);
     if (access_->plain) {
-        memory_[first] = (memory_[first] & ~access_->planeSelect) | ((value & 0xFFu) * 0x01010101u & access_->planeSelect);
-        memory_[second] = (memory_[second] & ~access_->planeSelect) | ((value >> 8) * 0x01010101u & access_->planeSelect);
+        memory_[first] =
+            (memory_[first] & ~access_->planeSelect) | ((value & 0xFFu) * 0x01010101u & access_->planeSelect);
+        memory_[second] =
+            (memory_[second] & ~access_->planeSelect) | ((value >> 8) * 0x01010101u & access_->planeSelect);
     } else {
         writeExact(memory_[first], static_cast<uint8_t>(value));
         writeExact(memory_[second], static_cast<uint8_t>(value >> 8));

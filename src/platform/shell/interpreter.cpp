@@ -2,18 +2,18 @@
 // drive change, TYPE, MORE, MD, RD, DEL, REN, CLS, VER, ECHO, SET, PATH, PROMPT, DATE, TIME, VOL,
 // HELP, EXIT, PRINT and EXPAND; the prompt (PROMPT's $ codes) with its line editing. Devices are
 // in interpreter_devices.cpp, redirections and pipes in redirection.cpp.
-#include "platform/dos/messages.h"
 #include "platform/shell/interpreter.h"
+#include "platform/dos/messages.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/dos/expand.h"
-#include "platform/shell/interpreter_support.h"
 #include "platform/dos/text_file.h"
 #include "platform/firmware/firmware.h"
 #include "platform/pc/machine.h"
+#include "platform/shell/interpreter_support.h"
 
 namespace fs = std::filesystem;
 
@@ -107,29 +107,29 @@ std::string CommandInterpreter::prompt() {
 
 std::string CommandInterpreter::promptCode(char code, std::string& shown) {
     switch (code) {
-        case 'P': return currentPath();
-        case 'N': return std::string(1, static_cast<char>('A' + drives_.current()));
-        case 'G': return ">";
-        case 'L': return "<";
-        case 'B': return "|";
-        case 'Q': return "=";
-        case '$': return "$";
-        case '_': return "\n";
-        case 'E': return "\x1B";
-        case 'V': return std::string(VERSION_TEXT);
-        case 'H':
-            // The backspace takes the character before it off the prompt.
-            if (!shown.empty() && shown.back() != '\n') shown.pop_back();
-            return {};
-        case 'D': return clockText(true);
-        case 'T': return clockText(false);
-        default: return {};  // DOS shows nothing for a code it does not know
+    case 'P': return currentPath();
+    case 'N': return std::string(1, static_cast<char>('A' + drives_.current()));
+    case 'G': return ">";
+    case 'L': return "<";
+    case 'B': return "|";
+    case 'Q': return "=";
+    case '$': return "$";
+    case '_': return "\n";
+    case 'E': return "\x1B";
+    case 'V': return std::string(VERSION_TEXT);
+    case 'H':
+        // The backspace takes the character before it off the prompt.
+        if (!shown.empty() && shown.back() != '\n') shown.pop_back();
+        return {};
+    case 'D': return clockText(true);
+    case 'T': return clockText(false);
+    default: return {};  // DOS shows nothing for a code it does not know
     }
 }
 
 std::string CommandInterpreter::clockText(bool date) {
     auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&seconds, &tm);
     char text[32];
     if (date)
@@ -583,7 +583,7 @@ int CommandInterpreter::volume(const Arguments& args) {
 // is checked and then answered: the machine does not set the host's clock.
 int CommandInterpreter::date(const Arguments& args) {
     auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&seconds, &tm);
     static constexpr const char* DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     char shown[64];
@@ -609,7 +609,7 @@ int CommandInterpreter::date(const Arguments& args) {
 
 int CommandInterpreter::time(const Arguments& args) {
     auto seconds = static_cast<std::time_t>(machine_.wallClockSeconds());
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&seconds, &tm);
     int hour = tm.tm_hour % 12;
     if (hour == 0) hour = 12;
@@ -694,30 +694,30 @@ std::string CommandInterpreter::readInputLine(bool remembered) {
         }
         if (c == 0 || c == 0xE0) {
             switch (scanCode) {
-                case SCAN_F1:
-                case SCAN_RIGHT:
-                    if (line.size() < templateLine.size()) typeCharacter(templateLine[line.size()]);
-                    break;
-                case SCAN_F3:
-                    while (line.size() < templateLine.size() && line.size() < MAX_INPUT_LINE)
-                        typeCharacter(templateLine[line.size()]);
-                    break;
-                case SCAN_LEFT:
-                    if (!line.empty()) {
-                        line.pop_back();
-                        machine_.standardOutputErase();
-                    }
-                    break;
-                case SCAN_UP:
-                    if (recalled > 0) replaceLine(history_[--recalled]);
-                    break;
-                case SCAN_DOWN:
-                    if (recalled < history_.size()) {
-                        ++recalled;
-                        replaceLine(recalled < history_.size() ? history_[recalled] : std::string());
-                    }
-                    break;
-                default: break;
+            case SCAN_F1:
+            case SCAN_RIGHT:
+                if (line.size() < templateLine.size()) typeCharacter(templateLine[line.size()]);
+                break;
+            case SCAN_F3:
+                while (line.size() < templateLine.size() && line.size() < MAX_INPUT_LINE)
+                    typeCharacter(templateLine[line.size()]);
+                break;
+            case SCAN_LEFT:
+                if (!line.empty()) {
+                    line.pop_back();
+                    machine_.standardOutputErase();
+                }
+                break;
+            case SCAN_UP:
+                if (recalled > 0) replaceLine(history_[--recalled]);
+                break;
+            case SCAN_DOWN:
+                if (recalled < history_.size()) {
+                    ++recalled;
+                    replaceLine(recalled < history_.size() ? history_[recalled] : std::string());
+                }
+                break;
+            default: break;
             }
             continue;
         }

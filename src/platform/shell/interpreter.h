@@ -191,8 +191,7 @@ private:
     // that gives it the target's name (DriveBackend::commitAll); empty on success, otherwise the
     // message (with the errno in pending.result when the file could not be made).
     std::string writeCopy(const CopySource& source, int targetDrive, const Components& targetDirectory,
-                          const std::string& targetName, const CopyWrite& how, CopyTarget& known,
-                          PendingFile& pending);
+                          const std::string& targetName, const CopyWrite& how, CopyTarget& known, PendingFile& pending);
     // The message for what a commit answered; empty for 0.
     static std::string commitProblem(int e);
     // A COPY of several files commits them in batches of at most this many files or bytes.
@@ -216,11 +215,11 @@ private:
     bool exitRequested_ = false;
     bool interactive_ = false;  // the shell runs: breaks are looked for, the prompt follows CLS
     bool screenCleared_ = false;
-    bool interrupted_ = false;  // the last command was broken off
-    bool echo_ = true;          // ECHO ON: the shell shows its prompt
-    bool lineBroken_ = false;   // the last line read was ended by Ctrl-C
-    std::string* output_ = nullptr;             // standard output taken by a redirection or a pipe
-    const std::string* input_ = nullptr;        // standard input given by one
+    bool interrupted_ = false;            // the last command was broken off
+    bool echo_ = true;                    // ECHO ON: the shell shows its prompt
+    bool lineBroken_ = false;             // the last line read was ended by Ctrl-C
+    std::string* output_ = nullptr;       // standard output taken by a redirection or a pipe
+    const std::string* input_ = nullptr;  // standard input given by one
     size_t inputPosition_ = 0;
     std::vector<std::pair<std::string, std::string>> environment_;
     std::vector<std::string> history_;

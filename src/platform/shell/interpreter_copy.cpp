@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/shell/interpreter.h"
-#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/pc/machine.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 
 namespace dos {
 
@@ -86,8 +86,7 @@ int CommandInterpreter::copy(const Arguments& args) {
     // A device as the one source: what it gives is the one file copied.
     if (plan.sources.size() == 1 && !plan.plus)
         if (auto device = deviceOfPath(plan.sources[0].name))
-            return copyFromDevice(*device, plan.target.value_or(std::string()),
-                                  plan.targetMode != CopyMode::Binary);
+            return copyFromDevice(*device, plan.target.value_or(std::string()), plan.targetMode != CopyMode::Binary);
     std::string problem = resolveCopySources(plan);
     if (problem.empty()) problem = resolveCopyTarget(plan);
     if (!problem.empty()) {
@@ -126,8 +125,10 @@ bool CommandInterpreter::parseCopy(const Arguments& args, CopyPlan& plan) {
                 std::string given = arg.substr(i, end - i), upper = upperCase(given);
                 if (upper == "/A" || upper == "/B") {
                     current = upper == "/A" ? CopyMode::Ascii : CopyMode::Binary;
-                    if (afterName && targetTaken) plan.targetMode = current;
-                    else if (afterName) plan.sources.back().mode = current;
+                    if (afterName && targetTaken)
+                        plan.targetMode = current;
+                    else if (afterName)
+                        plan.sources.back().mode = current;
                 } else if (upper != "/V" && upper != "/Y" && upper != "/-Y") {
                     printLine("Invalid switch - " + given);
                     return false;
@@ -200,8 +201,8 @@ std::string CommandInterpreter::resolveCopySources(CopyPlan& plan) {
                     {std::nullopt, src.drive, entry, std::move(host), shownDirectory + entry.dosName, false});
             }
     }
-    bool none = std::all_of(plan.sources.begin(), plan.sources.end(),
-                            [](const CopySpec& s) { return s.files.empty(); });
+    bool none =
+        std::all_of(plan.sources.begin(), plan.sources.end(), [](const CopySpec& s) { return s.files.empty(); });
     bool missing = plan.sources[0].files.empty() && !plan.plus;
     if (none || missing) return std::string(FILE_NOT_FOUND) + " - " + plan.sources[0].name;
     return {};
@@ -303,12 +304,13 @@ int CommandInterpreter::copyEach(CopyPlan& plan) {
     bool asciiTarget = plan.targetMode == CopyMode::Ascii;
     for (const CopySource& s : spec.files) {
         breakPoint();
-        bool sameDirectory = s.drive == plan.targetDrive &&
-                             Components(s.host.begin(), s.host.end() - 1) == plan.targetDirectory;
+        bool sameDirectory =
+            s.drive == plan.targetDrive && Components(s.host.begin(), s.host.end() - 1) == plan.targetDirectory;
         // A source that an earlier copy of the batch replaces is read once that copy is there.
-        if (sameDirectory && std::any_of(b.files.begin(), b.files.end(), [&](const PendingFile& p) {
-                return p.name == s.entry.hostName;
-            }) && !commitCopyBatch(b))
+        if (sameDirectory &&
+            std::any_of(b.files.begin(), b.files.end(),
+                        [&](const PendingFile& p) { return p.name == s.entry.hostName; }) &&
+            !commitCopyBatch(b))
             break;
         if (!copyOne(plan, b, s, asciiTarget)) break;
         if ((b.files.size() >= COPY_BATCH_FILES || b.bytes >= COPY_BATCH_BYTES) && !commitCopyBatch(b)) break;

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/shell/interpreter.h"
-#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/dos/text_file.h"
 #include "platform/pc/machine.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 
 namespace dos {
 
@@ -91,41 +91,41 @@ CommandInterpreter::DeviceAnswer CommandInterpreter::criticalError(const std::st
 
 bool CommandInterpreter::writeDevice(const Device& device, std::string_view data) {
     switch (device.kind) {
-        case DeviceKind::Console: console(data); return true;
-        case DeviceKind::Null: return true;
-        case DeviceKind::Printer:
-            for (;;) {
-                if (data.empty()) return true;
-                std::filesystem::path spooler = printer_ ? printer_->find() : std::filesystem::path();
-                std::string output;
-                if (!spooler.empty() && printer_->printData(spooler, data, output) == 0) return true;
-                // No spooler is a printer that is not there (not ready); one that refuses the
-                // data is a write fault.
-                DeviceAnswer answer = spooler.empty()
-                                          ? criticalError("Not ready error writing device " + device.name, true)
-                                          : criticalError("Write fault error writing device " + device.name, false);
-                if (answer != DeviceAnswer::Retry) return answer == DeviceAnswer::Ignore;
-            }
-        case DeviceKind::Serial:
-            // No serial port answers on this PC.
-            while (criticalError("Write fault error writing device " + device.name, false) == DeviceAnswer::Retry) {}
-            return false;
+    case DeviceKind::Console: console(data); return true;
+    case DeviceKind::Null: return true;
+    case DeviceKind::Printer:
+        for (;;) {
+            if (data.empty()) return true;
+            std::filesystem::path spooler = printer_ ? printer_->find() : std::filesystem::path();
+            std::string output;
+            if (!spooler.empty() && printer_->printData(spooler, data, output) == 0) return true;
+            // No spooler is a printer that is not there (not ready); one that refuses the
+            // data is a write fault.
+            DeviceAnswer answer = spooler.empty()
+                                      ? criticalError("Not ready error writing device " + device.name, true)
+                                      : criticalError("Write fault error writing device " + device.name, false);
+            if (answer != DeviceAnswer::Retry) return answer == DeviceAnswer::Ignore;
+        }
+    case DeviceKind::Serial:
+        // No serial port answers on this PC.
+        while (criticalError("Write fault error writing device " + device.name, false) == DeviceAnswer::Retry) {}
+        return false;
     }
     return false;
 }
 
 std::optional<std::string> CommandInterpreter::readDevice(const Device& device) {
     switch (device.kind) {
-        case DeviceKind::Console: {
-            std::optional<std::string> text = readConsoleText();
-            if (!text) throw Interrupted{};
-            return text;
-        }
-        case DeviceKind::Null: return std::string();
-        case DeviceKind::Printer:
-        case DeviceKind::Serial:
-            while (criticalError("Read fault error reading device " + device.name, false) == DeviceAnswer::Retry) {}
-            return std::nullopt;
+    case DeviceKind::Console: {
+        std::optional<std::string> text = readConsoleText();
+        if (!text) throw Interrupted{};
+        return text;
+    }
+    case DeviceKind::Null: return std::string();
+    case DeviceKind::Printer:
+    case DeviceKind::Serial:
+        while (criticalError("Read fault error reading device " + device.name, false) == DeviceAnswer::Retry) {}
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -191,7 +191,8 @@ std::string CommandInterpreter::writeNewFile(int drive, const Components& direct
     for (size_t done = 0; done < data.size();) {
         ssize_t w = ::write(out->fd(), data.data() + done, data.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return (w == 0 || errno == ENOSPC || errno == EDQUOT) ? std::string(INSUFFICIENT_SPACE) : "Write error";
+        if (w <= 0)
+            return (w == 0 || errno == ENOSPC || errno == EDQUOT) ? std::string(INSUFFICIENT_SPACE) : "Write error";
         done += static_cast<size_t>(w);
     }
     int e = out->commit(hostName, 0644);

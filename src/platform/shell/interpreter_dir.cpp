@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/dos/messages.h"
 #include "platform/shell/interpreter.h"
 #include "platform/shell/interpreter_support.h"
-#include "platform/dos/messages.h"
 
 namespace dos {
 
@@ -21,7 +21,7 @@ constexpr int DIR_PAGE_LINES = 23;
 // DIR's date and time columns: "01-15-92  12:00p".
 std::string dirDateTime(int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     int hour = tm.tm_hour % 12;
     if (hour == 0) hour = 12;
@@ -55,40 +55,56 @@ std::string applySwitch(std::string_view s, DirOptions& o) {
     std::string_view rest = s.substr(1);
     if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
     switch (letter) {
-        case 'W': if (!rest.empty()) break; o.wide = !off; return {};
-        case 'P': if (!rest.empty()) break; o.pause = !off; return {};
-        case 'B': if (!rest.empty()) break; o.bare = !off; return {};
-        case 'S': if (!rest.empty()) break; o.subdirectories = !off; return {};
-        case 'A': {
-            o.attributesGiven = !off;
-            o.required = o.refused = 0;
-            bool negate = false;
-            for (char c : upperString(rest)) {
-                if (c == '-') {
-                    negate = true;
-                    continue;
-                }
-                uint8_t bit = c == 'D' ? ATTRIBUTE_DIRECTORY : c == 'H' ? ATTRIBUTE_HIDDEN : c == 'S' ? ATTRIBUTE_SYSTEM
-                            : c == 'R' ? ATTRIBUTE_READ_ONLY : c == 'A' ? ATTRIBUTE_ARCHIVE : 0;
-                if (!bit) return "Parameter format not correct - " + std::string(rest);
-                (negate ? o.refused : o.required) |= bit;
-                negate = false;
+    case 'W':
+        if (!rest.empty()) break;
+        o.wide = !off;
+        return {};
+    case 'P':
+        if (!rest.empty()) break;
+        o.pause = !off;
+        return {};
+    case 'B':
+        if (!rest.empty()) break;
+        o.bare = !off;
+        return {};
+    case 'S':
+        if (!rest.empty()) break;
+        o.subdirectories = !off;
+        return {};
+    case 'A': {
+        o.attributesGiven = !off;
+        o.required = o.refused = 0;
+        bool negate = false;
+        for (char c : upperString(rest)) {
+            if (c == '-') {
+                negate = true;
+                continue;
             }
+            uint8_t bit = c == 'D'   ? ATTRIBUTE_DIRECTORY
+                          : c == 'H' ? ATTRIBUTE_HIDDEN
+                          : c == 'S' ? ATTRIBUTE_SYSTEM
+                          : c == 'R' ? ATTRIBUTE_READ_ONLY
+                          : c == 'A' ? ATTRIBUTE_ARCHIVE
+                                     : 0;
+            if (!bit) return "Parameter format not correct - " + std::string(rest);
+            (negate ? o.refused : o.required) |= bit;
+            negate = false;
+        }
+        return {};
+    }
+    case 'O': {
+        if (off) {
+            o.order.clear();
             return {};
         }
-        case 'O': {
-            if (off) {
-                o.order.clear();
-                return {};
-            }
-            std::string order = upperString(rest);
-            for (char c : order)
-                if (c != '-' && c != 'N' && c != 'E' && c != 'S' && c != 'D' && c != 'G')
-                    return "Parameter format not correct - " + std::string(rest);
-            o.order = order.empty() ? "GN" : order;
-            return {};
-        }
-        default: break;
+        std::string order = upperString(rest);
+        for (char c : order)
+            if (c != '-' && c != 'N' && c != 'E' && c != 'S' && c != 'D' && c != 'G')
+                return "Parameter format not correct - " + std::string(rest);
+        o.order = order.empty() ? "GN" : order;
+        return {};
+    }
+    default: break;
     }
     return "Invalid switch - " + original;
 }
@@ -134,15 +150,15 @@ void sortEntries(std::vector<DirEntry>& entries, const std::string& order) {
             }
             int cmp = 0;
             switch (c) {
-                case 'N':
-                    cmp = baseOf(a.dosName).compare(baseOf(b.dosName));
-                    if (cmp == 0) cmp = extensionOf(a.dosName).compare(extensionOf(b.dosName));
-                    break;
-                case 'E': cmp = extensionOf(a.dosName).compare(extensionOf(b.dosName)); break;
-                case 'S': cmp = a.size < b.size ? -1 : a.size > b.size ? 1 : 0; break;
-                case 'D': cmp = a.modified < b.modified ? -1 : a.modified > b.modified ? 1 : 0; break;
-                case 'G': cmp = (a.directory == b.directory) ? 0 : a.directory ? -1 : 1; break;
-                default: break;
+            case 'N':
+                cmp = baseOf(a.dosName).compare(baseOf(b.dosName));
+                if (cmp == 0) cmp = extensionOf(a.dosName).compare(extensionOf(b.dosName));
+                break;
+            case 'E': cmp = extensionOf(a.dosName).compare(extensionOf(b.dosName)); break;
+            case 'S': cmp = a.size < b.size ? -1 : a.size > b.size ? 1 : 0; break;
+            case 'D': cmp = a.modified < b.modified ? -1 : a.modified > b.modified ? 1 : 0; break;
+            case 'G': cmp = (a.directory == b.directory) ? 0 : a.directory ? -1 : 1; break;
+            default: break;
             }
             if (reverse) cmp = -cmp;
             reverse = false;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/interpreter.h"
-#include "platform/shell/interpreter_support.h"
 #include "platform/dos/messages.h"
 #include "platform/pc/machine.h"
+#include "platform/shell/interpreter.h"
+#include "platform/shell/interpreter_support.h"
 
 namespace dos {
 

@@ -1,3 +1,3 @@
 // A composition root: may include anything.
-#include "platform/system.h"
 #include "platform/host/web/szdd/mspack.h"
+#include "platform/system.h"

@@ -10,13 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/firmware/firmware.h"
+#include "platform/firmware/keyboard.h"
 #include "platform/host/cli.h"
 #include "platform/host/program_runner.h"
 #include "platform/host/signals.h"
 #include "platform/host/user_input.h"
 #include "platform/pc/frame.h"
-#include "platform/firmware/firmware.h"
-#include "platform/firmware/keyboard.h"
 
 namespace host {
 
@@ -70,36 +70,36 @@ public:
             const ScriptCommand& cmd = script_.commands[next_++];
             line_ = cmd.line;
             switch (cmd.kind) {
-                case ScriptCommand::Kind::Keys:
-                    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<long>(keyIndex_));
-                    pendingKeys_.insert(pendingKeys_.end(), cmd.keys.begin(), cmd.keys.end());
-                    keyIndex_ = 0;
-                    if (typeAhead()) return;
-                    continue;
-                case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
-                case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
-                case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
-                case ScriptCommand::Kind::Click:
-                    machine_.mouse().moveTo(cmd.x, cmd.y);
-                    machine_.mouse().press();
-                    pendingRelease_ = true;
-                    return;
-                case ScriptCommand::Kind::Wait:
-                    if (cmd.frames == 0) continue;
-                    waitUntil_ = machine_.nowNs() + static_cast<uint64_t>(cmd.frames) * FRAME_NS;
-                    machine_.advanceVirtual(FRAME_NS);
-                    return;
-                case ScriptCommand::Kind::Snap: {
-                    pc::composeFrame(machine_.vga(), frame_, true);
-                    std::string err = pc::writePng(cmd.path, frame_);
-                    if (!err.empty()) report(cmd.line, err);
-                    continue;
-                }
-                case ScriptCommand::Kind::Dump: {
-                    std::string err = pc::writeDump(cmd.path, machine_.vga());
-                    if (!err.empty()) report(cmd.line, err);
-                    continue;
-                }
+            case ScriptCommand::Kind::Keys:
+                pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<long>(keyIndex_));
+                pendingKeys_.insert(pendingKeys_.end(), cmd.keys.begin(), cmd.keys.end());
+                keyIndex_ = 0;
+                if (typeAhead()) return;
+                continue;
+            case ScriptCommand::Kind::Move: machine_.mouse().moveTo(cmd.x, cmd.y); return;
+            case ScriptCommand::Kind::Press: machine_.mouse().press(); return;
+            case ScriptCommand::Kind::Release: machine_.mouse().release(); return;
+            case ScriptCommand::Kind::Click:
+                machine_.mouse().moveTo(cmd.x, cmd.y);
+                machine_.mouse().press();
+                pendingRelease_ = true;
+                return;
+            case ScriptCommand::Kind::Wait:
+                if (cmd.frames == 0) continue;
+                waitUntil_ = machine_.nowNs() + static_cast<uint64_t>(cmd.frames) * FRAME_NS;
+                machine_.advanceVirtual(FRAME_NS);
+                return;
+            case ScriptCommand::Kind::Snap: {
+                pc::composeFrame(machine_.vga(), frame_, true);
+                std::string err = pc::writePng(cmd.path, frame_);
+                if (!err.empty()) report(cmd.line, err);
+                continue;
+            }
+            case ScriptCommand::Kind::Dump: {
+                std::string err = pc::writeDump(cmd.path, machine_.vga());
+                if (!err.empty()) report(cmd.line, err);
+                continue;
+            }
             }
         }
         // The script has ended while the program still runs.
@@ -160,7 +160,8 @@ bool checkScriptOutputs(const Script& script, std::string& error) {
     return true;
 }
 
-int runHeadless(const Program& program, pc::Machine& machine, const Script& script, std::chrono::milliseconds hangLimit) {
+int runHeadless(const Program& program, pc::Machine& machine, const Script& script,
+                std::chrono::milliseconds hangLimit) {
     HeadlessHost host(machine, script);
     std::mutex m;
     std::condition_variable cv;

@@ -80,7 +80,8 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
             error = "script line " + std::to_string(lineNumber) + ": " + why;
             return false;
         };
-        if (raw.size() > MAX_LINE_BYTES) return fail("the line is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
+        if (raw.size() > MAX_LINE_BYTES)
+            return fail("the line is longer than " + std::to_string(MAX_LINE_BYTES) + " bytes");
         if (line.empty() || line.front() == '#') {
             if (end == text.size()) break;
             continue;
@@ -110,7 +111,8 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
             std::string_view arg = w[1];
             size_t colon = arg.find(':');
             int c = 0, s = 0;
-            if (!parseInt(arg.substr(0, colon), 0, 255, c)) return fail("bad character code '" + std::string(arg) + "'");
+            if (!parseInt(arg.substr(0, colon), 0, 255, c))
+                return fail("bad character code '" + std::string(arg) + "'");
             if (colon != std::string_view::npos && !parseInt(arg.substr(colon + 1), 0, 255, s))
                 return fail("bad scan code in '" + std::string(arg) + "'");
             cmd.keys.push_back({static_cast<uint8_t>(c), static_cast<uint8_t>(s)});
@@ -122,7 +124,8 @@ bool parseScript(std::string_view text, Script& script, std::string& error) {
             if (w.size() != 1) return fail("'" + verb + "' takes no arguments");
             cmd.kind = verb == "press" ? ScriptCommand::Kind::Press : ScriptCommand::Kind::Release;
         } else if (verb == "wait") {
-            if (w.size() != 2 || !parseInt(w[1], 0, 1'000'000, cmd.frames)) return fail("'wait' takes a number of frames");
+            if (w.size() != 2 || !parseInt(w[1], 0, 1'000'000, cmd.frames))
+                return fail("'wait' takes a number of frames");
             cmd.kind = ScriptCommand::Kind::Wait;
         } else if (verb == "snap" || verb == "dump") {
             if (w.size() != 2) return fail("'" + verb + "' takes one file name");

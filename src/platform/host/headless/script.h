@@ -14,12 +14,12 @@ using Keystroke = BiosKey;
 struct ScriptCommand {
     enum class Kind { Keys, Move, Press, Release, Click, Wait, Snap, Dump };
     Kind kind = Kind::Keys;
-    int line = 0;                  // 1-based line number in the script
-    std::string text;              // the line as written, blanks around it left out (for messages)
-    std::vector<Keystroke> keys;   // Keys: key, type and code
-    int x = 0, y = 0;              // Move, Click
-    int frames = 0;                // Wait
-    std::string path;              // Snap, Dump
+    int line = 0;                 // 1-based line number in the script
+    std::string text;             // the line as written, blanks around it left out (for messages)
+    std::vector<Keystroke> keys;  // Keys: key, type and code
+    int x = 0, y = 0;             // Move, Click
+    int frames = 0;               // Wait
+    std::string path;             // Snap, Dump
 };
 
 struct Script {

@@ -105,9 +105,9 @@ bool leftToBrowser(const DomKeyPress& press, bool meta) {
     const std::string_view code = press.code;
     if (!press.ctrl && !press.alt) return !press.shift && (code == "F5" || code == "F11" || code == "F12");
     if (!press.ctrl || press.alt) return false;
-    static constexpr std::string_view WITH_CTRL[] = {"KeyR", "KeyL", "KeyT", "KeyW", "KeyN", "Tab", "PageUp",
-                                                     "PageDown", "Equal", "Minus", "Digit0", "NumpadAdd",
-                                                     "NumpadSubtract", "F5"};
+    static constexpr std::string_view WITH_CTRL[] = {"KeyR",   "KeyL",      "KeyT",           "KeyW",  "KeyN",
+                                                     "Tab",    "PageUp",    "PageDown",       "Equal", "Minus",
+                                                     "Digit0", "NumpadAdd", "NumpadSubtract", "F5"};
     static constexpr std::string_view WITH_CTRL_SHIFT[] = {"KeyI", "KeyJ", "KeyC"};
     for (std::string_view c : WITH_CTRL)
         if (code == c) return true;

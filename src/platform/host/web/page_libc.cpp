@@ -14,6 +14,7 @@ namespace {
 
 // Bytes copied from one file's bytes to the other's (grown as needed), -1 when either is not
 // a file held in memory.
+// clang-format off
 EM_JS(double, torv2_js_copy_range, (int from, double at, int to, double into, double length), {
     var source = FS.getStream(from), target = FS.getStream(to);
     if (!source || !target || !FS.isFile(source.node.mode) || !FS.isFile(target.node.mode)) return -1;
@@ -26,6 +27,7 @@ EM_JS(double, torv2_js_copy_range, (int from, double at, int to, double into, do
     b.timestamp = Date.now();
     return n;
 });
+// clang-format on
 
 }  // namespace
 

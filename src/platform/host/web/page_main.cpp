@@ -40,11 +40,13 @@ const dos::Backends* theBackends = nullptr;
 // an image as A: is the page's disk. C: is the page's folder when no image stands in for it.
 std::map<char, std::string> imageDrives;
 
+// clang-format off
 EM_JS(void, torv2_js_ended, (int status), { Module.torv2Ended(status); });
 EM_JS(int, torv2_js_typing_in_page, (), {
     var e = document.activeElement;
     return e && (e.tagName === "INPUT" || e.tagName === "TEXTAREA" || e.tagName === "SELECT") ? 1 : 0;
 });
+// clang-format on
 
 bool isModifier(const char* code) {
     static const char* const MODIFIERS[] = {"ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
@@ -121,10 +123,12 @@ int runInPage(const host::Program& program, pc::Machine& machine, const host::Op
 }
 
 // The page's address may set up the machine: ?machine=KEY=VALUE (repeatable).
+// clang-format off
 EM_JS(char*, torv2_js_machine_settings, (), {
     var list = new URLSearchParams(location.search).getAll("machine");
     return allocateUTF8(list.join("\n"));
 });
+// clang-format on
 
 std::vector<std::string> machineSettings() {
     char* text = torv2_js_machine_settings();
@@ -183,10 +187,12 @@ void useImage(Page& page, int letter, const std::string& path) {
         imageDrives[static_cast<char>(letter)] = path;
 }
 
+// clang-format off
 EM_JS(char*, torv2_js_kept_images, (), { return allocateUTF8(Module.torv2KeptImages()); });
 EM_JS(void, torv2_js_image_dropped, (int letter, const char* message), {
     Module.torv2ImageDropped(String.fromCharCode(letter), UTF8ToString(message));
 });
+// clang-format on
 
 // The images the page kept from its last visit, mounted again where they still mount.
 void mountKeptImages(Page& page) {

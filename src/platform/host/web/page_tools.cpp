@@ -19,6 +19,7 @@ enum ToolStream { TEXT = 0, DATA = 1 };
 // Runs args (NUL-separated) in a fresh instance of the mtools module with the files behind our
 // count descriptors as its /dev/fd/3, /dev/fd/4, ...; its exit status, -1 when it did not run to
 // its end, STOPPED past the limit. What it wrote is kept for torv2_js_tool_take.
+// clang-format off
 EM_JS(int, torv2_js_run_tool, (const char* args, int length, const int* fds, int count, int toData, double limit), {
     return Module.torv2RunTool(Module.torv2SplitArgs(HEAPU8.slice(args, args + length)),
                                Array.from(HEAP32.subarray(fds >> 2, (fds >> 2) + count)), toData !== 0, limit);
@@ -28,6 +29,7 @@ EM_JS(void, torv2_js_tool_take, (int stream, uint8_t* into), {
     HEAPU8.set(Module.torv2ToolOutput[stream], into);
     Module.torv2ToolOutput[stream] = new Uint8Array(0);
 });
+// clang-format on
 
 std::string take(ToolStream stream) {
     std::string bytes(static_cast<size_t>(torv2_js_tool_bytes(stream)), '\0');
@@ -53,7 +55,7 @@ public:
         for (const std::string& a : args) joined.append(a).push_back('\0');
         const bool toData = files.output >= 0;
         const double limit = toData && files.outputLimit != UINT64_MAX ? static_cast<double>(files.outputLimit)
-                                                                        : static_cast<double>(dos::TOOL_OUTPUT_LIMIT);
+                                                                       : static_cast<double>(dos::TOOL_OUTPUT_LIMIT);
         dos::ToolResult result;
         // Only mtools is in the page: the container formats' qemu tools are not.
         if (args[0].rfind("qemu", 0) == 0) {

@@ -14,12 +14,15 @@ namespace {
 
 // The page's script (page.js) does the browser's part; these only hand it the data.
 // Rows first..last of the width x height picture at rgba changed.
+// clang-format off
 EM_JS(void, torv2_js_draw, (const uint8_t* rgba, int width, int height, int first, int last), {
     Module.torv2Draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first, last);
 });
 EM_JS(void, torv2_js_tone, (int hz), { Module.torv2Tone(hz); });
 EM_JS(void, torv2_js_persist, (), { Module.torv2Persist(); });
+// clang-format on
 // Sleeps for ms milliseconds unless the page wakes the program first (Module.torv2Wake).
+// clang-format off
 EM_JS(void, torv2_js_wait, (double ms), {
     return Asyncify.handleSleep(function(wakeUp) {
         var done = false;
@@ -40,6 +43,7 @@ EM_JS(void, torv2_js_wait, (double ms), {
 EM_JS(void, torv2_js_wake, (), {
     if (Module.torv2Wake) Module.torv2Wake();
 });
+// clang-format on
 
 }  // namespace
 
@@ -120,18 +124,10 @@ void WebHost::apply(const PageEvent& event) {
         if (auto key = mapDomKey(press, numLock())) machine_.pushKey(key->character, key->scan);
         return;
     }
-    case PageEvent::Kind::NumLock:
-        toggleNumLock();
-        return;
-    case PageEvent::Kind::Move:
-        machine_.mouse().moveTo(event.x, event.y);
-        return;
-    case PageEvent::Kind::Press:
-        machine_.mouse().press();
-        return;
-    case PageEvent::Kind::Release:
-        machine_.mouse().release();
-        return;
+    case PageEvent::Kind::NumLock: toggleNumLock(); return;
+    case PageEvent::Kind::Move: machine_.mouse().moveTo(event.x, event.y); return;
+    case PageEvent::Kind::Press: machine_.mouse().press(); return;
+    case PageEvent::Kind::Release: machine_.mouse().release(); return;
     }
 }
 

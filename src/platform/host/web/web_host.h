@@ -83,10 +83,10 @@ private:
     void followClock();
 
     Page& page_;
-    std::deque<PageEvent> keys_;  // keys not yet in the BIOS buffer
-    const double start_;          // the page's clock at the start, ms
+    std::deque<PageEvent> keys_;          // keys not yet in the BIOS buffer
+    const double start_;                  // the page's clock at the start, ms
     FrameClock::time_point persistAt_{};  // the epoch: nothing to save
-    std::vector<uint8_t> rgba_;   // the picture as the canvas has it
+    std::vector<uint8_t> rgba_;           // the picture as the canvas has it
 };
 
 }  // namespace host::web

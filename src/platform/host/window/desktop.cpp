@@ -17,8 +17,8 @@ bool withoutWindowManager(SDL_Window* window) {
     if (!x11) return false;
     using InternAtom = unsigned long (*)(Display*, const char*, int);
     using RootWindow = unsigned long (*)(Display*);
-    using GetProperty = int (*)(Display*, unsigned long, unsigned long, long, long, int, unsigned long,
-                                unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+    using GetProperty = int (*)(Display*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+                                int*, unsigned long*, unsigned long*, unsigned char**);
     using Free = int (*)(void*);
     auto internAtom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
     auto rootWindow = reinterpret_cast<RootWindow>(dlsym(x11, "XDefaultRootWindow"));
@@ -32,8 +32,10 @@ bool withoutWindowManager(SDL_Window* window) {
         int format = 0;
         unsigned char* data = nullptr;
         constexpr unsigned long ANY_TYPE = 0;
-        none = check == 0 || getProperty(display, rootWindow(display), check, 0, 1, 0, ANY_TYPE, &type, &format,
-                                         &items, &after, &data) != 0 || items == 0;
+        none = check == 0 ||
+               getProperty(display, rootWindow(display), check, 0, 1, 0, ANY_TYPE, &type, &format, &items, &after,
+                           &data) != 0 ||
+               items == 0;
         if (data) xFree(data);
     }
     dlclose(x11);

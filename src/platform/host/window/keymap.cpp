@@ -8,43 +8,43 @@ namespace {
 // physical keys (what they give depends on NumLock), the rest by SDL's key codes.
 std::optional<Key> keyOf(const KeyPress& press) {
     switch (press.scancode) {
-        case SDL_SCANCODE_KP_0: return Key::Keypad0;
-        case SDL_SCANCODE_KP_1: return Key::Keypad1;
-        case SDL_SCANCODE_KP_2: return Key::Keypad2;
-        case SDL_SCANCODE_KP_3: return Key::Keypad3;
-        case SDL_SCANCODE_KP_4: return Key::Keypad4;
-        case SDL_SCANCODE_KP_5: return Key::Keypad5;
-        case SDL_SCANCODE_KP_6: return Key::Keypad6;
-        case SDL_SCANCODE_KP_7: return Key::Keypad7;
-        case SDL_SCANCODE_KP_8: return Key::Keypad8;
-        case SDL_SCANCODE_KP_9: return Key::Keypad9;
-        case SDL_SCANCODE_KP_PERIOD: return Key::KeypadDecimal;
-        default: break;
+    case SDL_SCANCODE_KP_0: return Key::Keypad0;
+    case SDL_SCANCODE_KP_1: return Key::Keypad1;
+    case SDL_SCANCODE_KP_2: return Key::Keypad2;
+    case SDL_SCANCODE_KP_3: return Key::Keypad3;
+    case SDL_SCANCODE_KP_4: return Key::Keypad4;
+    case SDL_SCANCODE_KP_5: return Key::Keypad5;
+    case SDL_SCANCODE_KP_6: return Key::Keypad6;
+    case SDL_SCANCODE_KP_7: return Key::Keypad7;
+    case SDL_SCANCODE_KP_8: return Key::Keypad8;
+    case SDL_SCANCODE_KP_9: return Key::Keypad9;
+    case SDL_SCANCODE_KP_PERIOD: return Key::KeypadDecimal;
+    default: break;
     }
     switch (press.key) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_RETURN: return Key::Enter;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
-        case SDLK_PAGEUP: return Key::PageUp;
-        case SDLK_PAGEDOWN: return Key::PageDown;
-        case SDLK_INSERT: return Key::Insert;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_KP_ENTER: return Key::KeypadEnter;
-        case SDLK_KP_DIVIDE: return Key::KeypadDivide;
-        case SDLK_KP_MULTIPLY: return Key::KeypadMultiply;
-        case SDLK_KP_MINUS: return Key::KeypadSubtract;
-        case SDLK_KP_PLUS: return Key::KeypadAdd;
-        case SDLK_PAUSE:
-        case SDLK_CANCEL: return Key::Break;
-        default: break;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_KP_ENTER: return Key::KeypadEnter;
+    case SDLK_KP_DIVIDE: return Key::KeypadDivide;
+    case SDLK_KP_MULTIPLY: return Key::KeypadMultiply;
+    case SDLK_KP_MINUS: return Key::KeypadSubtract;
+    case SDLK_KP_PLUS: return Key::KeypadAdd;
+    case SDLK_PAUSE:
+    case SDLK_CANCEL: return Key::Break;
+    default: break;
     }
     if (press.key >= SDLK_F1 && press.key <= SDLK_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (press.key - SDLK_F1));

@@ -15,8 +15,8 @@ std::vector<int16_t> squareWave(int hz, int sampleRate, int count, int16_t ampli
 // device opens. play() may be called from any thread once the player is constructed.
 class TonePlayer {
 public:
-    static constexpr int TONE_MS = 50;        // length of one tone
-    static constexpr int MAX_QUEUED_MS = 300; // tones beyond this backlog are dropped
+    static constexpr int TONE_MS = 50;         // length of one tone
+    static constexpr int MAX_QUEUED_MS = 300;  // tones beyond this backlog are dropped
 
     TonePlayer();  // on the thread that initialised SDL's video
     ~TonePlayer();
@@ -34,8 +34,8 @@ private:
     bool open();
     void close();
 
-    bool audio_ = false;      // SDL's audio is initialised
-    bool available_ = false;  // and no device has failed to open
+    bool audio_ = false;            // SDL's audio is initialised
+    bool available_ = false;        // and no device has failed to open
     SDL_AudioDeviceID device_ = 0;  // open while tones sound
     int sampleRate_ = 0;
     bool running_ = false;

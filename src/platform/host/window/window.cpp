@@ -36,8 +36,8 @@ constexpr const char* TITLE = "TORV2 Drivers Utility";
 constexpr int PICTURE_W = 640, PICTURE_H = 480;
 constexpr Uint32 EVENT_WAIT_MS = 500;  // a safety net only: every change wakes the loop itself
 constexpr int STATUS_INTERNAL_ERROR = 2;
-constexpr int FINAL_SOUND_MS = 400;    // the last beep may finish before the window closes
-constexpr Uint32 NOTICE_MS = 4000;     // how long the notice shows where a screenshot went
+constexpr int FINAL_SOUND_MS = 400;  // the last beep may finish before the window closes
+constexpr Uint32 NOTICE_MS = 4000;   // how long the notice shows where a screenshot went
 // The notice: a line of the 8x16 ROM font in a framed black box near the picture's lower left
 // corner, in picture pixels (scaled with the picture).
 constexpr int NOTICE_FONT_H = 16, NOTICE_PAD = 4, NOTICE_MARGIN = 8;
@@ -156,7 +156,7 @@ private:
     SDL_Window* window_ = nullptr;
     window::FrameRows rows_;  // the latest batch taken from the program thread
     int pictureW_ = PICTURE_W, pictureH_ = PICTURE_H;
-    std::vector<uint32_t> picture_;         // the whole picture as last taken, 0x00RRGGBB
+    std::vector<uint32_t> picture_;             // the whole picture as last taken, 0x00RRGGBB
     int changedFirst_ = -1, changedLast_ = -1;  // its rows not yet on the window
     Uint32 frameEvent_ = 0, endedEvent_ = 0, noticeEvent_ = 0;
     WindowHost* host_ = nullptr;
@@ -318,9 +318,7 @@ void Window::handle(const SDL_Event& event) {
         // A button let go in another window never reaches this one: count it released here.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_->post(HostEvent::of(HostEvent::Kind::Release));
         break;
-    case SDL_KEYDOWN:
-        handleKey(event.key);
-        break;
+    case SDL_KEYDOWN: handleKey(event.key); break;
     case SDL_TEXTINPUT: {
         HostEvent text;
         text.kind = HostEvent::Kind::Text;
@@ -328,17 +326,14 @@ void Window::handle(const SDL_Event& event) {
         host_->post(text);
         break;
     }
-    case SDL_MOUSEMOTION:
-        postMouse(event.motion.x, event.motion.y, HostEvent::Kind::Move);
-        break;
+    case SDL_MOUSEMOTION: postMouse(event.motion.x, event.motion.y, HostEvent::Kind::Move); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT)
             postMouse(event.button.x, event.button.y,
                       event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::Press : HostEvent::Kind::Release);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -453,9 +448,9 @@ void Window::draw(SDL_Surface* surface, const window::Viewport& at, int first, i
         return;
     }
     // Any other surface, or a picture shrunk: SDL converts and scales the whole picture.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), pictureW_, pictureH_, 32,
-                                                             pictureW_ * static_cast<int>(sizeof(uint32_t)),
-                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), pictureW_, pictureH_, 32,
+                                           pictureW_ * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     SDL_Rect target{at.x, at.y, at.w, at.h};
     if (whole && scale == 1)
@@ -516,7 +511,8 @@ void Window::setFullscreen(bool on) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         SDL_Rect display;
-        if (window::withoutWindowManager(window_) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+        if (window::withoutWindowManager(window_) &&
+            SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
             covering_ = true;
             SDL_SetWindowBordered(window_, SDL_FALSE);
             SDL_SetWindowPosition(window_, display.x, display.y);
@@ -596,7 +592,7 @@ int runWindow(const Program& program, pc::Machine& machine, const WindowOptions&
 
 // The module's entry point (platform/host/window_module.h).
 extern "C" __attribute__((visibility("default"))) int torv2utilRunWindow(const host::Program& program,
-                                                                        pc::Machine& machine,
-                                                                        const host::WindowOptions& options) {
+                                                                         pc::Machine& machine,
+                                                                         const host::WindowOptions& options) {
     return host::runWindow(program, machine, options);
 }

@@ -143,18 +143,10 @@ void WindowHost::apply(const HostEvent& event) {
     case HostEvent::Kind::Text:
         for (const BiosKey& key : keyboard_.text(event.text)) machine_.pushKey(key.character, key.scan);
         return;
-    case HostEvent::Kind::Move:
-        machine_.mouse().moveTo(event.x, event.y);
-        return;
-    case HostEvent::Kind::Press:
-        machine_.mouse().press();
-        return;
-    case HostEvent::Kind::Release:
-        machine_.mouse().release();
-        return;
-    case HostEvent::Kind::Screenshot:
-        writeScreenshot();
-        return;
+    case HostEvent::Kind::Move: machine_.mouse().moveTo(event.x, event.y); return;
+    case HostEvent::Kind::Press: machine_.mouse().press(); return;
+    case HostEvent::Kind::Release: machine_.mouse().release(); return;
+    case HostEvent::Kind::Screenshot: writeScreenshot(); return;
     }
 }
 

@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -40,7 +40,7 @@ struct HostEvent {
 class TitleNotice {
 public:
     explicit TitleNotice(Uint32 noticeEvent) : noticeEvent_(noticeEvent) {}
-    void post(std::string text);  // any thread
+    void post(std::string text);   // any thread
     bool take(std::string& text);  // window's thread: false when nothing new came
 private:
     std::mutex mutex_;
@@ -81,9 +81,9 @@ public:
 
 private:
     std::mutex mutex_;
-    FrameRows pending_;  // under mutex_
+    FrameRows pending_;   // under mutex_
     bool fresh_ = false;  // under mutex_
-    FrameRows staging_;  // the program thread's
+    FrameRows staging_;   // the program thread's
     Uint32 frameEvent_;
 };
 

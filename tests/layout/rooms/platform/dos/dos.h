@@ -1,4 +1,4 @@
 // DOS stands on the services interface, the firmware and the hardware: right.
 #pragma once
-#include "platform/services.h"
 #include "platform/firmware/video_bios.h"
+#include "platform/services.h"

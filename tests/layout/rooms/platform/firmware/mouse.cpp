@@ -1,3 +1,3 @@
 // The firmware reaching up into DOS.
-#include "platform/firmware/video_bios.h"
 #include "platform/dos/dos.h"
+#include "platform/firmware/video_bios.h"
