@@ -80,6 +80,21 @@ void Mouse::reset() {
     moveTo(320, 240);
 }
 
+// Functions 05h and 06h: the button state, and for the left button the presses or releases
+// counted since the last such report and where the last one was.
+void Mouse::reportButton(Registers& r, uint16_t& count, int x, int y) {
+    r.ax = state_.leftDown ? 1 : 0;
+    if (r.bx == LEFT_BUTTON) {
+        r.bx = count;
+        r.cx = static_cast<uint16_t>(x);
+        r.dx = static_cast<uint16_t>(y);
+        count = 0;
+    } else {
+        r.bx = 0;
+    }
+    buttonsReported();
+}
+
 void Mouse::interrupt33(Registers& r) {
     if (!state_.installed) {
         // No driver: every report says no button and no press.
@@ -106,32 +121,12 @@ void Mouse::interrupt33(Registers& r) {
         // release waits for the press report that the poll reads next.
         break;
     case SET_POSITION: moveTo(r.cx, r.dx); break;
-    case PRESS_DATA:
-        r.ax = s.leftDown ? 1 : 0;
-        if (r.bx == LEFT_BUTTON) {
-            r.bx = s.presses;
-            r.cx = static_cast<uint16_t>(s.pressX);
-            r.dx = static_cast<uint16_t>(s.pressY);
-            s.presses = 0;
-        } else {
-            r.bx = 0;
-        }
-        buttonsReported();
-        break;
+    case PRESS_DATA: reportButton(r, s.presses, s.pressX, s.pressY); break;
     case RELEASE_DATA:
         // Waiting for the left button's release is waiting for the user, unless the
         // release has come already and only waits for this report.
         if (s.leftDown && !s.releasePending && idle_) idle_();
-        r.ax = s.leftDown ? 1 : 0;
-        if (r.bx == LEFT_BUTTON) {
-            r.bx = s.releases;
-            r.cx = static_cast<uint16_t>(s.releaseX);
-            r.dx = static_cast<uint16_t>(s.releaseY);
-            s.releases = 0;
-        } else {
-            r.bx = 0;
-        }
-        buttonsReported();
+        reportButton(r, s.releases, s.releaseX, s.releaseY);
         break;
     case HORIZONTAL_LIMITS:
     case VERTICAL_LIMITS: {

@@ -42,6 +42,7 @@ public:
 private:
     // The program has just been told the button state: a release held back for it applies now.
     void buttonsReported();
+    void reportButton(Registers& r, uint16_t& count, int x, int y);
     void applyRelease(int atX, int atY);
 
     std::function<void()> idle_;

@@ -36,26 +36,6 @@ uint32_t rgbFrom6Bit(const std::array<uint8_t, 3>& c) {
     return (scale(c[0]) << 16) | (scale(c[1]) << 8) | scale(c[2]);
 }
 
-// The 16 colours of the text mode, as 6-bit DAC values.
-constexpr std::array<std::array<uint8_t, 3>, 16> TEXT_COLOURS{{
-    {0, 0, 0},
-    {0, 0, 42},
-    {0, 42, 0},
-    {0, 42, 42},
-    {42, 0, 0},
-    {42, 0, 42},
-    {42, 21, 0},
-    {42, 42, 42},
-    {21, 21, 21},
-    {21, 21, 63},
-    {21, 63, 21},
-    {21, 63, 63},
-    {63, 21, 21},
-    {63, 21, 63},
-    {63, 63, 21},
-    {63, 63, 63},
-}};
-
 // spread[b] holds bit 7 - k of b in bit 4k of the result: one plane's byte turned into
 // eight pixels' bits, leftmost pixel in the lowest nibble. Four planes ORed together at
 // shifts 0-3 give the eight colour indices of a byte column as nibbles.
@@ -201,7 +181,7 @@ void composeGraphics(const Vga& vga, Frame& frame) {
 
 void composeText(const Vga& vga, Frame& frame, bool cursorOn) {
     std::array<uint32_t, 16> palette;
-    for (int i = 0; i < 16; ++i) palette[i] = rgbFrom6Bit(TEXT_COLOURS[i]);
+    for (int i = 0; i < 16; ++i) palette[i] = rgbFrom6Bit(STANDARD_COLOURS[i]);
     const uint8_t* font = romFont(CELL_HEIGHT);
     const auto& text = vga.textBuffer();
     for (int row = 0; row < Vga::TEXT_ROWS; ++row) {

@@ -7,26 +7,6 @@ namespace pc {
 
 namespace {
 
-// The 16 colours the BIOS loads into DAC registers 0-15 at a mode set (6-bit values).
-constexpr std::array<std::array<uint8_t, 3>, 16> STANDARD_COLOURS{{
-    {0, 0, 0},
-    {0, 0, 42},
-    {0, 42, 0},
-    {0, 42, 42},
-    {42, 0, 0},
-    {42, 0, 42},
-    {42, 21, 0},
-    {42, 42, 42},
-    {21, 21, 21},
-    {21, 21, 63},
-    {21, 63, 21},
-    {21, 63, 63},
-    {63, 21, 21},
-    {63, 21, 63},
-    {63, 63, 21},
-    {63, 63, 63},
-}};
-
 // Sequencer indices.
 constexpr uint8_t SR_RESET = 0x00;
 constexpr uint8_t SR_CLOCKING_MODE = 0x01;

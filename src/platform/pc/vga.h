@@ -9,6 +9,27 @@
 
 namespace pc {
 
+// The 16 colours the BIOS loads into DAC registers 0-15 at a mode set (6-bit values), which are
+// also the colours of the text mode's attributes.
+inline constexpr std::array<std::array<uint8_t, 3>, 16> STANDARD_COLOURS{{
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
+}};
+
 // VgaConfig::sr0f's value meaning "the memory configuration follows videoMemoryKb".
 constexpr int SR0F_FROM_MEMORY_SIZE = -1;
 
