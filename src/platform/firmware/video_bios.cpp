@@ -125,6 +125,25 @@ void VideoBios::setMode(int mode) {
 
 int VideoBios::textRows() const { return vga_.mode() == MODE_GRAPHICS ? GRAPHICS_TEXT_ROWS : Vga::TEXT_ROWS; }
 
+namespace {
+
+// The rows of a scroll: each row moved by count (up or down), the rows it uncovers blanked;
+// the whole window blanked when clear.
+template <typename Copy, typename Blank>
+void scrollRows(int top, int bottom, int count, bool clear, bool up, Copy copyRow, Blank blankRow) {
+    if (clear) {
+        for (int row = top; row <= bottom; ++row) blankRow(row);
+    } else if (up) {
+        for (int row = top; row <= bottom - count; ++row) copyRow(row, row + count);
+        for (int row = bottom - count + 1; row <= bottom; ++row) blankRow(row);
+    } else {
+        for (int row = bottom; row >= top + count; --row) copyRow(row, row - count);
+        for (int row = top; row < top + count; ++row) blankRow(row);
+    }
+}
+
+}  // namespace
+
 void VideoBios::scrollWindow(int lines, int top, int left, int bottom, int right, uint8_t fill) {
     bottom = std::min(bottom, textRows() - 1);
     right = std::min(right, Vga::TEXT_COLUMNS - 1);
@@ -150,15 +169,7 @@ void VideoBios::scrollWindow(int lines, int top, int left, int bottom, int right
             for (int line = 0; line < CELL_HEIGHT; ++line)
                 vga_.fillSpan(left * 8, right * 8 + 7, row * CELL_HEIGHT + line, colour);
         };
-        if (clear) {
-            for (int row = top; row <= bottom; ++row) blankRow(row);
-        } else if (up) {
-            for (int row = top; row <= bottom - count; ++row) copyRow(row, row + count);
-            for (int row = bottom - count + 1; row <= bottom; ++row) blankRow(row);
-        } else {
-            for (int row = bottom; row >= top + count; --row) copyRow(row, row - count);
-            for (int row = top; row < top + count; ++row) blankRow(row);
-        }
+        scrollRows(top, bottom, count, clear, up, copyRow, blankRow);
         return;
     }
 
@@ -173,15 +184,7 @@ void VideoBios::scrollWindow(int lines, int top, int left, int bottom, int right
             text[(row * Vga::TEXT_COLUMNS + c) * 2 + 1] = fill;
         }
     };
-    if (clear) {
-        for (int row = top; row <= bottom; ++row) blankRow(row);
-    } else if (up) {
-        for (int row = top; row <= bottom - count; ++row) copyRow(row, row + count);
-        for (int row = bottom - count + 1; row <= bottom; ++row) blankRow(row);
-    } else {
-        for (int row = bottom; row >= top + count; --row) copyRow(row, row - count);
-        for (int row = top; row < top + count; ++row) blankRow(row);
-    }
+    scrollRows(top, bottom, count, clear, up, copyRow, blankRow);
 }
 
 // ---- the graphics layer
