@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/messages.h"
@@ -147,6 +148,22 @@ Fd highCopy(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
 ToolResult runTool(std::vector<std::string> args, const std::vector<int>& descriptors, int outputFile = -1,
                    uint64_t outputLimit = UINT64_MAX) {
     return toolRunner().run(std::move(args), ToolFiles{descriptors, outputFile, outputLimit});
+}
+
+// `side` run beside `main` on a thread of its own where the tools are child processes (the page
+// runs on one thread, and a runner handed in runs one command at a time): after `main` there.
+template <typename Main, typename Side>
+void together(Main&& main, Side&& side) {
+#ifndef __EMSCRIPTEN__
+    if (&toolRunner() == &processToolRunner()) {
+        std::thread beside(side);
+        main();
+        beside.join();
+        return;
+    }
+#endif
+    main();
+    side();
 }
 
 // The first non-empty line of a tool's output, in printable ASCII and of bounded length.
@@ -387,7 +404,7 @@ int changedRanges(int before, int after, uint64_t size, const PriorBytes& prior,
 // A stretch of the disk as qemu-img map places it in the container.
 struct Extent {
     uint64_t start = 0, length = 0;
-    bool data = false;  // its bytes lie in the container at `host`; else it reads as zeros
+    bool data = false;    // its bytes lie in the container at `host`; else it reads as zeros
     bool placed = false;  // qemu-img map gave where (a compressed cluster has no place of its own)
     uint64_t host = 0;
 };
@@ -423,7 +440,17 @@ public:
         ::fstat(fd_.get(), &st);
         unsigned char head[32]{};
         descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
-        ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+        // The check and the map (which only read it) run beside the look at what it is, and
+        // are heard after it.
+        ToolResult info, check, map;
+        together(
+            [&] {
+                info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+            },
+            [&] {
+                if (hasCheck()) check = qemu({"qemu-img", "check", "-f", format_, source()});
+                map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+            });
         if (info.status != 0) return "it is " + kind() + " that qemu-img cannot open (" + detail(info.output) + ")";
         const std::string& json = info.output;
         if (json.find("\"backing-filename\"") != std::string::npos)
@@ -437,7 +464,7 @@ public:
             return "it keeps its data in a separate extent file, which can be mounted read-only only (add :ro)";
         // A qcow2 disk may keep its data in a file of its own, where the map's places lie.
         separateData_ = descriptor_ || json.find("\"data-file\"") != std::string::npos;
-        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size)); !damage.empty()) return damage;
+        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size), check, map); !damage.empty()) return damage;
         mirror = readOnly ? anonymousFile() : folderFile();
         if (!mirror || ::ftruncate(mirror.get(), static_cast<off_t>(virtualSize_)) != 0)
             return "no room for its working disk";
@@ -488,8 +515,14 @@ public:
         if (e == 0 && ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) e = errno;
         for (size_t first = 0; e == 0 && first < ranges.size(); first += WRITES_PER_RUN)
             e = writeRanges(copy.get(), after, ranges, first);
-        if (e == 0 && !checked(copy.get())) e = EIO;
-        if (e == 0 && ::fsync(copy.get()) != 0) e = errno;
+        // qemu-io leaves the flush to us (it would flush at its end): the copy is flushed once,
+        // beside its check.
+        if (e == 0) {
+            int flushed = 0;
+            together([&] { e = checked(copy.get()) ? 0 : EIO; },
+                     [&] { flushed = ::fsync(copy.get()) == 0 ? 0 : errno; });
+            if (e == 0) e = flushed;
+        }
         if (e == 0 && ::rename(pattern.c_str(), file_.c_str()) != 0) e = errno;
         if (e != 0) {
             ::unlink(pattern.c_str());
@@ -609,18 +642,14 @@ private:
 #endif
     }
 
-    // "" when the container is sound: qemu-img check finds no damage, and no block of its map
-    // lies past the end of the file (a truncated VDI passes the check, and a VHD has none). The
-    // map is kept for the mirror.
-    std::string damaged(uint64_t fileSize) {
-        if (hasCheck()) {
-            ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
-            // 3: leaked clusters only, harmless; 63: the format has no check after all.
-            if (check.status != 0 && check.status != 3 && check.status != 63)
-                return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
-                       " (qemu-img check: " + detail(check.output) + ")";
-        }
-        ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+    // "" when the container is sound: qemu-img check (`check`) finds no damage, and no block of
+    // its map (`map`) lies past the end of the file (a truncated VDI passes the check, and a VHD
+    // has none). The map is kept for the mirror.
+    std::string damaged(uint64_t fileSize, const ToolResult& check, const ToolResult& map) {
+        // 3: leaked clusters only, harmless; 63: the format has no check after all.
+        if (hasCheck() && check.status != 0 && check.status != 3 && check.status != 63)
+            return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
+                   " (qemu-img check: " + detail(check.output) + ")";
         mapFresh_ = true;
         // qcow2's own check already finds a cluster past the end of the file.
         const bool checkedMap = !descriptor_ && format_ != "qcow2";
@@ -652,7 +681,7 @@ private:
     // Up to WRITES_PER_RUN of the ranges from `first` on, written by one qemu-io run: each from
     // a file of its own bytes, or as zeros.
     int writeRanges(int copy, int after, const std::vector<ChangedRange>& ranges, size_t first) const {
-        std::vector<std::string> args = {"qemu-io", "-f", format_};
+        std::vector<std::string> args = {"qemu-io", "-t", "unsafe", "-f", format_};
         std::vector<Fd> sources;
         std::vector<int> descriptors = {copy};
         for (size_t i = first; i < ranges.size() && i < first + WRITES_PER_RUN; ++i) {
@@ -1362,7 +1391,7 @@ private:
     uint64_t cluster_;
     bool readOnly_;
     uint64_t device_ = 0;
-    Fd work_;  // the working copy while a command writes
+    Fd work_;               // the working copy while a command writes
     bool inPlace_ = false;  // work_ is the container's mirror itself
     std::string workPath_;
     uint64_t workSize_ = 0;                     // the image's size, which the working copy keeps
