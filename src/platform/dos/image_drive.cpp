@@ -630,8 +630,10 @@ private:
         };
     }
 
+    // A stretch of the mirror made a hole again: 0 or an errno value (the page has no fallocate:
+    // zeros are written there instead).
     static int punchHole(int fd, uint64_t offset, uint64_t length) {
-#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
         return ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                            static_cast<off_t>(length)) == 0
                    ? 0
