@@ -151,13 +151,18 @@ ToolResult runTool(std::vector<std::string> args, const std::vector<int>& descri
 }
 
 // `side` run beside `main` on a thread of its own where the tools are child processes (the page
-// runs on one thread, and a runner handed in runs one command at a time): after `main` there.
+// runs on one thread, and a runner handed in runs one command at a time): after `main` there, and
+// where no thread can be started.
 template <typename Main, typename Side>
 void together(Main&& main, Side&& side) {
 #ifndef __EMSCRIPTEN__
     if (&toolRunner() == &processToolRunner()) {
-        std::thread beside(side);
+        std::thread beside;
+        try {
+            beside = std::thread(side);
+        } catch (const std::system_error&) {}
         main();
+        if (!beside.joinable()) return side();
         beside.join();
         return;
     }
