@@ -2,8 +2,8 @@
 # A copy procedure into a 512 MB disk with 50 MB in use, kept as qcow2, VDI, VMDK and dynamic VHD,
 # beside the same work done by hand in the same run: converting the disk to raw, mcopy of the same
 # files, converting it back. The procedure is WordPerfect 5.0's (two 200 KB drivers into C:\T on
-# the disk's FAT16 partition); its time is the whole run's (the mount's conversion, the copy, the
-# write-back of the changed blocks) minus that of the same run left at the path prompt with C: on
+# the disk's FAT16 partition); its time is the whole run's (the mount's raw working disk, the copy,
+# the write-back of the changed blocks) minus that of the same run left at the path prompt with C: on
 # an empty folder (start-up and the screens).
 #
 #   bench/container_copy.sh [torv2util] [runs]

@@ -1,12 +1,14 @@
 // Drives on the disks of emulators and virtual machines: qcow2 (both compatibility levels), VDI,
 // VMDK and dynamic VHD made with qemu-img from a raw MBR disk with a primary FAT16 partition and
 // two logical drives; the copy procedures write into each, and qemu-img and mtools read them back.
-// The refusals (backing file, snapshot, truncated VDI, missing extent). (kill -9 during a copy into
-// them is a long run: tests/long.)
+// Commands that fail in them, before and after commands that wrote. The refusals (backing file,
+// snapshot, truncated VDI, missing extent). (kill -9 during a copy into them is a long run:
+// tests/long.)
 #include <algorithm>
 
 #include "platform/dos/image_drive.h"
 #include "support/containers.h"
+#include "support/dos_fixture.h"
 #include "support/install_fixture.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +74,58 @@ TEST(imageContainer, each_format_takes_copy_procedures_into_each_partition_and_k
             EXPECT_EQ(fsckProblems(raw), "") << into.partition;
         }
         fs::remove(whole.file);
+    }
+}
+
+namespace {
+class containerDrive : public DosMachine {};
+}  // namespace
+
+TEST_F(containerDrive, a_failed_command_between_commands_that_wrote_leaves_the_disk_as_the_one_before_left_it) {
+    // The lines of a command land together when the program waits, or not at all when one of
+    // them failed; the commands after a failed one, and after one that wrote, go on from the
+    // disk as it stands.
+    SKIP_WITHOUT_QEMU();
+    for (const Format& f : FORMATS) {
+        SCOPED_TRACE(f.name);
+        makeMachine();  // lets the disk before go
+        ASSERT_EQ(dos().mount('C', root / "c"), "");
+        const fs::path dir = freshDir(std::string("-failed-") + f.name);
+        const fs::path file = container(dir, f);
+        const std::string info = infoKept(file), id = identity(file, f);
+        dos::ImageName wanted;
+        ASSERT_TRUE(dos::parseImageName(file.string() + ":5", wanted));
+        ASSERT_EQ(dos().mountImage('D', wanted), "");
+        write("c/ONE.DRV", "one");
+        write("c/TWO.DRV", std::string(300u << 10, '2'));
+        write("c/THREE.DRV", std::string(200u << 10, '3'));
+        write("c/FOUR.DRV", "four");
+        auto lines = [&](std::vector<std::string> run) {
+            for (const auto& line : run) dos().runCommandLine(line);
+            dos().settle();
+        };
+        lines({"copy c:\\one.drv d:\\", "copy c:\\two.drv d:\\"});
+        const std::string wrote = checksum(file);
+        lines({"copy c:\\three.drv d:\\", "del d:\\one.drv", "copy c:\\missing.drv d:\\"});
+        EXPECT_EQ(checksum(file), wrote) << "a failed line takes the lines before it back";
+        lines({"copy c:\\four.drv d:\\"});
+        lines({"copy c:\\two.drv d:\\again.drv", "copy c:\\missing.drv d:\\"});
+        makeMachine();
+        EXPECT_TRUE(checkClean(file));
+        EXPECT_EQ(infoKept(file), info);
+        EXPECT_EQ(identity(file, f), id);
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(dir)) beside.push_back(e.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{file.filename().string()}) << "no working file is left";
+        const Image raw = rawOf(file, 5);
+        auto names = mdirNames(raw, "/", true);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"FOUR.DRV", "ONE.DRV", "TWO.DRV"}));
+        EXPECT_EQ(fileIn(raw, "/ONE.DRV"), "one");
+        EXPECT_EQ(fileIn(raw, "/TWO.DRV"), std::string(300u << 10, '2'));
+        EXPECT_EQ(fileIn(raw, "/FOUR.DRV"), "four");
+        EXPECT_EQ(fsckProblems(raw), "");
+        fs::remove(raw.file);
     }
 }
 

@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/messages.h"
@@ -148,6 +150,27 @@ ToolResult runTool(std::vector<std::string> args, const std::vector<int>& descri
     return toolRunner().run(std::move(args), ToolFiles{descriptors, outputFile, outputLimit});
 }
 
+// `side` run beside `main` on a thread of its own where the tools are child processes (the page
+// runs on one thread, and a runner handed in runs one command at a time): after `main` there, and
+// where no thread can be started.
+template <typename Main, typename Side>
+void together(Main&& main, Side&& side) {
+#ifndef __EMSCRIPTEN__
+    if (&toolRunner() == &processToolRunner()) {
+        std::thread beside;
+        try {
+            beside = std::thread(side);
+        } catch (const std::system_error&) {}
+        main();
+        if (!beside.joinable()) return side();
+        beside.join();
+        return;
+    }
+#endif
+    main();
+    side();
+}
+
 // The first non-empty line of a tool's output, in printable ASCII and of bounded length.
 std::string firstLine(const std::string& output) {
     std::string line;
@@ -225,6 +248,37 @@ off_t seekData(int fd, off_t from, bool hole) {
 #endif
 }
 
+// Copies `length` bytes from `in` of one file to `out` of another: in the kernel where the file
+// systems can copy between themselves, else through a buffer. 0 or an errno value (EIO when the
+// source ends first).
+int copyRange(int from, off_t in, int to, off_t out, uint64_t length) {
+    const off_t end = in + static_cast<off_t>(length);
+    // (Never a thread_local: a 64 KB static TLS block would not leave the small stacks of other
+    // libraries' threads, such as the sound library's, room to start.)
+    std::vector<char> block;
+    while (in < end) {
+        ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            if (block.empty()) block.resize(1 << 16);
+            ssize_t r = ::pread(from, block.data(), std::min<off_t>(static_cast<off_t>(block.size()), end - in), in);
+            if (r <= 0) return r < 0 ? errno : EIO;
+            for (ssize_t done = 0; done < r;) {
+                ssize_t w = ::pwrite(to, block.data() + done, static_cast<size_t>(r - done), out + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : ENOSPC;
+                done += w;
+            }
+            in += r;
+            out += r;
+            continue;
+        }
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+    }
+    return 0;
+}
+
 // Copies the image into the working copy: a reflink when the file system offers one, else the
 // data only (holes stay holes).
 int copyImage(int from, int to) {
@@ -242,32 +296,7 @@ int copyImage(int from, int to) {
         }
         off_t hole = seekData(from, data, true);
         if (hole < 0) hole = end;
-        off_t in = data, out = data;
-        // Where the file systems cannot copy between themselves, the bytes go through this.
-        // (Never a thread_local: a 64 KB static TLS block would not leave the small stacks of
-        // other libraries' threads, such as the sound library's, room to start.)
-        std::vector<char> block;
-        while (in < hole) {
-            ssize_t n = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(hole - in), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                if (block.empty()) block.resize(1 << 16);
-                ssize_t r =
-                    ::pread(from, block.data(), std::min<off_t>(static_cast<off_t>(block.size()), hole - in), in);
-                if (r <= 0) return r < 0 ? errno : EIO;
-                for (ssize_t done = 0; done < r;) {
-                    ssize_t w = ::pwrite(to, block.data() + done, static_cast<size_t>(r - done), out + done);
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w <= 0) return w < 0 ? errno : ENOSPC;
-                    done += w;
-                }
-                in += r;
-                out += r;
-                continue;
-            }
-            if (n < 0) return errno;
-            if (n == 0) return EIO;
-        }
+        if (int e = copyRange(from, data, to, data, static_cast<uint64_t>(hole - data)); e != 0) return e;
         position = hole;
     }
     return 0;
@@ -344,10 +373,16 @@ struct ChangedRange {
     bool zero = true;  // all of it zero now
 };
 
-// Where `after` differs from `before` (both raw disks of `size` bytes), in whole blocks.
-int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange>& out) {
-    std::vector<char> a(MIRROR_BLOCK), b(MIRROR_BLOCK);
+// The disk's bytes [offset, offset + length) as they were before the command, into the buffer.
+using PriorBytes = std::function<bool(uint64_t offset, size_t length, unsigned char* into)>;
+
+// Where `after` (a raw disk of `size` bytes) differs from what it was (`prior`), in whole blocks.
+// Only the stretches where `after` holds data, or `before` does when it is a file (the disk as it
+// was), are compared: elsewhere both read as zeros.
+int changedRanges(int before, int after, uint64_t size, const PriorBytes& prior, std::vector<ChangedRange>& out) {
+    std::vector<unsigned char> a(MIRROR_BLOCK), b(MIRROR_BLOCK);
     auto nextData = [size](int fd, uint64_t from) {
+        if (fd < 0) return size;
         off_t d = seekData(fd, static_cast<off_t>(from), false);
         return d < 0 ? (errno == ENXIO ? size : from) : static_cast<uint64_t>(d);
     };
@@ -356,12 +391,10 @@ int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange
         if (next >= size) break;
         next = std::max(next, position);
         const size_t length = static_cast<size_t>(std::min(MIRROR_BLOCK, size - next));
-        if (!readAt(before, reinterpret_cast<unsigned char*>(a.data()), length, next) ||
-            !readAt(after, reinterpret_cast<unsigned char*>(b.data()), length, next))
-            return EIO;
+        if (!prior(next, length, a.data()) || !readAt(after, b.data(), length, next)) return EIO;
         if (std::memcmp(a.data(), b.data(), length) != 0) {
             const bool zero =
-                std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](char c) { return c == 0; });
+                std::all_of(b.begin(), b.begin() + static_cast<long>(length), [](unsigned char c) { return c == 0; });
             if (!out.empty() && out.back().offset + out.back().length == next && out.back().zero == zero &&
                 out.back().length + length <= LARGEST_WRITE)
                 out.back().length += length;
@@ -371,6 +404,34 @@ int changedRanges(int before, int after, uint64_t size, std::vector<ChangedRange
         position = next + length;
     }
     return 0;
+}
+
+// A stretch of the disk as qemu-img map places it in the container.
+struct Extent {
+    uint64_t start = 0, length = 0;
+    bool data = false;    // its bytes lie in the container at `host`; else it reads as zeros
+    bool placed = false;  // qemu-img map gave where (a compressed cluster has no place of its own)
+    uint64_t host = 0;
+};
+
+// The extents of qemu-img map's JSON output, in order and covering the disk; false when it
+// cannot be read so.
+bool parseMap(const std::string& json, uint64_t diskSize, std::vector<Extent>& out) {
+    out.clear();
+    uint64_t end = 0;
+    for (size_t at = json.find('{'); at != std::string::npos; at = json.find('{', at + 1)) {
+        const size_t close = json.find('}', at);
+        if (close == std::string::npos) return false;
+        const std::string entry = json.substr(at, close - at);
+        Extent e;
+        if (!jsonNumber(entry, 0, "start", e.start) || !jsonNumber(entry, 0, "length", e.length) || e.start != end)
+            return false;
+        e.data = entry.find("\"data\": true") != std::string::npos && entry.find("\"zero\": true") == std::string::npos;
+        e.placed = jsonNumber(entry, 0, "offset", e.host);
+        end = e.start + e.length;
+        if (e.length != 0) out.push_back(e);
+    }
+    return end == diskSize;
 }
 
 class ContainerDisk {
@@ -384,7 +445,17 @@ public:
         ::fstat(fd_.get(), &st);
         unsigned char head[32]{};
         descriptor_ = readAt(fd_.get(), head, sizeof head, 0) && std::memcmp(head, "# Disk", 6) == 0;
-        ToolResult info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+        // The check and the map (which only read it) run beside the look at what it is, and
+        // are heard after it.
+        ToolResult info, check, map;
+        together(
+            [&] {
+                info = qemu({"qemu-img", "info", "--output=json", "-f", format_, source()});
+            },
+            [&] {
+                if (hasCheck()) check = qemu({"qemu-img", "check", "-f", format_, source()});
+                map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+            });
         if (info.status != 0) return "it is " + kind() + " that qemu-img cannot open (" + detail(info.output) + ")";
         const std::string& json = info.output;
         if (json.find("\"backing-filename\"") != std::string::npos)
@@ -396,10 +467,21 @@ public:
         if (virtualSize_ > LARGEST_FAT_VOLUME + 64 * SECTOR) return "it is larger than the largest FAT volume (2 TiB)";
         if (descriptor_ && !readOnly)
             return "it keeps its data in a separate extent file, which can be mounted read-only only (add :ro)";
-        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size)); !damage.empty()) return damage;
+        // A qcow2 disk may keep its data in a file of its own, where the map's places lie.
+        separateData_ = descriptor_ || json.find("\"data-file\"") != std::string::npos;
+        if (std::string damage = damaged(static_cast<uint64_t>(st.st_size), check, map); !damage.empty()) return damage;
         mirror = readOnly ? anonymousFile() : folderFile();
         if (!mirror || ::ftruncate(mirror.get(), static_cast<off_t>(virtualSize_)) != 0)
             return "no room for its working disk";
+        // Where the map places every block that holds data, those blocks are copied from the
+        // container as they stand; else qemu-img converts the disk.
+        if (mapped_) {
+            for (const Extent& e : map_)
+                if (e.data && copyRange(fd_.get(), static_cast<off_t>(e.host), mirror.get(),
+                                        static_cast<off_t>(e.start), e.length) != 0)
+                    return "it is " + kind() + " that cannot be read";
+            return {};
+        }
         ToolResult raw =
             qemu({"qemu-img", "convert", "-n", "--target-is-zero", "-f", format_, "-O", "raw", source(), "/dev/fd/4"},
                  {mirror.get()});
@@ -407,11 +489,24 @@ public:
         return {};
     }
 
-    // Writes the blocks in which `after` differs from `before` into a copy of the container,
-    // checks the copy, flushes it and renames it over the container: 0 or an errno value.
+    // Whether the container's map places every block that holds data (read again after a
+    // write-back, when asked): then the mirror is compared with, and put back from, the
+    // container itself, and a command needs no copy of the mirror.
+    bool mapped() {
+        if (!mapFresh_) {
+            mapFresh_ = true;
+            ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
+            mapped_ = map.status == 0 && placedMap(map.output);
+        }
+        return mapped_;
+    }
+
+    // Writes the blocks in which the mirror `after` differs from the disk as it was (`before`, or
+    // the container itself when that is -1) into a copy of the container, checks the copy,
+    // flushes it and renames it over the container: 0 or an errno value.
     int writeBack(int before, int after) {
         std::vector<ChangedRange> ranges;
-        if (int e = changedRanges(before, after, virtualSize_, ranges); e != 0) return e;
+        if (int e = changedRanges(before, after, virtualSize_, prior(before), ranges); e != 0) return e;
         if (ranges.empty()) return 0;
         const fs::path folder = file_.parent_path();
         std::string pattern =
@@ -425,8 +520,14 @@ public:
         if (e == 0 && ::flock(copy.get(), LOCK_EX | LOCK_NB) != 0) e = errno;
         for (size_t first = 0; e == 0 && first < ranges.size(); first += WRITES_PER_RUN)
             e = writeRanges(copy.get(), after, ranges, first);
-        if (e == 0 && !checked(copy.get())) e = EIO;
-        if (e == 0 && ::fsync(copy.get()) != 0) e = errno;
+        // qemu-io leaves the flush to us (it would flush at its end): the copy is flushed once,
+        // beside its check.
+        if (e == 0) {
+            int flushed = 0;
+            together([&] { e = checked(copy.get()) ? 0 : EIO; },
+                     [&] { flushed = ::fsync(copy.get()) == 0 ? 0 : errno; });
+            if (e == 0) e = flushed;
+        }
         if (e == 0 && ::rename(pattern.c_str(), file_.c_str()) != 0) e = errno;
         if (e != 0) {
             ::unlink(pattern.c_str());
@@ -434,6 +535,33 @@ public:
         }
         syncFolder(folder);
         fd_ = std::move(copy);
+        mapFresh_ = false;  // the blocks written have places of their own now
+        return 0;
+    }
+
+    // Puts the blocks in which the mirror differs from the container back as the container
+    // holds them (holes where they read as zeros), so that the mirror is its disk again: 0 or
+    // an errno value. Only for a mapped() container.
+    int restore(int mirror) {
+        std::vector<ChangedRange> ranges;
+        const PriorBytes held = prior(-1);
+        if (int e = changedRanges(-1, mirror, virtualSize_, held, ranges); e != 0) return e;
+        std::vector<unsigned char> block(MIRROR_BLOCK);
+        for (const ChangedRange& r : ranges)
+            for (uint64_t at = r.offset; at < r.offset + r.length; at += MIRROR_BLOCK) {
+                const size_t length = static_cast<size_t>(std::min(MIRROR_BLOCK, r.offset + r.length - at));
+                if (!held(at, length, block.data())) return EIO;
+                if (std::all_of(block.begin(), block.begin() + static_cast<long>(length),
+                                [](unsigned char c) { return c == 0; }) &&
+                    punchHole(mirror, at, length) == 0)
+                    continue;
+                for (size_t done = 0; done < length;) {
+                    ssize_t w = ::pwrite(mirror, block.data() + done, length - done, static_cast<off_t>(at + done));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) return w < 0 ? errno : EIO;
+                    done += static_cast<size_t>(w);
+                }
+            }
         return 0;
     }
 
@@ -468,20 +596,75 @@ private:
         return runTool(std::move(args), more);
     }
 
-    // "" when the container is sound: qemu-img check finds no damage, and no block of its map
-    // lies past the end of the file (a truncated VDI passes the check, and a VHD has none).
-    std::string damaged(uint64_t fileSize) const {
-        ToolResult check = qemu({"qemu-img", "check", "-f", format_, source()});
-        // 3: leaked clusters only, harmless; 63: the format has no check.
-        if (check.status != 0 && check.status != 3 && check.status != 63)
+    // qemu-img has a check for qcow2, VDI and VMDK; for a VHD it has none (it answers 63).
+    bool hasCheck() const { return format_ != "vpc"; }
+
+    // The map kept when it places every block that holds data in the container itself.
+    bool placedMap(const std::string& json) {
+        if (separateData_ || !parseMap(json, virtualSize_, map_)) return false;
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return false;
+        for (const Extent& e : map_)
+            if (e.data && (!e.placed || e.host + e.length > static_cast<uint64_t>(st.st_size))) return false;
+        return true;
+    }
+
+    // The disk as the container holds it: from the file where the map places it, zeros elsewhere
+    // (the mirror `before` instead, when it is one).
+    PriorBytes prior(int before) const {
+        if (before >= 0)
+            return [before](uint64_t offset, size_t length, unsigned char* into) {
+                return readAt(before, into, length, offset);
+            };
+        return [this](uint64_t offset, size_t length, unsigned char* into) {
+            auto it = std::upper_bound(map_.begin(), map_.end(), offset,
+                                       [](uint64_t at, const Extent& e) { return at < e.start; });
+            if (it == map_.begin()) return false;
+            for (--it; length > 0; ++it) {
+                if (it == map_.end()) return false;
+                const uint64_t within = offset - it->start;
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(length, it->length - within));
+                if (it->data) {
+                    if (!readAt(fd_.get(), into, n, it->host + within)) return false;
+                } else {
+                    std::memset(into, 0, n);
+                }
+                offset += n, into += n, length -= n;
+            }
+            return true;
+        };
+    }
+
+    // A stretch of the mirror made a hole again: 0 or an errno value (the page has no fallocate:
+    // zeros are written there instead).
+    static int punchHole(int fd, uint64_t offset, uint64_t length) {
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE) && !defined(__EMSCRIPTEN__)
+        return ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                           static_cast<off_t>(length)) == 0
+                   ? 0
+                   : errno;
+#else
+        (void)fd, (void)offset, (void)length;
+        return EOPNOTSUPP;
+#endif
+    }
+
+    // "" when the container is sound: qemu-img check (`check`) finds no damage, and no block of
+    // its map (`map`) lies past the end of the file (a truncated VDI passes the check, and a VHD
+    // has none). The map is kept for the mirror.
+    std::string damaged(uint64_t fileSize, const ToolResult& check, const ToolResult& map) {
+        // 3: leaked clusters only, harmless; 63: the format has no check after all.
+        if (hasCheck() && check.status != 0 && check.status != 3 && check.status != 63)
             return "it is a damaged " + kind().substr(kind().find(' ') + 1) +
                    " (qemu-img check: " + detail(check.output) + ")";
+        mapFresh_ = true;
         // qcow2's own check already finds a cluster past the end of the file.
-        if (descriptor_ || format_ == "qcow2") return {};
-        ToolResult map = qemu({"qemu-img", "map", "--output=json", "-f", format_, source()});
-        if (map.status != 0)
+        const bool checkedMap = !descriptor_ && format_ != "qcow2";
+        if (map.status != 0) {
+            if (!checkedMap) return {};
             return "it is a damaged " + kind().substr(kind().find(' ') + 1) + " (" + detail(map.output) + ")";
-        for (size_t line = 0; line < map.output.size();) {
+        }
+        for (size_t line = 0; checkedMap && line < map.output.size();) {
             size_t end = map.output.find('\n', line);
             if (end == std::string::npos) end = map.output.size();
             const std::string entry = map.output.substr(line, end - line);
@@ -492,10 +675,12 @@ private:
                        " (its block map points past the end of the file)";
             line = end + 1;
         }
+        mapped_ = placedMap(map.output);
         return {};
     }
 
     bool checked(int copy) const {
+        if (!hasCheck()) return true;
         ToolResult check = runTool({"qemu-img", "check", "-f", format_, "/dev/fd/3"}, {copy});
         return check.status == 0 || check.status == 3 || check.status == 63;
     }
@@ -503,7 +688,7 @@ private:
     // Up to WRITES_PER_RUN of the ranges from `first` on, written by one qemu-io run: each from
     // a file of its own bytes, or as zeros.
     int writeRanges(int copy, int after, const std::vector<ChangedRange>& ranges, size_t first) const {
-        std::vector<std::string> args = {"qemu-io", "-f", format_};
+        std::vector<std::string> args = {"qemu-io", "-t", "unsafe", "-f", format_};
         std::vector<Fd> sources;
         std::vector<int> descriptors = {copy};
         for (size_t i = first; i < ranges.size() && i < first + WRITES_PER_RUN; ++i) {
@@ -514,13 +699,8 @@ private:
                 continue;
             }
             Fd data = anonymousFile();
-            off_t in = static_cast<off_t>(r.offset), out = 0;
-            for (uint64_t left = r.length; data && left > 0;) {
-                ssize_t n = ::copy_file_range(after, &in, data.get(), &out, static_cast<size_t>(left), 0);
-                if (n <= 0) return n < 0 ? errno : EIO;
-                left -= static_cast<uint64_t>(n);
-            }
             if (!data) return errno;
+            if (int e = copyRange(after, static_cast<off_t>(r.offset), data.get(), 0, r.length); e != 0) return e;
             args.insert(args.end(),
                         {"-c", "write -q -s /dev/fd/" + std::to_string(3 + descriptors.size()) + " " + where});
             descriptors.push_back(data.get());
@@ -534,8 +714,12 @@ private:
     fs::path file_;
     Fd fd_;  // the container, open and locked
     std::string format_;
-    bool descriptor_ = false;  // a VMDK descriptor with its data in an extent file beside it
+    bool descriptor_ = false;    // a VMDK descriptor with its data in an extent file beside it
+    bool separateData_ = false;  // its data in another file (the map's places are that file's)
     uint64_t virtualSize_ = 0;
+    std::vector<Extent> map_;  // where its blocks lie, when mapped_
+    bool mapped_ = false;      // map_ places every block that holds data in the container itself
+    bool mapFresh_ = false;    // map_ and mapped_ are the container's as it stands
 };
 
 struct ImageEntry {
@@ -580,7 +764,7 @@ public:
         device_ = (uint64_t{0xD15C} << 32) | nextDevice++;
     }
 
-    ~ImageFs() override { discardWork(); }
+    ~ImageFs() override { dropWork(false); }
 
     // Reads the tree; "" or what the tools said.
     std::string load() {
@@ -813,7 +997,7 @@ public:
         struct stat st {};
         if (::fstat(work_.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != workSize_) e = EIO;
         if (container_) {
-            if (e == 0) e = container_->writeBack(image_fd_.get(), work_.get());
+            if (e == 0) e = container_->writeBack(inPlace_ ? -1 : image_fd_.get(), work_.get());
         } else {
             if (e == 0 && ::fsync(work_.get()) != 0) e = errno;
             if (e == 0 && ::rename(workPath_.c_str(), image_.c_str()) != 0) e = errno;
@@ -825,6 +1009,7 @@ public:
         if (!container_) syncFolder(image_.parent_path());
         // The working copy is the image now (or the container's mirror), and holds its lock.
         image_fd_ = std::move(work_);
+        inPlace_ = false;
         workPath_.clear();
         changes_.clear();
         return {};
@@ -1161,24 +1346,36 @@ private:
         return 0;
     }
 
-    // A container's working disk: an unnamed copy of the mirror beside the container.
+    // A container's working disk: the mirror itself when the container's map tells what it
+    // held (a failed command's blocks are put back from the container), else an unnamed copy of
+    // the mirror beside the container.
     int beginMirrorWork() {
         struct stat st {};
-        Fd work = container_->folderFile();
-        int e = work ? 0 : errno;
-        if (e == 0 && ::fstat(image_fd_.get(), &st) != 0) e = errno;
-        if (e == 0) e = copyImage(image_fd_.get(), work.get());
-        if (e != 0) return e == EDQUOT ? ENOSPC : e;
-        work_ = std::move(work);
+        if (::fstat(image_fd_.get(), &st) != 0) return errno;
+        if (container_->mapped()) {
+            work_ = highCopy(image_fd_.get());
+            if (!work_) return errno;
+            inPlace_ = true;
+        } else {
+            Fd work = container_->folderFile();
+            int e = work ? copyImage(image_fd_.get(), work.get()) : errno;
+            if (e != 0) return e == EDQUOT ? ENOSPC : e;
+            work_ = std::move(work);
+            inPlace_ = false;
+        }
         workSize_ = static_cast<uint64_t>(st.st_size);
         return 0;
     }
 
-    // The working copy removed; what the command changed is forgotten with it.
-    void dropWork() {
+    // The working copy removed; what the command changed is forgotten with it (and, in a
+    // container's mirror, put back as the container holds it, unless the drive goes).
+    void dropWork(bool restore = true) {
         if (!work_) return;
         if (!workPath_.empty()) ::unlink(workPath_.c_str());
+        // A mirror that cannot be put back is given up: the drive's tools then fail.
+        if (inPlace_ && restore && container_->restore(work_.get()) != 0) image_fd_.reset();
         work_.reset();
+        inPlace_ = false;
         workPath_.clear();
         changes_.clear();
     }
@@ -1201,7 +1398,8 @@ private:
     uint64_t cluster_;
     bool readOnly_;
     uint64_t device_ = 0;
-    Fd work_;  // the working copy while a command writes
+    Fd work_;               // the working copy while a command writes
+    bool inPlace_ = false;  // work_ is the container's mirror itself
     std::string workPath_;
     uint64_t workSize_ = 0;                     // the image's size, which the working copy keeps
     std::vector<Change> changes_;               // what the command has changed in the working copy
