@@ -99,8 +99,11 @@ inline CardAccess& current() { return Bound; }
 
 [[gnu::always_inline]] inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == card_access::WINDOW_SEGMENT) {
+        // The plain state (which has video addressing on) first: one test for the common case.
         card_access::CardAccess& card = card_access::current();
-        if (card.addressingOn) [[likely]]
+        if (card.plain) [[likely]]
+            card_access::writeByte(card, card_access::planeAddress(card, offset), value);
+        else if (card.addressingOn)
             card_access::writeByte(card, card_access::planeAddress(card, offset), value);
         return;
     }
@@ -124,10 +127,14 @@ inline CardAccess& current() { return Bound; }
 [[gnu::always_inline]] inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     if (segment == card_access::WINDOW_SEGMENT) {
         card_access::CardAccess& card = card_access::current();
-        if (card.addressingOn) [[likely]] {
-            card_access::writeByte(card, card_access::planeAddress(card, offset), static_cast<uint8_t>(value));
-            card_access::writeByte(card, card_access::planeAddress(card, static_cast<uint16_t>(offset + 1)),
-                                   static_cast<uint8_t>(value >> 8));
+        const uint32_t first = card_access::planeAddress(card, offset);
+        const uint32_t second = card_access::planeAddress(card, static_cast<uint16_t>(offset + 1));
+        if (card.plain) [[likely]] {
+            card_access::writeByte(card, first, static_cast<uint8_t>(value));
+            card_access::writeByte(card, second, static_cast<uint8_t>(value >> 8));
+        } else if (card.addressingOn) {
+            card_access::writeByte(card, first, static_cast<uint8_t>(value));
+            card_access::writeByte(card, second, static_cast<uint8_t>(value >> 8));
         }
         return;
     }

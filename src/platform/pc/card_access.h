@@ -18,8 +18,12 @@ namespace card_access {
 using Register = uint64_t;
 
 struct CardAccess {
-    uint32_t* planes = nullptr;       // the four planes, plane p in bits 8p-8p+7 of each word
-    uint16_t* dirtyBlocks = nullptr;  // one mark per 64 bytes of plane address
+    // The four planes, plane p in bits 8p-8p+7 of each word, and one mark per 64 bytes of plane
+    // address: arrays of their own, apart from each other and from every register here, which
+    // restrict tells the compiler, so that it may keep the registers a loop writes over and
+    // over in its own registers and store them once.
+    uint32_t* __restrict planes = nullptr;
+    uint16_t* __restrict dirtyBlocks = nullptr;
     Register planeMask = 0;           // plane size - 1
     Register windowBase = 0;          // 4096 x graphics 09h, the card's window offset
     Register latches = 0;             // the four latches, packed as the planes
@@ -52,12 +56,12 @@ struct CardAccess {
     Register functionKeep = 0xFFFFFFFF;  // 0 for AND
     Register functionSet = 0;            // ones for OR
     Register functionFlip = 0;           // ones for XOR
-    // Write mode 0, no rotation, replace, bit mask FFh, set/reset disabled: a byte written
-    // lands unchanged in every plane the map mask enables.
+    // Video addressing on, write mode 0, no rotation, replace, bit mask FFh, set/reset disabled:
+    // a byte written lands unchanged in every plane the map mask enables.
     Register plain = 1;
 
     static constexpr uint32_t planeBytes(unsigned bits) { return ((bits & 0x0F) * 0x00204081u & 0x01010101u) * 0xFFu; }
-    void updatePlain() { plain = (modeAndRotate | enableSetReset) == 0 && bitMask == 0xFF; }
+    void updatePlain() { plain = addressingOn && (modeAndRotate | enableSetReset) == 0 && bitMask == 0xFF; }
 };
 
 // The plane address of an offset of the A000h window.
@@ -69,7 +73,7 @@ inline uint32_t planeAddress(const CardAccess& card, uint16_t offset) {
 // program throws away (the pixel routine reads only to fill them before its masked write).
 // Read mode 0 gives the plane of read map select; read mode 1 a bit set where every plane
 // that counts matches the colour compare.
-inline uint8_t readByte(CardAccess& card, uint32_t addr) {
+[[gnu::always_inline]] inline uint8_t readByte(CardAccess& card, uint32_t addr) {
     const uint32_t latches = card.planes[addr];
     card.latches = latches;
     if (card.readMode == 0) [[likely]]
@@ -81,7 +85,7 @@ inline uint8_t readByte(CardAccess& card, uint32_t addr) {
 // A byte written at a plane address (with video addressing on): through the write mode,
 // rotation, function, set/reset and bit mask into the planes the map mask enables, and its
 // 64-byte block marked.
-inline void writeByte(CardAccess& card, uint32_t addr, uint8_t value) {
+[[gnu::always_inline]] inline void writeByte(CardAccess& card, uint32_t addr, uint8_t value) {
     card.dirtyBlocks[addr >> 6] = 1;
     uint32_t& cell = card.planes[addr];
     const uint32_t select = static_cast<uint32_t>(card.planeSelect);

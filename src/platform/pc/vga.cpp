@@ -408,6 +408,7 @@ void Vga::setMode(int mode) {
     miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
     screenOn_ = true;
     access_->addressingOn = 1;
+    updatePlain();
     modeDirty_ = true;
 }
 

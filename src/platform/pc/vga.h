@@ -92,7 +92,10 @@ public:
         screenOn_ = on;
     }
     bool screenEnabled() const { return screenOn_; }
-    void setAddressingEnabled(bool on) { access_->addressingOn = on ? 1 : 0; }
+    void setAddressingEnabled(bool on) {
+        access_->addressingOn = on ? 1 : 0;
+        updatePlain();
+    }
     bool addressingEnabled() const { return access_->addressingOn != 0; }
 
     // Direct plane access for the graphics layer, the frame composer and tests.
