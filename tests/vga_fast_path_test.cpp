@@ -237,6 +237,13 @@ TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gi
             } else if (pick < 94) {
                 out(GC_INDEX, 0x09);
                 out(GC_DATA, static_cast<uint8_t>(random() % 40));
+            } else if (pick < 95) {
+                // The ROMs, read inline from the machine's memory (the fonts), and the addresses
+                // past 1 MB that wrap to conventional memory, which the machine answers.
+                const auto segment = static_cast<uint16_t>(0xC000 + random() % 0x4000);
+                const uint32_t linear = (uint32_t{segment} << 4) + offset;
+                ASSERT_EQ(peekByte(segment, offset), machine.memoryMap().raw(linear))
+                    << "ROM read at " << segment << ":" << offset << ", step " << step;
             } else if (pick < 97) {
                 // Video BIOS 12h, BL = 32h: addressing off (AL = 1) and on again (AL = 0).
                 addressing = !addressing;
@@ -254,6 +261,38 @@ TEST(vgaAccessPaths, the_services_inline_paths_give_what_the_per_access_model_gi
         }
         expectSame(vga, ref, -1);
         pc::setCurrentMachine(nullptr);
+    }
+}
+
+// ---- the graphics layer's fills
+
+TEST(vgaFillSpan, gives_the_pixels_and_dirty_rows_that_pixel_by_pixel_writes_give) {
+    // Spans of every length up to past 16 whole bytes, at every phase within a byte, in both
+    // orders, at the screen's edges and off it.
+    struct Case {
+        int x1, x2, y;
+    } cases[] = {
+        {0, 639, 0}, {639, 0, 479}, {3, 3, 10}, {3, 4, 11}, {7, 8, 12}, {-20, 700, 13}, {600, 900, 14},
+        {-5, -1, 15}, {10, 20, -1}, {10, 20, 480}, {16, 617, 200}, {15, 616, 201},
+    };
+    std::mt19937 random(4242);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int n = 0; n < 400; ++n)
+        all.push_back({static_cast<int>(random() % 200), static_cast<int>(random() % 200), static_cast<int>(random() % 480)});
+    pc::Vga spans{pc::VgaConfig{}}, pixels{pc::VgaConfig{}};
+    spans.setMode(0x12);
+    pixels.setMode(0x12);
+    for (const Case& c : all) {
+        const auto colour = static_cast<uint8_t>(random());
+        spans.takeDirty();
+        pixels.takeDirty();
+        spans.fillSpan(c.x1, c.x2, c.y, colour);
+        for (int x = std::min(c.x1, c.x2); x <= std::max(c.x1, c.x2); ++x) pixels.putPixel(x, c.y, colour);
+        const pc::VgaDirty a = spans.takeDirty(), b = pixels.takeDirty();
+        ASSERT_EQ(a.firstRow, b.firstRow) << c.x1 << "-" << c.x2 << " row " << c.y;
+        ASSERT_EQ(a.lastRow, b.lastRow) << c.x1 << "-" << c.x2 << " row " << c.y;
+        ASSERT_TRUE(std::equal(spans.packedPlanes(), spans.packedPlanes() + spans.planeSize(), pixels.packedPlanes()))
+            << c.x1 << "-" << c.x2 << " row " << c.y;
     }
 }
 

@@ -34,11 +34,6 @@ uint32_t linear(uint16_t segment, uint16_t offset) { return (static_cast<uint32_
 
 namespace card_access {
 
-void bindCurrent() {
-    machine().vga().bindAccess();
-    BoundMachine = pc::detail::currentMachine;
-}
-
 uint8_t machinePeekByte(uint16_t segment, uint16_t offset) { return machine().peek(linear(segment, offset)); }
 
 void machinePokeByte(uint16_t segment, uint16_t offset, uint8_t value) {

@@ -64,10 +64,6 @@ constexpr uint16_t WINDOW_SEGMENT = 0xA000;
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
 constexpr uint16_t GRAPHICS_INDEX = 0x3CE, GRAPHICS_DATA = 0x3CF;
 
-// Binds the current machine's card to Bound (card_access.h): called whenever the current
-// machine is another than BoundMachine.
-void bindCurrent();
-
 // Everything the inline paths leave to the machine: its memory map, its port table and the
 // card's complete register logic.
 uint8_t machinePeekByte(uint16_t segment, uint16_t offset);
@@ -78,99 +74,69 @@ void machineOutPortByte(uint16_t port, uint8_t value);
 
 }  // namespace card_access
 
-// The machine the services reach (platform/pc/machine.h); only its address is used here.
-namespace pc {
-class Machine;
-namespace detail {
-extern Machine* currentMachine;
-}
-}  // namespace pc
-
 namespace card_access {
 
-inline CardAccess& current() {
-    if (pc::detail::currentMachine != BoundMachine) [[unlikely]]
-        bindCurrent();
-    return Bound;
-}
-
-// The byte at a plane address of the window, through the latches (read mode 0).
-inline uint8_t readPlain(CardAccess& card, uint16_t offset) {
-    card.latches = card.planes[(offset + card.windowBase) & card.planeMask];
-    return static_cast<uint8_t>(card.latches >> card.readShift);
-}
-
-// A byte written in the plain state: unchanged into the planes the map mask enables.
-inline void writePlain(CardAccess& card, uint16_t offset, uint8_t value) {
-    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
-    card.dirtyBlocks[addr >> 6] = 1;
-    uint32_t& cell = card.planes[addr];
-    cell = (cell & ~card.planeSelect) | (value * 0x01010101u & card.planeSelect);
-}
-
-// A byte written in write mode 0 with no rotation and the replace function: set/reset gives
-// the planes it enables their colour, the bit mask takes the other bits from the latches
-// (plotPixel's one write a pixel), and the map mask picks the planes.
-inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
-    const uint32_t addr = (offset + card.windowBase) & card.planeMask;
-    card.dirtyBlocks[addr >> 6] = 1;
-    uint32_t data = (value * 0x01010101u & ~card.enableSetResetBytes) | (card.setResetBytes & card.enableSetResetBytes);
-    data = (data & card.bitMaskBytes) | (card.latches & ~card.bitMaskBytes);
-    uint32_t& cell = card.planes[addr];
-    cell = (cell & ~card.planeSelect) | (data & card.planeSelect);
-}
+// The current machine's card: always Bound, which the machine made current has filled.
+inline CardAccess& current() { return Bound; }
 
 }  // namespace card_access
 
-// Reads load the latches, even one the program discards: plotPixel reads only to fill them.
+// The A000h window is answered here in full, every read and write mode, from the card's
+// access state: no access to it leaves the inline path, so a drawing loop is all the
+// compiler's to keep tight. A read loads the latches, even one the program discards
+// (plotPixel reads only to fill them). The ROMs above C0000h (the fonts) are read from the
+// machine's memory as it holds them; everything else goes to the machine.
 [[gnu::always_inline]] inline uint8_t peekByte(uint16_t segment, uint16_t offset) {
     if (segment == card_access::WINDOW_SEGMENT) {
         card_access::CardAccess& card = card_access::current();
-        if (card.readMode == 0) return card_access::readPlain(card, offset);
+        return card_access::readByte(card, card_access::planeAddress(card, offset));
     }
+    const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
+    if (linear >= card_access::ROM_START && linear < card_access::MEMORY_END && card_access::BoundMemory != nullptr)
+        return card_access::BoundMemory[linear];
     return card_access::machinePeekByte(segment, offset);
 }
 
 [[gnu::always_inline]] inline void pokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     if (segment == card_access::WINDOW_SEGMENT) {
+        // The plain state (which has video addressing on) first: one test for the common case.
         card_access::CardAccess& card = card_access::current();
-        if (!card.addressingOn) return;
-        if (card.plain) {
-            card_access::writePlain(card, offset, value);
-            return;
-        }
-        if (card.modeAndRotate == 0) {
-            card_access::writeReplace(card, offset, value);
-            return;
-        }
+        if (card.plain) [[likely]]
+            card_access::writeByte(card, card_access::planeAddress(card, offset), value);
+        else if (card.addressingOn)
+            card_access::writeByte(card, card_access::planeAddress(card, offset), value);
+        return;
     }
     card_access::machinePokeByte(segment, offset, value);
 }
 
+// A word at FFFFh has its high byte at 0000h of the same segment: (offset + 1) wraps as a
+// 16-bit offset, in the window as anywhere else.
 [[gnu::always_inline]] inline uint16_t peekWord(uint16_t segment, uint16_t offset) {
-    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+    if (segment == card_access::WINDOW_SEGMENT) {
+        // Two reads in address order: the latches keep the second byte's planes.
         card_access::CardAccess& card = card_access::current();
-        if (card.readMode == 0) {
-            // Two reads in address order: the latches keep the second byte's planes.
-            const uint32_t* planes = card.planes;
-            const uint32_t first = planes[(offset + card.windowBase) & card.planeMask];
-            card.latches = planes[(offset + 1u + card.windowBase) & card.planeMask];
-            return static_cast<uint16_t>((first >> card.readShift & 0xFF) | (card.latches >> card.readShift & 0xFF)
-                                                                                << 8);
-        }
+        const uint8_t low = card_access::readByte(card, card_access::planeAddress(card, offset));
+        const uint8_t high =
+            card_access::readByte(card, card_access::planeAddress(card, static_cast<uint16_t>(offset + 1)));
+        return static_cast<uint16_t>(low | high << 8);
     }
     return card_access::machinePeekWord(segment, offset);
 }
 
 [[gnu::always_inline]] inline void pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-    if (segment == card_access::WINDOW_SEGMENT && offset != 0xFFFF) {
+    if (segment == card_access::WINDOW_SEGMENT) {
         card_access::CardAccess& card = card_access::current();
-        if (!card.addressingOn) return;
-        if (card.plain) {
-            card_access::writePlain(card, offset, static_cast<uint8_t>(value));
-            card_access::writePlain(card, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-            return;
+        const uint32_t first = card_access::planeAddress(card, offset);
+        const uint32_t second = card_access::planeAddress(card, static_cast<uint16_t>(offset + 1));
+        if (card.plain) [[likely]] {
+            card_access::writeByte(card, first, static_cast<uint8_t>(value));
+            card_access::writeByte(card, second, static_cast<uint8_t>(value >> 8));
+        } else if (card.addressingOn) {
+            card_access::writeByte(card, first, static_cast<uint8_t>(value));
+            card_access::writeByte(card, second, static_cast<uint8_t>(value >> 8));
         }
+        return;
     }
     card_access::machinePokeWord(segment, offset, value);
 }
@@ -179,11 +145,11 @@ inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
 // routines; every other port and register goes to the machine. Always inlined: the port is
 // a constant at every call, and the switch then folds to the one case.
 [[gnu::always_inline]] inline void outPortByte(uint16_t port, uint8_t value) {
+    card_access::CardAccess& card = card_access::current();
     switch (port) {
-    case card_access::SEQUENCER_INDEX: card_access::current().seqIndex = value; return;
-    case card_access::GRAPHICS_INDEX: card_access::current().gcIndex = value; return;
+    case card_access::SEQUENCER_INDEX: card.seqIndex = value; return;
+    case card_access::GRAPHICS_INDEX: card.gcIndex = value; return;
     case card_access::SEQUENCER_DATA: {
-        card_access::CardAccess& card = card_access::current();
         if ((card.seqIndex & 0x1F) == 0x02) {  // the card decodes five index bits
             card.mapMask = value & 0x0F;
             card.planeSelect = card_access::CardAccess::planeBytes(value);
@@ -192,7 +158,6 @@ inline void writeReplace(CardAccess& card, uint16_t offset, uint8_t value) {
         break;
     }
     case card_access::GRAPHICS_DATA: {
-        card_access::CardAccess& card = card_access::current();
         switch (card.gcIndex) {
         case 0x00:
             card.setReset = value & 0x0F;

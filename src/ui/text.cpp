@@ -37,6 +37,30 @@ static uint16_t fontOffset(int16_t height) {
     return Font8Offset;
 }
 
+// plotPixel's register writes and its read and write, for a pixel known to be on the screen.
+__attribute__((always_inline)) static inline void plotPixelOnScreen(int16_t x, int16_t y, int16_t colour) {
+    disableInterrupts();
+    const uint16_t address = static_cast<uint16_t>(y * BYTES_PER_ROW + x / 8);
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
+
+    outPortByte(GRAPHICS_INDEX, GC_SET_RESET);
+    outPortByte(GRAPHICS_DATA, static_cast<uint8_t>(colour));
+    outPortByte(GRAPHICS_INDEX, GC_ENABLE_SET_RESET);
+    outPortByte(GRAPHICS_DATA, ALL_PLANES);
+    outPortByte(GRAPHICS_INDEX, GC_BIT_MASK);
+    outPortByte(GRAPHICS_DATA, mask);
+
+    // The read loads the latches; the write lets set/reset colour the masked bit.
+    const uint8_t latched = peekByte(VIDEO_SEGMENT, address);
+    pokeByte(VIDEO_SEGMENT, address, latched);
+
+    outPortByte(GRAPHICS_INDEX, GC_ENABLE_SET_RESET);
+    outPortByte(GRAPHICS_DATA, 0x00);
+    outPortByte(GRAPHICS_INDEX, GC_BIT_MASK);
+    outPortByte(GRAPHICS_DATA, 0xFF);
+    enableInterrupts();
+}
+
 // Flattened: plotPixel inlined into the bit loop, its register writes and the checks around them
 // are what a glyph costs.
 __attribute__((flatten)) void drawGlyph(int16_t y, int16_t x, uint8_t code, int16_t colour, int16_t scale,
@@ -57,6 +81,25 @@ __attribute__((flatten)) void drawGlyph(int16_t y, int16_t x, uint8_t code, int1
     if (shifted) g = static_cast<uint16_t>(g - 1);
 
     const bool opaque = background != GLYPH_TRANSPARENT;
+    // At scale 1 with the whole cell on the screen (nearly every glyph), the same pixels in
+    // the same order without plotPixel's check of each: the set bits alone when transparent.
+    if (sx == 1 && sy == 1 && x >= 0 && x + 8 <= SCREEN_WIDTH && y >= 0 && y + height <= SCREEN_HEIGHT) {
+        for (int16_t i = 0; i < height; ++i) {
+            const uint8_t b = shifted && code == 0 && i == 0 ? 0 : peekByte(FontSegment, static_cast<uint16_t>(g + i));
+            const auto r = static_cast<int16_t>(y + i);
+            if (opaque) {
+                for (int column = 0; column < 8; ++column)
+                    plotPixelOnScreen(static_cast<int16_t>(x + column), r,
+                                      (b << column) & 0x80 ? colour : background);
+            } else {
+                for (unsigned bits = b; bits != 0; bits &= 0x7Fu >> __builtin_clz(bits << 24)) {
+                    const int column = __builtin_clz(bits << 24);  // the leftmost set bit
+                    plotPixelOnScreen(static_cast<int16_t>(x + column), r, colour);
+                }
+            }
+        }
+        return;
+    }
     int16_t r = y;
     for (int16_t i = 0; i < height; ++i) {
         for (int16_t repeat = 0; repeat < sy; ++repeat) {
@@ -81,24 +124,5 @@ __attribute__((flatten)) void drawGlyph(int16_t y, int16_t x, uint8_t code, int1
 __attribute__((flatten)) void plotPixel(int16_t x, int16_t y, int16_t colour) {
     // Callers keep text on the screen; a pixel off it is dropped rather than wrapped.
     if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
-    disableInterrupts();
-    const uint16_t address = static_cast<uint16_t>(y * BYTES_PER_ROW + x / 8);
-    const uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
-
-    outPortByte(GRAPHICS_INDEX, GC_SET_RESET);
-    outPortByte(GRAPHICS_DATA, static_cast<uint8_t>(colour));
-    outPortByte(GRAPHICS_INDEX, GC_ENABLE_SET_RESET);
-    outPortByte(GRAPHICS_DATA, ALL_PLANES);
-    outPortByte(GRAPHICS_INDEX, GC_BIT_MASK);
-    outPortByte(GRAPHICS_DATA, mask);
-
-    // The read loads the latches; the write lets set/reset colour the masked bit.
-    const uint8_t latched = peekByte(VIDEO_SEGMENT, address);
-    pokeByte(VIDEO_SEGMENT, address, latched);
-
-    outPortByte(GRAPHICS_INDEX, GC_ENABLE_SET_RESET);
-    outPortByte(GRAPHICS_DATA, 0x00);
-    outPortByte(GRAPHICS_INDEX, GC_BIT_MASK);
-    outPortByte(GRAPHICS_DATA, 0xFF);
-    enableInterrupts();
+    plotPixelOnScreen(x, y, colour);
 }

@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
+namespace card_access {
+const uint8_t* BoundMemory = nullptr;
+}  // namespace card_access
+
 namespace pc {
 
 namespace {
@@ -39,7 +43,19 @@ int64_t hostLocalSeconds() {
 namespace detail {
 Machine* currentMachine = nullptr;
 }
-void setCurrentMachine(Machine* machine) { detail::currentMachine = machine; }
+
+// The services' inline paths answer from the current machine's card and memory at once:
+// they are bound here, whenever another machine becomes current.
+void setCurrentMachine(Machine* machine) {
+    detail::currentMachine = machine;
+    if (machine != nullptr) {
+        machine->vga().bindAccess();
+        card_access::BoundMemory = machine->memoryMap().bytes();
+    } else {
+        Vga::unbindAccess();
+        card_access::BoundMemory = nullptr;
+    }
+}
 
 // ---------------------------------------------------------------- machine
 
@@ -65,7 +81,7 @@ Machine::Machine(const MachineConfig& config) : config_(config) {
 }
 
 Machine::~Machine() {
-    if (detail::currentMachine == this) detail::currentMachine = nullptr;
+    if (detail::currentMachine == this) setCurrentMachine(nullptr);
 }
 
 void Machine::attachDevices() {

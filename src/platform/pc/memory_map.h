@@ -40,6 +40,9 @@ public:
 
     // The ROM builder's and the devices' own access, past the write protection.
     uint8_t raw(uint32_t linear) const { return state_.bytes[linear & 0xFFFFF]; }
+    // All of it, 00000h-FFFFFh, where the VGA's windows hold nothing: the services read the
+    // ROMs from here inline (card_access::BoundMemory).
+    const uint8_t* bytes() const { return state_.bytes.data(); }
     void store(uint32_t linear, const void* data, size_t size);
     void setVector(uint8_t number, uint16_t segment, uint16_t offset);
     uint16_t vectorSegment(uint8_t number) const;

@@ -68,7 +68,6 @@ Vga::Vga(const VgaConfig& config) : config_(config) {
 
 namespace card_access {
 CardAccess Bound;
-const void* BoundMachine = nullptr;
 }  // namespace card_access
 
 namespace pc {
@@ -78,14 +77,21 @@ Vga* Vga::boundCard_ = nullptr;
 Vga::~Vga() {
     if (boundCard_ != this) return;
     boundCard_ = nullptr;
-    card_access::BoundMachine = nullptr;
+    card_access::Bound = card_access::CardAccess{};
 }
 
 void Vga::bindAccess() {
     if (boundCard_ == this) return;
-    if (boundCard_ != nullptr) boundCard_->shareAccess(nullptr);
+    unbindAccess();
     shareAccess(&card_access::Bound);
     boundCard_ = this;
+}
+
+void Vga::unbindAccess() {
+    if (boundCard_ == nullptr) return;
+    boundCard_->shareAccess(nullptr);
+    boundCard_ = nullptr;
+    card_access::Bound = card_access::CardAccess{};
 }
 
 void Vga::clearText() {
@@ -120,31 +126,22 @@ void Vga::deriveWritePath() {
     access_->setResetBytes = planeBytes(access_->setReset);
     access_->enableSetResetBytes = planeBytes(access_->enableSetReset);
     access_->bitMaskBytes = access_->bitMask * 0x01010101u;
-    write_.rotate = gc_.data_rotate & 0x07;
-    write_.function = (gc_.data_rotate >> 3) & 0x03;
-    write_.write_mode = gc_.graphics_mode & 0x03;
+    access_->writeMode = gc_.graphics_mode & 0x03;
     access_->readMode = (gc_.graphics_mode >> 3) & 0x01;
     access_->readShift = 8 * (access_->readMapSelect & 0x03);
+    access_->compareBytes = planeBytes(gc_.colour_compare);
+    access_->careBytes = planeBytes(gc_.colour_dont_care);
     access_->windowBase = WINDOW_OFFSET_STEP * gc_.offset_0;
-    deriveFunction();
+    deriveRotateAndFunction();
     updatePlain();
 }
 
-void Vga::deriveFunction() {
-    write_.function_keep = write_.function == 1 ? 0 : 0xFFFFFFFF;
-    write_.function_set = write_.function == 2 ? 0xFFFFFFFF : 0;
-    write_.function_flip = write_.function == 3 ? 0xFFFFFFFF : 0;
-}
-
-// ---- memory window
-
-uint8_t Vga::readCompare() const {
-    // Read mode 1: a bit is set where every plane that counts matches the colour compare.
-    const uint32_t compare = planeBytes(gc_.colour_compare);
-    const uint32_t care = planeBytes(gc_.colour_dont_care);
-    const uint32_t differ = (access_->latches ^ compare) & care;
-    const uint8_t any = static_cast<uint8_t>(differ | (differ >> 8) | (differ >> 16) | (differ >> 24));
-    return static_cast<uint8_t>(~any);
+void Vga::deriveRotateAndFunction() {
+    const int function = (gc_.data_rotate >> 3) & 0x03;  // 0 replace, 1 AND, 2 OR, 3 XOR
+    access_->rotate = gc_.data_rotate & 0x07;
+    access_->functionKeep = function == 1 ? 0 : 0xFFFFFFFF;
+    access_->functionSet = function == 2 ? 0xFFFFFFFF : 0;
+    access_->functionFlip = function == 3 ? 0xFFFFFFFF : 0;
 }
 
 // ---- ports
@@ -228,12 +225,13 @@ void Vga::writeGraphics(uint8_t value) {
         access_->enableSetResetBytes = planeBytes(access_->enableSetReset);
         updatePlain();
         break;
-    case GC_COLOUR_COMPARE: gc_.colour_compare = value & 0x0F; break;
+    case GC_COLOUR_COMPARE:
+        gc_.colour_compare = value & 0x0F;
+        access_->compareBytes = planeBytes(gc_.colour_compare);
+        break;
     case GC_DATA_ROTATE:
         gc_.data_rotate = value & 0x1F;
-        write_.rotate = gc_.data_rotate & 0x07;
-        write_.function = (gc_.data_rotate >> 3) & 0x03;
-        deriveFunction();
+        deriveRotateAndFunction();
         updatePlain();
         break;
     case GC_READ_MAP_SELECT:
@@ -242,12 +240,15 @@ void Vga::writeGraphics(uint8_t value) {
         break;
     case GC_GRAPHICS_MODE:
         gc_.graphics_mode = value;
-        write_.write_mode = value & 0x03;
+        access_->writeMode = value & 0x03;
         access_->readMode = (value >> 3) & 0x01;
         updatePlain();
         break;
     case GC_MISCELLANEOUS: gc_.miscellaneous = value; break;
-    case GC_COLOUR_DONT_CARE: gc_.colour_dont_care = value & 0x0F; break;
+    case GC_COLOUR_DONT_CARE:
+        gc_.colour_dont_care = value & 0x0F;
+        access_->careBytes = planeBytes(gc_.colour_dont_care);
+        break;
     case GC_BIT_MASK:
         access_->bitMask = value;
         access_->bitMaskBytes = value * 0x01010101u;
@@ -387,6 +388,7 @@ void Vga::setMode(int mode) {
     miscOutput_ = mode == 0x12 ? 0xE3 : 0x67;
     screenOn_ = true;
     access_->addressingOn = 1;
+    updatePlain();
     modeDirty_ = true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/pc/card_access.h"
@@ -112,7 +113,10 @@ public:
         screenOn_ = on;
     }
     bool screenEnabled() const { return screenOn_; }
-    void setAddressingEnabled(bool on) { access_->addressingOn = on ? 1 : 0; }
+    void setAddressingEnabled(bool on) {
+        access_->addressingOn = on ? 1 : 0;
+        updatePlain();
+    }
     bool addressingEnabled() const { return access_->addressingOn != 0; }
 
     // Direct plane access for the graphics layer, the frame composer and tests.
@@ -183,8 +187,11 @@ public:
     }
     bool accessShared() const { return access_ != &ownAccess_; }
     // Moves this card's access state into card_access::Bound, the one it held before back
-    // into its own card.
+    // into its own card; the machine made current does this for its card.
     void bindAccess();
+    // Moves the state in card_access::Bound back into its card and leaves Bound with the state
+    // of no card (card_access::Unbound): with no machine current.
+    static void unbindAccess();
 
 private:
     // Sequencer, ports 3C4h/3C5h. The card decodes the low five bits of the index;
@@ -224,18 +231,6 @@ private:
         int read_component = 0;
         std::array<uint8_t, 3> pending{};  // the colour being written through 3C9h
     };
-    // What the exact write path needs besides access_, worked out whenever one of its
-    // registers changes.
-    struct WritePath {
-        int rotate = 0;
-        int function = 0;  // 0 replace, 1 AND, 2 OR, 3 XOR
-        int write_mode = 0;
-        // The functions as masks: result = ((data & (latches | keep)) | (latches & set)) ^ (latches & flip).
-        uint32_t function_keep = 0xFFFFFFFF;  // 0 for AND
-        uint32_t function_set = 0;            // ones for OR
-        uint32_t function_flip = 0;           // ones for XOR
-    };
-
     // One byte of ones for each set bit of a four-bit plane selection.
     static constexpr uint32_t planeBytes(unsigned bits) { return card_access::CardAccess::planeBytes(bits); }
     // The dirty record's granularity: one mark per 64 bytes of plane address.
@@ -244,16 +239,11 @@ private:
     void markWrittenRange(uint32_t addr, uint32_t count);
     // The dirty block of the pointer pattern shown: its 64 bytes are one block.
     uint32_t pointerPatternBlock() const;
-    void writeExact(uint32_t& cell, uint8_t value);
-    uint8_t readCompare() const;
     void updatePlain() {
         access_->modeAndRotate = static_cast<uint16_t>((gc_.graphics_mode & 0x03) | gc_.data_rotate);
         access_->updatePlain();
     }
-    void deriveFunction();
-    static uint8_t rotateRight(uint8_t v, int n) {
-        return n == 0 ? v : static_cast<uint8_t>((v >> n) | (v << (8 - n)));
-    }
+    void deriveRotateAndFunction();
     void writePortSlow(uint16_t port, uint8_t value);
     void writeSequencer(uint8_t value);
     uint8_t readSequencer() const;
@@ -279,7 +269,6 @@ private:
     Sequencer seq_;
     GraphicsController gc_;
     Dac dacPort_;
-    WritePath write_;
     static Vga* boundCard_;  // the card whose state card_access::Bound holds
     card_access::CardAccess ownAccess_;
     card_access::CardAccess* access_ = &ownAccess_;
@@ -294,45 +283,11 @@ private:
 
 // ---- the per-access paths, kept to a few operations in the common states
 
-inline uint8_t Vga::readWindow(uint16_t offset) {
-    // Every read loads the latches, even one the program throws away: the pixel
-    // routine reads only to fill them before its masked write.
-    access_->latches = memory_[planeAddress(offset)];
-    if (access_->readMode == 0) return static_cast<uint8_t>(access_->latches >> access_->readShift);
-    return readCompare();
-}
-
-inline void Vga::writeExact(uint32_t& cell, uint8_t value) {
-    uint32_t data;
-    uint32_t bitMask = access_->bitMaskBytes;
-    switch (write_.write_mode) {
-    case 0: {
-        const uint32_t v = rotateRight(value, write_.rotate) * 0x01010101u;
-        data = (v & ~access_->enableSetResetBytes) | (access_->setResetBytes & access_->enableSetResetBytes);
-        break;
-    }
-    case 1: cell = (cell & ~access_->planeSelect) | (access_->latches & access_->planeSelect); return;
-    case 2: data = planeBytes(value); break;
-    default:  // 3: the rotated byte ANDed with the bit mask selects, set/reset gives the colour
-        bitMask &= rotateRight(value, write_.rotate) * 0x01010101u;
-        data = access_->setResetBytes;
-        break;
-    }
-    data = ((data & (access_->latches | write_.function_keep)) | (access_->latches & write_.function_set)) ^
-           (access_->latches & write_.function_flip);
-    data = (data & bitMask) | (access_->latches & ~bitMask);
-    cell = (cell & ~access_->planeSelect) | (data & access_->planeSelect);
-}
+inline uint8_t Vga::readWindow(uint16_t offset) { return card_access::readByte(*access_, planeAddress(offset)); }
 
 inline void Vga::writeWindow(uint16_t offset, uint8_t value) {
     if (!access_->addressingOn) return;
-    const uint32_t addr = planeAddress(offset);
-    uint32_t& cell = memory_[addr];
-    markWritten(addr);
-    if (access_->plain)
-        cell = (cell & ~access_->planeSelect) | (value * 0x01010101u & access_->planeSelect);
-    else
-        writeExact(cell, value);
+    card_access::writeByte(*access_, planeAddress(offset), value);
 }
 
 inline uint16_t Vga::readWindowWord(uint16_t offset) {
@@ -341,19 +296,8 @@ inline uint16_t Vga::readWindowWord(uint16_t offset) {
 }
 
 inline void Vga::writeWindowWord(uint16_t offset, uint16_t value) {
-    if (!access_->addressingOn) return;
-    const uint32_t first = planeAddress(offset), second = planeAddress(static_cast<uint16_t>(offset + 1));
-    markWritten(first);
-    markWritten(second);
-    if (access_->plain) {
-        memory_[first] =
-            (memory_[first] & ~access_->planeSelect) | ((value & 0xFFu) * 0x01010101u & access_->planeSelect);
-        memory_[second] =
-            (memory_[second] & ~access_->planeSelect) | ((value >> 8) * 0x01010101u & access_->planeSelect);
-    } else {
-        writeExact(memory_[first], static_cast<uint8_t>(value));
-        writeExact(memory_[second], static_cast<uint8_t>(value >> 8));
-    }
+    writeWindow(offset, static_cast<uint8_t>(value));
+    writeWindow(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
 inline void Vga::writePort(uint16_t port, uint8_t value) {
@@ -421,7 +365,12 @@ inline void Vga::fillSpan(int x1, int x2, int y, uint8_t colour) {
         row[first] = (row[first] & ~mask) | (colourBytes & mask);
     } else {
         row[first] = (row[first] & ~firstMask) | (colourBytes & firstMask);
-        for (int b = first + 1; b < last; ++b) row[b] = colourBytes;
+        // The whole bytes four plane addresses (16 bytes) to a store.
+        const uint32_t four[4] = {colourBytes, colourBytes, colourBytes, colourBytes};
+        uint32_t* at = row + first + 1;
+        uint32_t* const end = row + last;
+        for (; end - at >= 4; at += 4) std::memcpy(at, four, sizeof four);
+        for (; at < end; ++at) *at = colourBytes;
         row[last] = (row[last] & ~lastMask) | (colourBytes & lastMask);
     }
     const uint32_t rowStart = static_cast<uint32_t>(y * BYTES_PER_ROW);
