@@ -257,6 +257,11 @@ function torv2TrackWrites() {
     if (node.usedBytes !== size) node.torv2Dirty = undefined;
     return resize.apply(this, arguments);
   };
+  var allocate = MEMFS.stream_ops.allocate;
+  MEMFS.stream_ops.allocate = function (stream) {
+    stream.node.torv2Dirty = undefined;
+    return allocate.apply(this, arguments);
+  };
 }
 
 var torv2ImageStore = {
@@ -550,6 +555,14 @@ function torv2ShareInto(tool, from, path) {
     write: function (stream, buffer, offset, length, position) {
       torv2MarkDirty(from, position, length);
       return ops.write.apply(this, arguments);
+    },
+    msync: function (stream, buffer, offset, length) {
+      torv2MarkDirty(from, offset, length);
+      return ops.msync.apply(this, arguments);
+    },
+    allocate: function () {
+      from.torv2Dirty = undefined;
+      return ops.allocate.apply(this, arguments);
     }
   });
   return node;
