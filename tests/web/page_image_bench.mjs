@@ -5,6 +5,7 @@
 // Enter that ends the path to the drawing of the success screen, by the page's clock.
 //   node page_image_bench.mjs --page build-web/torv2util.html --native build/torv2util [--runs 5]
 //     [--trace 1] (the page's draws, tool runs and stores after the Enter) [--profile 1] (where its time goes)
+// It also says when the page stores the changed image in IndexedDB (after the screen is drawn).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -86,6 +87,23 @@ async function pageCopyMs(browser, image, done) {
     await page.evaluate(() => window.addEventListener("keydown", (e) => {
       if (e.key === "Enter") window.torv2EnterAt = performance.now();
     }, true));
+    // The store that keeps the changed image, which the page makes once the screen is drawn:
+    // when it starts after the Enter, its time on the page's thread, and when IndexedDB has it.
+    await page.evaluate(() => {
+      const persist = Module.torv2Persist;
+      Module.torv2Persist = function () {
+        const t0 = performance.now(), first = window.torv2EnterAt && !window.torv2StoreAt;
+        const r = persist.apply(this, arguments);
+        if (first) {
+          window.torv2StoreAt = t0;
+          window.torv2StoreThread = performance.now() - t0;
+          const saved = Module.torv2Saved || 0;
+          const wait = () => (Module.torv2Saved > saved ? window.torv2StoredAt = performance.now() : setTimeout(wait, 1));
+          wait();
+        }
+        return r;
+      };
+    });
     if (args.trace) await page.evaluate(() => {
       const wrap = (name) => { const f = Module[name]; Module[name] = function () {
         console.log(name + " at " + (performance.now() - (window.torv2EnterAt || 0)).toFixed(1)); return f.apply(this, arguments); }; };
@@ -114,14 +132,9 @@ async function pageCopyMs(browser, image, done) {
     }
     if (!shown.ok) throw new Error("the copy's success screen did not show" + shown.detail);
     times.push(shown.ms - await page.evaluate(() => window.torv2EnterAt));
-    // What keeping the changed image costs afterwards: the time its store in IndexedDB takes.
-    const stored = await page.evaluate(() => new Promise((done) => {
-      const t0 = performance.now();
-      Module.torv2Persist();
-      const wait = () => (Module.torv2Syncing ? setTimeout(wait, 5) : done(performance.now() - t0));
-      wait();
-    }));
-    storeTimes.push(stored);
+    await page.waitForFunction(() => window.torv2StoredAt, { timeout: 30000 });
+    storeTimes.push(await page.evaluate(() => ({ start: window.torv2StoreAt - window.torv2EnterAt,
+      thread: window.torv2StoreThread, done: window.torv2StoredAt - window.torv2EnterAt })));
     await page.close();
   }
   return median(times);
@@ -133,9 +146,11 @@ try {
   for (const [label, image] of [["1.44 MB floppy image", floppy], ["64 MB hard-disk image", hardDisk]]) {
     const mine = await pageCopyMs(browser, image, done);
     const theirs = nativeCopyMs(image);
+    const at = (key) => median(storeTimes.map((t) => t[key]));
     console.log(`copy procedure (2 x 200 KB) into a ${label}: page ${mine.toFixed(0)} ms, native ${theirs.toFixed(0)} ms ` +
-                `(${(mine / theirs).toFixed(2)} x; medians of ${runs}); then the page keeps the image in IndexedDB in ` +
-                `${median(storeTimes).toFixed(0)} ms`);
+                `(${(mine / theirs).toFixed(2)} x; medians of ${runs}); the changed image's store starts ` +
+                `${at("start").toFixed(0)} ms after the Enter, takes ${at("thread").toFixed(1)} ms of the page's thread ` +
+                `and is in IndexedDB ${at("done").toFixed(0)} ms after the Enter`);
   }
 } finally {
   await browser.torv2Close();

@@ -229,6 +229,60 @@ const tests = {
     }
   },
 
+  // A change to a mounted image survives a reload made at once after the command that made it
+  // (the page reloads itself as soon as the program draws after the copy, before any store it
+  // would make when idle): the floppy as C: and the 64 MB disk as D:, the copied file read back
+  // natively from the image the page has after the reload.
+  async image_change_survives_a_reload_right_after_the_copy() {
+    const images = makeImages();
+    const expected = fs.readFileSync(path.join(disk, "WORD50", "SCREEN.VID"));
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const browser = await launch();
+    try {
+      for (const [letter, file, offset] of [["C", images.floppy, 0], ["D", images.hardDisk, 2048 * 512]]) {
+        let page = await openPage(browser, pagePath);
+        check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+        check(await mountInPage(page, letter, file) === "", `${path.basename(file)} mounts as ${letter}:`);
+        await page.waitForFunction(() => !Module.torv2Syncing && !Module.torv2SyncAgain, { timeout: 20000 });
+        await keys(page, ["Alt+c", "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"]);
+        await keys(page, [...`${letter}:\\WORD`]);
+        // The page reloads itself as soon as it has drawn the first picture after the copy's tool run.
+        await page.evaluate(() => {
+          const run = Module.torv2RunTool, draw = Module.torv2Draw;
+          let copied = false;
+          Module.torv2RunTool = function (args) {
+            if (args[0] === "mcopy") copied = true;
+            return run.apply(this, arguments);
+          };
+          Module.torv2Draw = function () {
+            draw.apply(this, arguments);
+            if (copied && !window.torv2Reloading) {
+              window.torv2Reloading = true;
+              setTimeout(() => location.reload(), 0);
+            }
+          };
+        });
+        const reloaded = page.waitForNavigation({ timeout: 30000 });
+        await keys(page, ["Enter"]);
+        await reloaded;
+        check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown again after the reload");
+        const kept = await imageInPage(page, letter);
+        check(kept.bytes !== null, `${letter}: is still mounted after the reload (${kept.line})`);
+        if (!kept.bytes) continue;
+        const copy = path.join(images.dir, "kept-" + path.basename(file));
+        fs.writeFileSync(copy, Buffer.from(kept.bytes));
+        const read = readImage(copy, offset);
+        check(read.listing.includes("SCREEN   VID") && read.file.equals(expected),
+              `the image after the reload holds WORD\\SCREEN.VID byte for byte (natively, mdir and mtype)`);
+        check(read.fsck.status === 0, `and fsck.fat -n finds it clean (${read.fsck.output.trim().split("\n").pop()})`);
+        await page.close();
+      }
+    } finally {
+      await browser.torv2Close();
+      fs.rmSync(images.dir, { recursive: true, force: true });
+    }
+  },
+
   // The driver disk as a floppy image mounted as A:, its compressed files (SZDD) expanded in
   // the DOS shell onto C:, byte for byte as the native program expands them.
   async driver_disk_image_expands_as_natively() {

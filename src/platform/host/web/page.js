@@ -5,12 +5,13 @@
 var TORV2_C = "/c";
 var TORV2_DISKS = "/disks";
 // Disk images the user has mounted, each in a folder of its own (/images/C-4/GAME.IMG), with
-// /images/mounted.json saying which is which drive; kept in IndexedDB like drive C:.
+// /images/mounted.json saying which is which drive; kept in IndexedDB in blocks (torv2ImageStore).
 var TORV2_IMAGES = "/images";
 var TORV2_MOUNTED = TORV2_IMAGES + "/mounted.json";
 
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
+  torv2TrackWrites();
   FS.mkdir(TORV2_C);
   FS.mkdir(TORV2_DISKS);
   FS.mkdir(TORV2_IMAGES);
@@ -18,7 +19,7 @@ Module.preRun.push(function () {
   // without IndexedDB (some private windows) they live as long as the page.
   try {
     FS.mount(IDBFS, {}, TORV2_C);
-    FS.mount(IDBFS, {}, TORV2_IMAGES);
+    FS.mount(TORV2_IMAGE_FS, {}, TORV2_IMAGES);
     addRunDependency("torv2-drive-c");
     FS.syncfs(true, function (error) {
       if (error) torv2Status("Drive C: could not be read back from this browser's storage; it is empty.");
@@ -65,6 +66,7 @@ Module.torv2Draw = function (bytes, width, height, first, last) {
   context.putImageData(image, 0, 0, 0, first, width, last - first + 1);
   Module.torv2Frames++;
   Module.torv2LastDrawAt = performance.now();
+  torv2ImageStore.drawn();
 };
 
 // The picture at the largest whole number of device pixels per picture pixel that fits the
@@ -194,17 +196,311 @@ Module.torv2Persist = function () {
     return;
   }
   Module.torv2Syncing = true;
-  FS.syncfs(false, function (error) {
+  clearTimeout(torv2ImageStore.pending);
+  torv2ImageStore.pending = 0;
+  torv2ImageStore.due = false;
+  torv2ImageStore.asked = true;
+  try {
+    FS.syncfs(false, torv2Synced);
+  } finally {
+    torv2ImageStore.asked = false;
+  }
+};
+
+function torv2Synced(error) {
     Module.torv2Syncing = false;
     Module.torv2Saved = (Module.torv2Saved || 0) + 1;
-    if (error) torv2Status("Drive C: could not be saved in this browser's storage.");
+    if (error) torv2Status("Drive C: or a mounted image could not be saved in this browser's storage.");
     if (Module.torv2SyncAgain) {
       Module.torv2SyncAgain = false;
       Module.torv2Persist();
     }
-  });
-};
+}
+// What is not stored yet is stored at once when the page is hidden or closed.
 window.addEventListener("pagehide", function () { if (typeof FS !== "undefined") Module.torv2Persist(); });
+document.addEventListener("visibilitychange", function () {
+  if (document.visibilityState === "hidden" && typeof FS !== "undefined") Module.torv2Persist();
+});
+
+// ------------------------------------------------------------ images' store
+
+// The folder of the mounted images is held in memory (MEMFS) and kept in an IndexedDB database
+// of its own in blocks of TORV2_BLOCK bytes: a store writes only the blocks that differ from
+// those stored before (by a 64-bit hash of each), the changed files' records and the removal of
+// what is gone, all in one transaction, so the stored folder is always one whole state of it.
+// The image drive ends each DOS command that changed an image with an fsync of the image, which
+// here stores nothing itself: it asks for a store once the program has gone idle
+// (TORV2_STORE_AFTER ms later, the picture drawn first), and a hidden or closed page stores at
+// once. A folder stored by an earlier page as a whole (IDBFS) is read back once and then moved.
+var TORV2_BLOCK = 256 * 1024;
+var TORV2_STORE_AFTER = 250;
+var TORV2_IMAGE_DB = "torv2-images";
+
+// Which blocks of a file of the folder may differ from those stored: node.torv2Dirty, an object
+// of block numbers, set when the file is as stored (read back, or just stored) and kept by every
+// write to it, the program's and the tools'; without one (a file loaded or resized since) the
+// store compares the hashes of all its blocks.
+function torv2MarkDirty(node, position, length) {
+  var dirty = node.torv2Dirty;
+  if (!dirty || length <= 0) return;
+  for (var b = Math.floor(position / TORV2_BLOCK), last = Math.floor((position + length - 1) / TORV2_BLOCK); b <= last; b++)
+    dirty[b] = true;
+}
+
+function torv2TrackWrites() {
+  var write = MEMFS.stream_ops.write, resize = MEMFS.resizeFileStorage;
+  MEMFS.stream_ops.write = function (stream, buffer, offset, length, position) {
+    torv2MarkDirty(stream.node, position, length);
+    return write.apply(this, arguments);
+  };
+  MEMFS.resizeFileStorage = function (node, size) {
+    if (node.usedBytes !== size) node.torv2Dirty = undefined;
+    return resize.apply(this, arguments);
+  };
+  var allocate = MEMFS.stream_ops.allocate;
+  MEMFS.stream_ops.allocate = function (stream) {
+    stream.node.torv2Dirty = undefined;
+    return allocate.apply(this, arguments);
+  };
+}
+
+var torv2ImageStore = {
+  db: null,
+  stored: {},  // path: {dir, mode, mtime, size, node, hashes} as the database has it now
+  legacy: false,
+
+  open: function (callback) {
+    if (torv2ImageStore.db) return callback(null, torv2ImageStore.db);
+    var request;
+    try {
+      request = indexedDB.open(TORV2_IMAGE_DB, 1);
+    } catch (error) {
+      return callback(error);
+    }
+    request.onupgradeneeded = function () {
+      var db = request.result;
+      if (!db.objectStoreNames.contains("files")) db.createObjectStore("files");
+      if (!db.objectStoreNames.contains("blocks")) db.createObjectStore("blocks");
+    };
+    request.onsuccess = function () {
+      torv2ImageStore.db = request.result;
+      callback(null, request.result);
+    };
+    request.onerror = function (event) {
+      event.preventDefault();
+      callback(request.error || new Error("IndexedDB"));
+    };
+  },
+
+  blockKey: function (path, index) { return path + "\u0000" + ("0000000" + index).slice(-8); },
+  blockRange: function (path) { return IDBKeyRange.bound(path + "\u0000", path + "\u0000\uffff"); },
+
+  // Two 32-bit lanes over the block's words (and its last bytes).
+  hash: function (bytes, from, to) {
+    var h1 = 0x811C9DC5 ^ (to - from), h2 = 0x2545F491, i = from;
+    if (((bytes.byteOffset + from) & 3) === 0) {
+      var words = new Int32Array(bytes.buffer, bytes.byteOffset + from, (to - from) >> 2);
+      for (var w = 0; w < words.length; w++) {
+        var v = words[w];
+        h1 = Math.imul(h1 ^ v, 0x01000193);
+        h2 = Math.imul(h2 + v, 0x9E3779B1) ^ (h2 >>> 15);
+      }
+      i = from + words.length * 4;
+    }
+    for (; i < to; i++) {
+      h1 = Math.imul(h1 ^ bytes[i], 0x01000193);
+      h2 = Math.imul(h2 + bytes[i], 0x9E3779B1) ^ (h2 >>> 15);
+    }
+    return [h1 | 0, h2 | 0];
+  },
+
+  // Everything under the folder, but the image drive's working copies (".NAME.work-XXXXXX"),
+  // which are never part of a whole state.
+  localSet: function (root) {
+    var out = {}, check = [root];
+    while (check.length) {
+      var dir = check.pop();
+      FS.readdir(dir).forEach(function (name) {
+        if (name === "." || name === ".." || /^\..*\.work-/.test(name)) return;
+        var path = dir + "/" + name, node = FS.lookupPath(path).node, stat = FS.stat(path);
+        if (FS.isDir(stat.mode)) {
+          out[path] = { dir: true, mode: stat.mode, mtime: stat.mtime.getTime() };
+          check.push(path);
+        } else if (FS.isFile(stat.mode)) {
+          out[path] = { dir: false, mode: stat.mode, mtime: stat.mtime.getTime(), size: stat.size, node: node };
+        }
+      });
+    }
+    return out;
+  },
+
+  store: function (mount, callback) {
+    var local, stored = torv2ImageStore.stored;
+    try {
+      local = torv2ImageStore.localSet(mount.mountpoint);
+    } catch (error) {
+      return callback(error);
+    }
+    var changed = Object.keys(local).filter(function (path) {
+      var l = local[path], s = stored[path];
+      return !s || s.dir !== l.dir || s.mode !== l.mode || s.mtime !== l.mtime || s.size !== l.size ||
+             (!l.dir && s.node !== l.node);
+    });
+    var gone = Object.keys(stored).filter(function (path) { return !local[path]; });
+    if (!changed.length && !gone.length) return callback(null);
+    torv2ImageStore.open(function (error, db) {
+      if (error) return callback(error);
+      var transaction, next = {}, snapshot = [];
+      try {
+        transaction = db.transaction(["files", "blocks"], "readwrite");
+        var files = transaction.objectStore("files"), blocks = transaction.objectStore("blocks");
+        Object.keys(stored).forEach(function (path) { if (local[path]) next[path] = stored[path]; });
+        gone.forEach(function (path) {
+          files.delete(path);
+          if (!stored[path].dir) blocks.delete(torv2ImageStore.blockRange(path));
+        });
+        changed.forEach(function (path) {
+          var l = local[path], before = stored[path], record = { dir: l.dir, mode: l.mode, mtime: l.mtime };
+          if (!l.dir) {
+            var node = l.node, bytes = node.contents || new Uint8Array(0), count = Math.ceil(l.size / TORV2_BLOCK);
+            var old = before && !before.dir ? before.hashes : [];
+            // Only the blocks written since, when that is known and the size is the same.
+            var known = node.torv2Dirty && before && !before.dir && before.size === l.size && old.length === count;
+            var list = [];
+            if (known) Object.keys(node.torv2Dirty).forEach(function (b) { if (b < count) list.push(Number(b)); });
+            else for (var i = 0; i < count; i++) list.push(i);
+            l.hashes = known ? old.slice() : [];
+            list.forEach(function (b) {
+              var from = b * TORV2_BLOCK, to = Math.min(l.size, from + TORV2_BLOCK);
+              var h = torv2ImageStore.hash(bytes, from, to);
+              l.hashes[b] = h;
+              if (old[b] && old[b][0] === h[0] && old[b][1] === h[1]) return;
+              blocks.put(bytes.slice(from, to), torv2ImageStore.blockKey(path, b));
+            });
+            node.torv2Dirty = {};
+            snapshot.push(node);
+            if (old.length > count)
+              blocks.delete(IDBKeyRange.bound(torv2ImageStore.blockKey(path, count), path + "\u0000\uffff"));
+            record.size = l.size;
+            record.blocks = count;
+            record.hashes = l.hashes;
+          }
+          files.put(record, path);
+          next[path] = l;
+        });
+      } catch (error) {
+        snapshot.forEach(function (node) { node.torv2Dirty = undefined; });
+        if (transaction) try { transaction.abort(); } catch (ignored) { /* ended */ }
+        return callback(error);
+      }
+      transaction.oncomplete = function () {
+        torv2ImageStore.stored = next;
+        if (torv2ImageStore.legacy) {
+          torv2ImageStore.legacy = false;
+          try { indexedDB.deleteDatabase(TORV2_IMAGES); } catch (ignored) { /* left */ }
+        }
+        callback(null);
+      };
+      transaction.onabort = function () {
+        snapshot.forEach(function (node) { node.torv2Dirty = undefined; });
+        callback(transaction.error || new Error("the store was not made"));
+      };
+    });
+  },
+
+  load: function (mount, callback) {
+    torv2ImageStore.open(function (error, db) {
+      if (error) return callback(error);
+      var transaction = db.transaction(["files", "blocks"], "readonly");
+      var files = transaction.objectStore("files"), blocks = transaction.objectStore("blocks");
+      var records = {}, data = {};
+      files.openCursor().onsuccess = function (event) {
+        var cursor = event.target.result;
+        if (!cursor) return;
+        records[cursor.key] = cursor.value;
+        if (!cursor.value.dir) {
+          blocks.getAll(torv2ImageStore.blockRange(cursor.key)).onsuccess = (function (path) {
+            return function (e) { data[path] = e.target.result; };
+          })(cursor.key);
+        }
+        cursor.continue();
+      };
+      transaction.onabort = function () { callback(transaction.error || new Error("the images were not read")); };
+      transaction.oncomplete = function () {
+        var paths = Object.keys(records).sort();
+        // Nothing here yet: the folder as an earlier page stored it, moved at the next store.
+        if (!paths.length) {
+          torv2ImageStore.legacy = true;
+          return IDBFS.syncfs(mount, true, callback);
+        }
+        try {
+          var stored = {};
+          paths.forEach(function (path) {
+            var r = records[path];
+            if (r.dir) {
+              FS.mkdirTree(path, r.mode);
+              stored[path] = { dir: true, mode: r.mode, mtime: r.mtime };
+            } else {
+              var parts = data[path] || [], bytes = new Uint8Array(r.size), at = 0, hashes = [];
+              if (parts.length !== r.blocks) throw new Error(path + ": blocks missing");
+              parts.forEach(function (part, b) {
+                bytes.set(part, at);
+                hashes.push(r.hashes && r.hashes[b] ? r.hashes[b] : torv2ImageStore.hash(bytes, at, at + part.length));
+                at += part.length;
+              });
+              FS.writeFile(path, bytes, { canOwn: true });
+              FS.chmod(path, r.mode);
+              var node = FS.lookupPath(path).node;
+              node.torv2Dirty = {};
+              stored[path] = { dir: false, mode: r.mode, mtime: r.mtime, size: r.size, hashes: hashes, node: node };
+            }
+          });
+          paths.forEach(function (path) { FS.utime(path, records[path].mtime, records[path].mtime); });
+          torv2ImageStore.stored = stored;
+        } catch (error) {
+          return callback(error);
+        }
+        callback(null);
+      };
+    });
+  },
+
+  // Asked for by the fsync that ends a DOS command: a store as soon as the program has drawn
+  // the picture that follows (torv2Draw), or TORV2_STORE_AFTER ms after the command at most.
+  later: function () {
+    torv2ImageStore.due = true;
+    if (torv2ImageStore.pending) return;
+    torv2ImageStore.pending = setTimeout(function () {
+      torv2ImageStore.pending = 0;
+      torv2ImageStore.due = false;
+      Module.torv2Persist();
+    }, TORV2_STORE_AFTER);
+  },
+
+  drawn: function () {
+    if (!torv2ImageStore.due) return;
+    torv2ImageStore.due = false;
+    clearTimeout(torv2ImageStore.pending);
+    torv2ImageStore.pending = setTimeout(function () {
+      torv2ImageStore.pending = 0;
+      Module.torv2Persist();
+    }, 0);
+  }
+};
+
+// The images' folder: MEMFS, with a store of its own (torv2ImageStore).
+var TORV2_IMAGE_FS = {
+  mount: function () { return MEMFS.mount.apply(null, arguments); },
+  syncfs: function (mount, populate, callback) {
+    if (populate) return torv2ImageStore.load(mount, callback);
+    // The fsync of a file of the folder, in the program's call: answered at once.
+    if (!torv2ImageStore.asked) {
+      torv2ImageStore.later();
+      return callback(null);
+    }
+    torv2ImageStore.store(mount, callback);
+  }
+};
 
 // The program's end, over the picture, with the way to start it again.
 Module.torv2Ended = function (status) {
@@ -246,19 +542,36 @@ function torv2Collector(limit) {
 }
 var torv2ToolStop = { stopped: true };
 
-// The tool's file at path holds the program's node's bytes (the same array).
+// The tool's file at path holds the program's node's bytes (the same array); what the tool
+// writes there is written to the program's file (torv2MarkDirty).
 function torv2ShareInto(tool, from, path) {
   tool.FS.writeFile(path, new Uint8Array(0));
   var node = tool.FS.lookupPath(path).node;
   node.contents = from.contents;
   node.usedBytes = from.usedBytes;
   node.timestamp = from.timestamp;
+  var ops = node.stream_ops;
+  node.stream_ops = Object.assign({}, ops, {
+    write: function (stream, buffer, offset, length, position) {
+      torv2MarkDirty(from, position, length);
+      return ops.write.apply(this, arguments);
+    },
+    msync: function (stream, buffer, offset, length) {
+      torv2MarkDirty(from, offset, length);
+      return ops.msync.apply(this, arguments);
+    },
+    allocate: function () {
+      from.torv2Dirty = undefined;
+      return ops.allocate.apply(this, arguments);
+    }
+  });
   return node;
 }
 
 // What the tool did to its copy goes back to the program's node.
 function torv2ShareBack(node, from) {
   if (node.contents === from.contents && node.usedBytes === from.usedBytes && node.timestamp === from.timestamp) return;
+  if (node.usedBytes !== from.usedBytes) from.torv2Dirty = undefined;
   from.contents = node.contents;
   from.usedBytes = node.usedBytes;
   from.timestamp = node.timestamp;
@@ -293,9 +606,44 @@ window.addEventListener("load", function () {
     if (Module.torv2MtoolsCompiled || !WebAssembly.compile) return;
     WebAssembly.compile(torv2MtoolsBytes()).then(function (code) {
       Module.torv2MtoolsCompiled = Module.torv2MtoolsCompiled || code;
+      setTimeout(torv2WarmTools, 0);
     });
   }, 1000);
 });
+
+// The browser compiles a module's functions when they are first called: the tools a command
+// runs (mdir, mattrib, mcopy, mtype) are run once beforehand on a floppy of their own, made and
+// dropped in /tmp, so that the first command's runs take no longer than the later ones. What
+// the program's last run left for it is kept.
+function torv2WarmTools() {
+  if (typeof FS === "undefined" || !Module.torv2MtoolsCompiled) return;
+  var image = "/tmp/torv2-warm.img", file = "/tmp/torv2-warm.txt", streams = [];
+  var output = Module.torv2ToolOutput, runs = Module.torv2ToolRuns;
+  try {
+    FS.writeFile(image, new Uint8Array(1474560));
+    FS.writeFile(file, "warm\r\n");
+    streams = [FS.open(image, "r+"), FS.open(file, "r")];
+    var fds = [streams[0].fd], both = [streams[0].fd, streams[1].fd];
+    [[["mformat", "-f", "1440", "-i", "/dev/fd/3", "::"], fds],
+     [["mdir", "-i", "/dev/fd/3", "-/", "-a", "::"], fds],
+     [["mattrib", "-i", "/dev/fd/3", "-/", "::"], fds],
+     [["mcopy", "-o", "-m", "-i", "/dev/fd/3", "/dev/fd/4", "::/WARM.TXT"], both],
+     [["mtype", "-i", "/dev/fd/3", "::/WARM.TXT"], fds]].forEach(function (run) {
+      Module.torv2RunTool(run[0], run[1], false, 65536);
+    });
+  } catch (error) {
+    /* warmed as far as it went */
+  } finally {
+    streams.forEach(function (s) { try { FS.close(s); } catch (error) { /* closed */ } });
+    [image, file].forEach(function (p) { try { FS.unlink(p); } catch (error) { /* gone */ } });
+    Module.torv2ToolOutput = output;
+    Module.torv2ToolRuns = runs;
+  }
+}
+
+function torv2IsLink(path) {
+  try { return FS.isLink(FS.lstat(path).mode); } catch (error) { return false; }
+}
 
 // The program's folder at path, with the links in it, made again in the tool's file system.
 function torv2MirrorFolder(tool, path) {
@@ -334,7 +682,15 @@ Module.torv2RunTool = function (args, fds, toData, limit) {
       nodes.forEach(function (node, i) {
         if (node) shared.push([torv2ShareInto(tool, node, "/dev/fd/" + (3 + i)), node]);
       });
-      args.slice(1).forEach(function (a) { if (a.charAt(0) === "/" && a.indexOf("/dev/fd/") !== 0) torv2MirrorFolder(tool, a); });
+      var mirrored = {};
+      args.slice(1).forEach(function (a) {
+        if (a.charAt(0) !== "/" || a.indexOf("/dev/fd/") === 0) return;
+        // A link of such a folder named on its own (one COPY's files) brings its folder.
+        var folder = torv2IsLink(a) ? a.replace(/\/[^\/]*$/, "") : a;
+        if (mirrored[folder]) return;
+        mirrored[folder] = true;
+        torv2MirrorFolder(tool, folder);
+      });
     }]
   };
   var status = -1;
@@ -352,6 +708,68 @@ Module.torv2RunTool = function (args, fds, toData, limit) {
   Module.torv2ToolOutput = [text.bytes(), data.bytes()];
   return typeof status === "number" ? status : -1;
 };
+
+// --------------------------------------------------------------- copy_file_range
+
+// The C library's copy_file_range between two files of the page's (page_libc.cpp): the image
+// drive's working copy of an image, made whole at the start of each DOS command that writes.
+// A copy of a whole file into a file of its size takes the storage of a file of that size that
+// is gone since the last such copy (the image a working copy replaced, or a working copy thrown
+// away), or one made ready when the image was mounted, rather than new memory, which the
+// browser would first have to map and clear during the command: every byte is written over,
+// and the file's size is its storage's. Images up to TORV2_SPARE_MAX bytes keep such a spare.
+var TORV2_SPARE_MAX = 256 * 1024 * 1024;
+Module.torv2SpareFiles = [];
+
+Module.torv2CopyRange = function (from, at, to, into, length) {
+  var source = FS.getStream(from), target = FS.getStream(to);
+  if (!source || !target || !FS.isFile(source.node.mode) || !FS.isFile(target.node.mode)) return -1;
+  var a = source.node, b = target.node;
+  if (a.usedBytes === undefined || b.usedBytes === undefined) return -1;
+  var n = Math.max(0, Math.min(length, a.usedBytes - at));
+  if (n === 0) return 0;
+  if (at === 0 && into === 0 && n === a.usedBytes && b.usedBytes === n) {
+    var spare = torv2SpareStorage(n, a, b);
+    if (spare) b.contents = spare;
+    Module.torv2SpareFiles = n <= TORV2_SPARE_MAX ? [a, b] : [];
+  }
+  if (b.usedBytes < into + n) MEMFS.resizeFileStorage(b, into + n);
+  b.contents.set(a.contents.subarray(at, at + n), into);
+  b.timestamp = Date.now();
+  // A whole copy differs from the stored blocks where its original does.
+  if (at === 0 && into === 0 && n === a.usedBytes && b.usedBytes === n)
+    b.torv2Dirty = a.torv2Dirty ? Object.assign({}, a.torv2Dirty) : undefined;
+  else torv2MarkDirty(b, into, n);
+  return n;
+};
+
+// The storage of n bytes of a file of the last whole copy that is in no folder and open nowhere.
+function torv2SpareStorage(n, a, b) {
+  var files = Module.torv2SpareFiles;
+  for (var i = 0; i < files.length; i++) {
+    var node = files[i];
+    if (node === a || node === b || !node.contents || node.contents.length !== n || node.usedBytes !== n) continue;
+    if (node.parent && node.parent.contents && node.parent.contents[node.name] === node) continue;
+    if (FS.streams.some(function (s) { return s && s.node === node; })) continue;
+    var storage = node.contents;
+    node.contents = null;
+    node.usedBytes = 0;
+    return storage;
+  }
+  return null;
+}
+
+// Storage for the first working copy of the image at path, mapped now, while the page is idle.
+function torv2PrepareSpare(path) {
+  setTimeout(function () {
+    try {
+      var size = FS.stat(path).size;
+      if (size === 0 || size > TORV2_SPARE_MAX) return;
+      if (Module.torv2SpareFiles.some(function (f) { return f.contents && f.contents.length === size; })) return;
+      Module.torv2SpareFiles.push({ contents: new Uint8Array(size).fill(0), usedBytes: size, parent: null });
+    } catch (error) { /* no image there now */ }
+  }, 0);
+}
 
 // ------------------------------------------------------------ loading drive A:
 
@@ -487,6 +905,7 @@ Module.torv2MountImage = function (letter, name, bytes) {
   mounted[letter] = { name: name, path: path, saved: FS.stat(path).mtime.getTime() };
   torv2SetMounted(mounted);
   Module.torv2Persist();
+  if (letter !== "A") torv2PrepareSpare(path);
   torv2ShowImages();
   return "";
 };
@@ -565,6 +984,10 @@ function torv2ShowImages() {
 setInterval(torv2ShowImages, 1000);
 Module.postRun = Module.postRun || [];
 Module.postRun.push(torv2ShowImages);
+Module.postRun.push(function () {
+  var mounted = torv2Mounted();
+  Object.keys(mounted).forEach(function (letter) { if (letter !== "A") torv2PrepareSpare(mounted[letter].path); });
+});
 
 function torv2LoadImage(file) {
   if (!file) return;

@@ -13,19 +13,10 @@
 namespace {
 
 // Bytes copied from one file's bytes to the other's (grown as needed), -1 when either is not
-// a file held in memory.
+// a file held in memory (page.js, Module.torv2CopyRange).
 // clang-format off
 EM_JS(double, torv2_js_copy_range, (int from, double at, int to, double into, double length), {
-    var source = FS.getStream(from), target = FS.getStream(to);
-    if (!source || !target || !FS.isFile(source.node.mode) || !FS.isFile(target.node.mode)) return -1;
-    var a = source.node, b = target.node;
-    if (a.usedBytes === undefined || b.usedBytes === undefined) return -1;
-    var n = Math.max(0, Math.min(length, a.usedBytes - at));
-    if (n === 0) return 0;
-    if (b.usedBytes < into + n) MEMFS.resizeFileStorage(b, into + n);
-    b.contents.set(a.contents.subarray(at, at + n), into);
-    b.timestamp = Date.now();
-    return n;
+    return Module.torv2CopyRange(from, at, to, into, length);
 });
 // clang-format on
 
