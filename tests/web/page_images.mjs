@@ -153,3 +153,39 @@ export function nativeExpand(native, image, commands) {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
+
+// The floppy image for the shell's copies within one image: WORD\SCREEN.VID (the driver
+// disk's, dated 3 February 2001, 04:05) and an empty folder OTHER.
+export function makeCopyImage(dir, disk) {
+  const image = path.join(dir, "copies.img");
+  run("mformat", ["-C", "-f", "1440", "-v", "COPIES", "-i", image, "::"]);
+  run("mmd", ["-i", image, "::/WORD", "::/OTHER"]);
+  const source = path.join(dir, "SCREEN.VID");
+  fs.copyFileSync(path.join(disk, "WORD50", "SCREEN.VID"), source);
+  const dated = new Date(2001, 1, 3, 4, 5, 0);
+  fs.utimesSync(source, dated, dated);
+  run("mcopy", ["-m", "-i", image, source, "::/WORD/SCREEN.VID"]);
+  fs.rmSync(source);
+  return image;
+}
+
+// The commands typed into the DOS shell of the native program with image mounted as C: (the
+// image is changed in place).
+export function nativeShellOnImage(native, disk, image, commands) {
+  const script = path.join(path.dirname(image), "shell-script.txt");
+  const typed = commands.map((line) => "type " + line + "\nkey enter\n").join("");
+  fs.writeFileSync(script, "key alt+d\n" + typed + "type exit\nkey enter\nkey esc\n");
+  spawnSync(native, ["--disk", disk, "--drive", "C=" + path.basename(image), "--headless", "--script", script],
+            { cwd: path.dirname(image) });
+  fs.rmSync(script, { force: true });
+}
+
+// mtype of the file at dosPath ("::/NEW") on the image, null when there is none, and its line
+// of mdir (name, size, date and time).
+export function fileOnImage(image, dosPath) {
+  const listed = spawnSync("mdir", ["-i", image, dosPath], { env: TOOLS_ENV, encoding: "utf8" });
+  const name = dosPath.split("/").pop();
+  const line = (listed.stdout || "").split("\n").find((l) => l.startsWith(name.split(".")[0].padEnd(8)));
+  const typed = spawnSync("mtype", ["-i", image, dosPath], { env: TOOLS_ENV });
+  return { data: typed.status === 0 ? typed.stdout : null, line: line ? line.trim() : null };
+}

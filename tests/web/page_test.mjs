@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
 import { makeImages, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage, makeCompressedDriverDisk,
-         nativeExpand } from "./page_images.mjs";
+         nativeExpand, makeCopyImage, nativeShellOnImage, fileOnImage } from "./page_images.mjs";
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
   if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
@@ -280,6 +280,57 @@ const tests = {
     } finally {
       await browser.torv2Close();
       fs.rmSync(images.dir, { recursive: true, force: true });
+    }
+  },
+
+  // COPY in the DOS shell from a file of the image mounted as C: to another name and into
+  // another folder of the same image: the image downloaded from the page holds each copy byte
+  // for byte (natively, mtype), dated as the native program dates it on the same image.
+  async copy_within_an_image_in_the_shell() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-samecopy-"));
+    const image = makeCopyImage(dir, disk);
+    const expected = fs.readFileSync(path.join(disk, "WORD50", "SCREEN.VID"));
+    const cases = [["COPY C:\\WORD\\SCREEN.VID C:\\NEW", "::/NEW"],
+                   ["COPY C:\\WORD\\SCREEN.VID C:\\OTHER", "::/OTHER/SCREEN.VID"],
+                   ["COPY C:\\NEW C:\\WORD\\AGAIN.VID", "::/WORD/AGAIN.VID"]];
+    const nativeImage = path.join(dir, "native.img");
+    fs.copyFileSync(image, nativeImage);
+    nativeShellOnImage(native, disk, nativeImage, cases.map((c) => c[0]));
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      check(await mountInPage(page, "C", image) === "", "the image mounts as C:");
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "the program starts again with C: on the image");
+      // The commands run one after the other: the last one is done after its copy's tool run.
+      await page.evaluate(() => {
+        const run = Module.torv2RunTool;
+        window.torv2Copied = [];
+        Module.torv2RunTool = function (args) {
+          const status = run.apply(this, arguments);
+          if (args[0] === "mcopy") window.torv2Copied.push(args[args.length - 1]);
+          return status;
+        };
+      });
+      await keys(page, ["Alt+d"]);
+      await new Promise((r) => setTimeout(r, 300));
+      for (const [command] of cases) await keys(page, [...command, "Enter"]);
+      await page.waitForFunction((last) => window.torv2Copied.includes(last), { timeout: 15000 }, cases[cases.length - 1][1])
+        .catch(() => {});
+      await new Promise((r) => setTimeout(r, 1000));
+      const saved = await downloadImage(page, "C");
+      for (const [command, dosPath] of cases) {
+        const mine = fileOnImage(saved.file, dosPath), theirs = fileOnImage(nativeImage, dosPath);
+        check(mine.data !== null && mine.data.equals(expected),
+              `${command}: ${dosPath} on the downloaded image, byte for byte (${mine.data ? mine.data.length : "none"} bytes)`);
+        check(theirs.data !== null && mine.line === theirs.line,
+              `and listed as the native program's copy is (${mine.line} | ${theirs.line})`);
+      }
+      fs.rmSync(saved.file, { force: true });
+    } finally {
+      await browser.torv2Close();
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   },
 
