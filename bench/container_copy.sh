@@ -26,19 +26,8 @@ mkfs.fat -F 16 --offset 2048 "$work/raw.img" $(((1048576 - 2048) / 2)) >/dev/nul
 mmd -i "$work/raw.img@@1048576" ::/T
 head -c $((50 << 20)) /dev/urandom >"$work/used.bin"
 mcopy -i "$work/raw.img@@1048576" "$work/used.bin" ::/USED.BIN
-keys='key alt+c
-key down
-key down
-key down
-key down
-key down
-key enter
-key alt+5
-'
-printf '%stype C:\\T\nkey enter\nkey esc\n' "$keys" >"$work/copy.txt"
-printf '%skey esc\nkey esc\n' "$keys" >"$work/prompt.txt"
-now() { date +%s%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+. "$(dirname "$0")/copy_procedure.sh"
+write_copy_scripts "$work"
 run() {  # script drive -> nanoseconds
     local t0 t1
     t0=$(now)

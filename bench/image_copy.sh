@@ -24,19 +24,8 @@ truncate -s 64M "$work/pristine.img"
 printf 'label: dos\nstart=2048, type=6\n' | sfdisk -q "$work/pristine.img"
 mkfs.fat -F 16 -s 4 --offset 2048 "$work/pristine.img" 64512 >/dev/null
 mmd -i "$work/pristine.img@@1048576" ::/T
-keys='key alt+c
-key down
-key down
-key down
-key down
-key down
-key enter
-key alt+5
-'
-printf '%stype C:\\T\nkey enter\nkey esc\n' "$keys" >"$work/copy.txt"
-printf '%skey esc\nkey esc\n' "$keys" >"$work/prompt.txt"
-now() { date +%s%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+. "$(dirname "$0")/copy_procedure.sh"
+write_copy_scripts "$work"
 run() {  # script -> nanoseconds
     cp --sparse=always "$work/pristine.img" "$work/c.img"
     local t0 t1

@@ -31,6 +31,13 @@ std::vector<Key> typed(const std::string& text) {
     return keys;
 }
 
+// The keys of text, then one more (a break typed ahead of the command's end).
+std::vector<Key> typedThen(const std::string& text, Key last) {
+    std::vector<Key> keys = typed(text);
+    keys.push_back(last);
+    return keys;
+}
+
 // Hands the machine one group of keys whenever it waits for input (as many as the BIOS buffer
 // takes, the rest at the next wait), so the keys of a group are typed ahead of what the shell
 // does with them; leaves when the groups run out.
@@ -447,30 +454,10 @@ TEST_F(dosShell, ctrl_c_and_ctrl_break_end_type_dir_copy_and_more) {
         std::vector<Key> keys;  // typed ahead: the command, Enter and the break
         std::string notShown;   // what the command would have shown had it run on
     } cases[] = {
-        {[] {
-             auto k = typed("type long.txt\r");
-             k.push_back(CTRL_C);
-             return k;
-         }(),
-         "line 200"},
-        {[] {
-             auto k = typed("type long.txt\r");
-             k.push_back(CTRL_BREAK);
-             return k;
-         }(),
-         "line 200"},
-        {[] {
-             auto k = typed("dir many\r");
-             k.push_back(CTRL_C);
-             return k;
-         }(),
-         "file(s)"},
-        {[] {
-             auto k = typed("copy many c:\\\r");
-             k.push_back(CTRL_C);
-             return k;
-         }(),
-         "file(s) copied"},
+        {typedThen("type long.txt\r", CTRL_C), "line 200"},
+        {typedThen("type long.txt\r", CTRL_BREAK), "line 200"},
+        {typedThen("dir many\r", CTRL_C), "file(s)"},
+        {typedThen("copy many c:\\\r", CTRL_C), "file(s) copied"},
     };
     for (const auto& c : cases) {
         std::string shown = session({c.keys});

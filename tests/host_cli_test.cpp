@@ -22,6 +22,7 @@
 #include "platform/host/signals.h"
 #include "platform/host/user_input.h"
 #include "support/run.h"
+#include "support/signal_handlers.h"
 
 extern char** environ;
 
@@ -671,19 +672,6 @@ TEST(scriptRun, a_script_that_outlives_its_program_names_the_first_command_not_r
         EXPECT_EQ(r.err, *c.err ? "torv2util: " + std::string(c.err) : std::string());
         EXPECT_FALSE(fs::exists(dir / "after.png"));
     }
-}
-
-// Whether the process has handlers for the four termination signals (SigCgt of /proc's status).
-bool catchesTerminationSignals(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-        unsigned long long wanted = 0;
-        for (int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) wanted |= 1ull << (n - 1);
-        return (caught & wanted) == wanted;
-    }
-    return false;
 }
 
 // The handlers come first in main: a signal at any moment of the first 100 ms, while a long

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/signal_handlers.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,19 +120,6 @@ private:
     int status_ = -1;
     bool killed_ = false;
 };
-
-// Whether the process has handlers for the four termination signals (SigCgt of /proc's status).
-bool catchesTerminationSignals(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-        unsigned long long wanted = 0;
-        for (int n : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) wanted |= 1ull << (n - 1);
-        return (caught & wanted) == wanted;
-    }
-    return false;
-}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

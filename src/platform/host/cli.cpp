@@ -134,7 +134,7 @@ struct ParseState {
 // Applies one option's value; "" or why it is refused.
 using ApplyOption = std::string (*)(ParseState& state, const std::string& value);
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;  // the long name, without "--"
     char letter;       // the short name after "-", or 0
     bool takesValue;
@@ -187,7 +187,7 @@ std::string setText(ParseState& state, const std::string& value) {
     return "";
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"disk", 0, true,
      [](ParseState& s, const std::string& v) {
          s.options.disk = v;
@@ -222,9 +222,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"version", 'V', false, setFlag<&Options::version>},
 };
 
-// An option as written: its spec, and its value when it came after "=".
+// An option as written: its entry in the table, and its value when it came after "=".
 struct WrittenOption {
-    const OptionSpec* spec = nullptr;
+    const OptionEntry* entry = nullptr;
     std::string value;
     bool inlineValue = false;
 };
@@ -239,29 +239,29 @@ std::string identifyOption(const std::string& arg, WrittenOption& written) {
             written.value = arg.substr(equals + 1);
             written.inlineValue = true;
         }
-        for (const OptionSpec& o : OPTIONS)
-            if (name == o.name) written.spec = &o;
-        if (!written.spec) return "unknown option '--" + name + "' (see --help)";
+        for (const OptionEntry& o : OPTIONS)
+            if (name == o.name) written.entry = &o;
+        if (!written.entry) return "unknown option '--" + name + "' (see --help)";
         return "";
     }
     if (arg.size() == 2)
-        for (const OptionSpec& o : OPTIONS)
-            if (o.letter != 0 && arg[1] == o.letter) written.spec = &o;
-    return written.spec ? "" : "unknown option '" + arg + "' (see --help)";
+        for (const OptionEntry& o : OPTIONS)
+            if (o.letter != 0 && arg[1] == o.letter) written.entry = &o;
+    return written.entry ? "" : "unknown option '" + arg + "' (see --help)";
 }
 
 // One option at argv[i], taking its value from the next argument when it needs one.
 std::string readOption(int argc, char** argv, int& i, ParseState& state) {
     WrittenOption written;
     if (std::string problem = identifyOption(argv[i], written); !problem.empty()) return problem;
-    const std::string shown = std::string("--") + written.spec->name;
-    if (written.spec->takesValue && !written.inlineValue) {
+    const std::string shown = std::string("--") + written.entry->name;
+    if (written.entry->takesValue && !written.inlineValue) {
         if (i + 1 >= argc) return "option '" + shown + "' needs a value";
         written.value = argv[++i];
-    } else if (!written.spec->takesValue && written.inlineValue) {
+    } else if (!written.entry->takesValue && written.inlineValue) {
         return "option '" + shown + "' takes no value";
     }
-    return written.spec->apply(state, written.value);
+    return written.entry->apply(state, written.value);
 }
 
 // The one operand, a folder or an image, is the driver disk unless --disk named one.

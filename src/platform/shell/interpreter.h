@@ -153,7 +153,7 @@ private:
         std::string shown;  // as COPY lists it: "A:\WP\T1.WPD"
         bool ascii = false;
     };
-    struct CopySpec;
+    struct CopyOperand;
     struct CopyPlan;
     struct CopyBatch;
     struct JoinJob {

@@ -57,7 +57,7 @@ std::string shell::fileCountLine(int n) {
 }
 
 // A source name with the files it gives.
-struct CommandInterpreter::CopySpec {
+struct CommandInterpreter::CopyOperand {
     std::string name;
     CopyMode mode = CopyMode::Unset;
     bool wildcards = false;  // a pattern or a directory: any number of files
@@ -66,7 +66,7 @@ struct CommandInterpreter::CopySpec {
 };
 
 struct CommandInterpreter::CopyPlan {
-    std::vector<CopySpec> sources;
+    std::vector<CopyOperand> sources;
     std::optional<std::string> target;  // as typed
     CopyMode targetMode = CopyMode::Unset;
     bool plus = false;  // sources joined by +
@@ -94,14 +94,14 @@ int CommandInterpreter::copy(const Arguments& args) {
         printLine(fileCountLine(0));
         return 1;
     }
-    for (CopySpec& spec : plan.sources)
-        for (CopySource& s : spec.files)
-            s.ascii = spec.mode == CopyMode::Ascii ||
-                      (spec.mode == CopyMode::Unset && (plan.join || (plan.targetDevice && !s.device)));
+    for (CopyOperand& operand : plan.sources)
+        for (CopySource& s : operand.files)
+            s.ascii = operand.mode == CopyMode::Ascii ||
+                      (operand.mode == CopyMode::Unset && (plan.join || (plan.targetDevice && !s.device)));
     if (plan.targetDevice) {
         std::vector<const CopySource*> files;
-        for (const CopySpec& spec : plan.sources)
-            for (const CopySource& s : spec.files) files.push_back(&s);
+        for (const CopyOperand& operand : plan.sources)
+            for (const CopySource& s : operand.files) files.push_back(&s);
         return copyToDevice(files, *plan.targetDevice, plan.join);
     }
     return plan.join ? joinFiles(plan) : copyEach(plan);
@@ -168,41 +168,41 @@ bool CommandInterpreter::parseCopy(const Arguments& args, CopyPlan& plan) {
 // The files of each source: one file, every plain file of a directory, the files a pattern
 // matches, or a device. A join leaves out sources that give nothing; a copy needs its one.
 std::string CommandInterpreter::resolveCopySources(CopyPlan& plan) {
-    for (CopySpec& spec : plan.sources) {
-        if (auto device = deviceOfPath(spec.name)) {
+    for (CopyOperand& operand : plan.sources) {
+        if (auto device = deviceOfPath(operand.name)) {
             CopySource s;
             s.device = device;
-            s.shown = upperCase(spec.name);
-            spec.files.push_back(std::move(s));
+            s.shown = upperCase(operand.name);
+            operand.files.push_back(std::move(s));
             continue;
         }
-        SplitPath split = splitLastComponent(spec.name);
+        SplitPath split = splitLastComponent(operand.name);
         std::string shownDirectory = upperCase(split.directory);
         Resolved src;
-        int e = drives_.resolve(spec.name, src);
+        int e = drives_.resolve(operand.name, src);
         if (e == ERROR_INVALID_DRIVE) return std::string(INVALID_DRIVE);
         if (e == ERROR_PATH_NOT_FOUND) return std::string(PATH_NOT_FOUND);
         if (e == ERROR_NONE && !src.isDirectory()) {
-            spec.files.push_back(
+            operand.files.push_back(
                 {std::nullopt, src.drive, src.entry, src.hostComponents, shownDirectory + src.entry.dosName, false});
             continue;
         }
         if (e != ERROR_NONE && !hasWildcards(src.missingName)) continue;
-        spec.wildcards = true;
-        spec.pattern = e == ERROR_NONE ? "*.*" : src.missingName;
+        operand.wildcards = true;
+        operand.pattern = e == ERROR_NONE ? "*.*" : src.missingName;
         if (e == ERROR_NONE)
-            shownDirectory = upperCase(spec.name) + (spec.name.back() == '\\' || spec.name.back() == '/' ? "" : "\\");
-        std::string form = searchForm(spec.pattern);
+            shownDirectory = upperCase(operand.name) + (operand.name.back() == '\\' || operand.name.back() == '/' ? "" : "\\");
+        std::string form = searchForm(operand.pattern);
         for (const auto& entry : drives_.list(src.drive, src.hostComponents))
             if (shownUnder(entry, 0) && matchesSearch(form, entry.dosName)) {
                 Components host = src.hostComponents;
                 host.push_back(entry.hostName);
-                spec.files.push_back(
+                operand.files.push_back(
                     {std::nullopt, src.drive, entry, std::move(host), shownDirectory + entry.dosName, false});
             }
     }
     bool none =
-        std::all_of(plan.sources.begin(), plan.sources.end(), [](const CopySpec& s) { return s.files.empty(); });
+        std::all_of(plan.sources.begin(), plan.sources.end(), [](const CopyOperand& s) { return s.files.empty(); });
     bool missing = plan.sources[0].files.empty() && !plan.plus;
     if (none || missing) return std::string(FILE_NOT_FOUND) + " - " + plan.sources[0].name;
     return {};
@@ -212,8 +212,8 @@ std::string CommandInterpreter::resolveCopySources(CopyPlan& plan) {
 // device. Without one a copy goes into the current directory and a join into its first file.
 std::string CommandInterpreter::resolveCopyTarget(CopyPlan& plan) {
     const CopySource* first = nullptr;
-    for (const CopySpec& spec : plan.sources)
-        if (!first && !spec.files.empty() && !spec.files[0].device) first = &spec.files[0];
+    for (const CopyOperand& operand : plan.sources)
+        if (!first && !operand.files.empty() && !operand.files[0].device) first = &operand.files[0];
     if (!plan.target && plan.plus) {
         if (!first) return std::string(FILE_NOT_FOUND) + " - " + plan.sources[0].name;
         plan.join = true;
@@ -297,12 +297,12 @@ void CommandInterpreter::failCopyBatch(CopyBatch& b, const CopySource& s, std::s
 }
 
 int CommandInterpreter::copyEach(CopyPlan& plan) {
-    const CopySpec& spec = plan.sources[0];
+    const CopyOperand& operand = plan.sources[0];
     CopyBatch b(drives_.list(plan.targetDrive, plan.targetDirectory));
     b.targetFiles = drives_.files(plan.targetDrive);
-    b.several = spec.wildcards;
+    b.several = operand.wildcards;
     bool asciiTarget = plan.targetMode == CopyMode::Ascii;
-    for (const CopySource& s : spec.files) {
+    for (const CopySource& s : operand.files) {
         breakPoint();
         bool sameDirectory =
             s.drive == plan.targetDrive && Components(s.host.begin(), s.host.end() - 1) == plan.targetDirectory;
@@ -371,8 +371,8 @@ std::vector<CommandInterpreter::JoinJob> CommandInterpreter::joinJobs(const Copy
     std::vector<JoinJob> jobs;
     if (plan.templateName.empty()) {
         JoinJob one{{}, plan.fixedName};
-        for (const CopySpec& spec : plan.sources)
-            for (const CopySource& f : spec.files) one.parts.push_back(&f);
+        for (const CopyOperand& operand : plan.sources)
+            for (const CopySource& f : operand.files) one.parts.push_back(&f);
         jobs.push_back(std::move(one));
         return jobs;
     }
@@ -380,10 +380,10 @@ std::vector<CommandInterpreter::JoinJob> CommandInterpreter::joinJobs(const Copy
         if (lead.device) continue;
         JoinJob job{{&lead}, applyTemplate(plan.templateName, lead.entry.dosName)};
         for (size_t k = 1; k < plan.sources.size(); ++k) {
-            const CopySpec& spec = plan.sources[k];
-            std::string wanted = spec.wildcards ? applyTemplate(spec.pattern, lead.entry.dosName) : std::string();
-            for (const CopySource& f : spec.files)
-                if (!spec.wildcards || f.entry.dosName == wanted) job.parts.push_back(&f);
+            const CopyOperand& operand = plan.sources[k];
+            std::string wanted = operand.wildcards ? applyTemplate(operand.pattern, lead.entry.dosName) : std::string();
+            for (const CopySource& f : operand.files)
+                if (!operand.wildcards || f.entry.dosName == wanted) job.parts.push_back(&f);
         }
         jobs.push_back(std::move(job));
     }
