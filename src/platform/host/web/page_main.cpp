@@ -130,20 +130,22 @@ EM_JS(char*, torv2_js_machine_settings, (), {
 });
 // clang-format on
 
-std::vector<std::string> machineSettings() {
-    char* text = torv2_js_machine_settings();
-    std::vector<std::string> settings;
+// The lines of a text the page's script handed over (and the text freed), empty ones left out.
+std::vector<std::string> linesOf(char* text) {
+    std::vector<std::string> lines;
     std::string all = text ? text : "";
     std::free(text);
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
         if (end == std::string::npos) end = all.size();
-        if (end > start) settings.push_back(all.substr(start, end - start));
+        if (end > start) lines.push_back(all.substr(start, end - start));
         start = end + 1;
     }
-    return settings;
+    return lines;
 }
+
+std::vector<std::string> machineSettings() { return linesOf(torv2_js_machine_settings()); }
 
 }  // namespace
 
@@ -196,15 +198,7 @@ EM_JS(void, torv2_js_image_dropped, (int letter, const char* message), {
 
 // The images the page kept from its last visit, mounted again where they still mount.
 void mountKeptImages(Page& page) {
-    char* text = torv2_js_kept_images();
-    std::string all = text ? text : "";
-    std::free(text);
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : linesOf(torv2_js_kept_images())) {
         if (line.size() < 3 || line[1] != '=') continue;
         const std::string problem = imageProblem(line[0], line.substr(2));
         if (problem.empty())
