@@ -258,45 +258,65 @@ int CommandInterpreter::dispatch(std::string_view line) {
     return dispatchCommand(word, rest, args, text);
 }
 
+// The commands built in, each reached through the table (so each stays a routine of its own
+// rather than one routine holding them all): the text after the name, its arguments, the line.
 int CommandInterpreter::dispatchCommand(const std::string& word, std::string_view rest, const Arguments& args,
                                         std::string_view text) {
-    if (word == "DIR") return dir(args);
-    if (word == "CD" || word == "CHDIR") return changeDirectoryCommand(args);
-    if (word == "TYPE") return type(args);
-    if (word == "MORE") return more(args);
-    if (word == "MD" || word == "MKDIR") return makeDirectory(args);
-    if (word == "RD" || word == "RMDIR") return removeDirectory(args);
-    if (word == "DEL" || word == "ERASE") return erase(args);
-    if (word == "REN" || word == "RENAME") return rename(args);
-    if (word == "CLS") return clearScreen();
-    if (word == "SET") return set(trim(rest));
-    if (word == "PATH") return path(rest);
-    if (word == "PROMPT") return promptCommand(rest);
-    if (word == "DATE") return date(args);
-    if (word == "TIME") return time(args);
-    if (word == "VOL") return volume(args);
-    if (word == "VER") {
-        printLine("\n" + std::string(VERSION_TEXT));
-        return 0;
-    }
-    if (word == "ECHO") return echo(rest);
-    if (word == "REM") return 0;
-    if (word == "HELP") {
-        if (!args.empty() && usage(upperCase(args[0]))) return 0;
-        return help();
-    }
-    if (word == "EXIT") {
-        exitRequested_ = true;
-        return 0;
-    }
-    if (word == "COPY") return copy(args);
-    if (word == "PRINT") return printFile(trim(rest));
-    if (word == "EXPAND") {
-        std::string report;
-        int status = expandCommand(drives_, withoutSwitches(args), report);
-        print(report);
-        return status;
-    }
+    using Run = int (*)(CommandInterpreter&, std::string_view rest, const Arguments& args);
+    struct BuiltIn {
+        std::string_view names;  // "CD CHDIR": a command's names, a space after each but the last
+        Run run;
+    };
+    static const BuiltIn BUILT_IN[] = {
+        {"DIR", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.dir(a); }},
+        {"CD CHDIR",
+         [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.changeDirectoryCommand(a); }},
+        {"TYPE", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.type(a); }},
+        {"MORE", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.more(a); }},
+        {"MD MKDIR", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.makeDirectory(a); }},
+        {"RD RMDIR", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.removeDirectory(a); }},
+        {"DEL ERASE", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.erase(a); }},
+        {"REN RENAME", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.rename(a); }},
+        {"CLS", [](CommandInterpreter& s, std::string_view, const Arguments&) { return s.clearScreen(); }},
+        {"SET", [](CommandInterpreter& s, std::string_view r, const Arguments&) { return s.set(trim(r)); }},
+        {"PATH", [](CommandInterpreter& s, std::string_view r, const Arguments&) { return s.path(r); }},
+        {"PROMPT", [](CommandInterpreter& s, std::string_view r, const Arguments&) { return s.promptCommand(r); }},
+        {"DATE", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.date(a); }},
+        {"TIME", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.time(a); }},
+        {"VOL", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.volume(a); }},
+        {"VER",
+         [](CommandInterpreter& s, std::string_view, const Arguments&) {
+             s.printLine("\n" + std::string(VERSION_TEXT));
+             return 0;
+         }},
+        {"ECHO", [](CommandInterpreter& s, std::string_view r, const Arguments&) { return s.echo(r); }},
+        {"REM", [](CommandInterpreter&, std::string_view, const Arguments&) { return 0; }},
+        {"HELP",
+         [](CommandInterpreter& s, std::string_view, const Arguments& a) {
+             if (!a.empty() && s.usage(upperCase(a[0]))) return 0;
+             return s.help();
+         }},
+        {"EXIT",
+         [](CommandInterpreter& s, std::string_view, const Arguments&) {
+             s.exitRequested_ = true;
+             return 0;
+         }},
+        {"COPY", [](CommandInterpreter& s, std::string_view, const Arguments& a) { return s.copy(a); }},
+        {"PRINT", [](CommandInterpreter& s, std::string_view r, const Arguments&) { return s.printFile(trim(r)); }},
+        {"EXPAND",
+         [](CommandInterpreter& s, std::string_view, const Arguments& a) {
+             std::string report;
+             int status = expandCommand(s.drives_, withoutSwitches(a), report);
+             s.print(report);
+             return status;
+         }},
+    };
+    for (const BuiltIn& command : BUILT_IN)
+        for (std::string_view names = command.names; !names.empty();) {
+            size_t space = names.find(' ');
+            if (names.substr(0, space) == word) return command.run(*this, rest, args);
+            names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+        }
     return unknownCommand(text);
 }
 
