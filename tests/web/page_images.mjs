@@ -11,6 +11,8 @@ const TOOLS_ENV = { ...process.env, MTOOLS_SKIP_CHECK: "1", MTOOLSRC: "/dev/null
 function run(tool, args) {
   return execFileSync(tool, args, { env: TOOLS_ENV, stdio: ["ignore", "pipe", "pipe"] });
 }
+// A tool of mtools run on the host (its output), for images a test makes.
+export const imageTool = run;
 
 // A folder with floppy.img (1.44 MB, mformat), 64mb.img (an MBR disk with one FAT16 partition
 // from sector 2048, sfdisk and mkfs.fat), both with a WORD folder; damaged.img (the floppy with

@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
-import { makeImages, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage, makeCompressedDriverDisk,
+import { makeImages, imageTool, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage, makeCompressedDriverDisk,
          nativeExpand, makeCopyImage, nativeShellOnImage, fileOnImage } from "./page_images.mjs";
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
@@ -327,6 +327,64 @@ const tests = {
         check(theirs.data !== null && mine.line === theirs.line,
               `and listed as the native program's copy is (${mine.line} | ${theirs.line})`);
       }
+      fs.rmSync(saved.file, { force: true });
+    } finally {
+      await browser.torv2Close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  },
+
+  // COPY into the root of a floppy image with one entry left there, in the shell: the batch does
+  // not fit, so the files go one by one; the second finds the root full, and the working copy is
+  // made again with the first file's copy run anew from the descriptor kept of its data. That
+  // file lands whole and the next is refused, as natively.
+  async copy_that_fills_an_image_keeps_the_files_before() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torv2-web-full-"));
+    const image = path.join(dir, "full.img");
+    const bytes = (n, seed) => Buffer.from(Array.from({ length: n }, (_, i) => ((i + seed) * 2654435761 >>> 13) & 0xff));
+    const files = { "ONE.BIN": bytes(10240, 2), "TWO.BIN": bytes(2048, 3) };
+    for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), data);
+    // 112 entries in the root of a 360 KB floppy: the label, SRC and 109 files leave one.
+    const fillers = Array.from({ length: 109 }, (_, i) => path.join(dir, `F${i}.TXT`));
+    fillers.forEach((f, i) => fs.writeFileSync(f, `${i}\r\n`));
+    imageTool("mformat", ["-C", "-f", "360", "-v", "FULL", "-i", image, "::"]);
+    imageTool("mmd", ["-i", image, "::/SRC"]);
+    imageTool("mcopy", ["-i", image, path.join(dir, "ONE.BIN"), path.join(dir, "TWO.BIN"), "::/SRC/"]);
+    imageTool("mcopy", ["-i", image, ...fillers, "::"]);
+    const nativeImage = path.join(dir, "native.img");
+    fs.copyFileSync(image, nativeImage);
+    const command = "COPY C:\\SRC\\*.* C:\\";
+    nativeShellOnImage(native, disk, nativeImage, [command]);
+    const dumps = nativeDumps(native, disk, "dump main.pgm\n");
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
+      check(await mountInPage(page, "C", image) === "", "the nearly full image mounts as C:");
+      check((await waitForScreen(page, dumps["main.pgm"])).ok, "the program starts again with C: on the image");
+      await page.evaluate(() => {
+        const run = Module.torv2RunTool;
+        window.torv2Copies = 0;
+        Module.torv2RunTool = function (args) {
+          const status = run.apply(this, arguments);
+          if (args[0] === "mcopy") window.torv2Copies++;
+          return status;
+        };
+      });
+      await keys(page, ["Alt+d"]);
+      await new Promise((r) => setTimeout(r, 300));
+      await keys(page, [...command, "Enter"]);
+      // The batch, the first file, the second (refused), the first again on the new working copy.
+      await page.waitForFunction(() => window.torv2Copies >= 4, { timeout: 15000 }).catch(() => {});
+      check(await page.evaluate(() => window.torv2Copies) >= 4, "the first file's copy was run again");
+      await new Promise((r) => setTimeout(r, 1000));
+      const saved = await downloadImage(page, "C");
+      const mine = fileOnImage(saved.file, "::/ONE.BIN"), theirs = fileOnImage(nativeImage, "::/ONE.BIN");
+      check(mine.data !== null && mine.data.equals(files["ONE.BIN"]),
+            `ONE.BIN on the downloaded image, byte for byte (${mine.data ? mine.data.length : "none"} bytes)`);
+      check(theirs.data !== null && theirs.data.equals(files["ONE.BIN"]), "and on the native program's image");
+      check(fileOnImage(saved.file, "::/TWO.BIN").data === null && fileOnImage(nativeImage, "::/TWO.BIN").data === null,
+            "TWO.BIN, for which the root has no room, is on neither");
       fs.rmSync(saved.file, { force: true });
     } finally {
       await browser.torv2Close();
