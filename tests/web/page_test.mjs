@@ -161,6 +161,30 @@ const tests = {
     }
   },
 
+  // While idle after it has started, the page runs a copy onto a floppy image on a PC of its
+  // own: it succeeds, and leaves no file, tool run or image behind.
+  async idle_warm_up_copies_and_leaves_nothing() {
+    const browser = await launch();
+    try {
+      const page = await openPage(browser, pagePath);
+      await page.waitForFunction(() => typeof Module !== "undefined" && Module.torv2Frames > 0);
+      const runs = await page.evaluate(() => Module.torv2ToolRuns);
+      await page.waitForFunction(() => Module.torv2Warmed !== undefined, { timeout: 20000 });
+      const after = await page.evaluate(() => ({
+        status: Module.torv2Warmed,
+        runs: Module.torv2ToolRuns,
+        tmp: Module.FS.readdir("/tmp").filter((n) => n[0] !== "."),
+        c: Module.FS.readdir("/c").filter((n) => n[0] !== "."),
+      }));
+      check(after.status === 0, `the copy onto the scratch floppy succeeded (status ${after.status})`);
+      check(after.runs === runs, `the tool runs the page counts are as they were (${runs}, ${after.runs})`);
+      check(after.tmp.length === 0, `nothing is left in /tmp (${after.tmp})`);
+      check(!after.c.includes("WARMED.TXT"), `C: is untouched (${after.c})`);
+    } finally {
+      await browser.torv2Close();
+    }
+  },
+
   // Disk images in the page: a 1.44 MB floppy made with mformat as C: and a 64 MB MBR disk
   // made with sfdisk and mkfs.fat as D:, a copy procedure into each, each downloaded under its
   // own name and read back natively (mdir, mtype, fsck.fat -n); the mounted images kept across

@@ -631,6 +631,9 @@ function torv2WarmTools() {
      [["mtype", "-i", "/dev/fd/3", "::/WARM.TXT"], fds]].forEach(function (run) {
       Module.torv2RunTool(run[0], run[1], false, 65536);
     });
+    streams.forEach(function (s) { FS.close(s); });
+    streams = [];
+    torv2WarmDrives(image, file);
   } catch (error) {
     /* warmed as far as it went */
   } finally {
@@ -638,6 +641,27 @@ function torv2WarmTools() {
     [image, file].forEach(function (p) { try { FS.unlink(p); } catch (error) { /* gone */ } });
     Module.torv2ToolOutput = output;
     Module.torv2ToolRuns = runs;
+  }
+}
+
+// Then the program's own routines for a copy onto a disk image (torv2_warm_drives, called
+// straight as torv2AskMount does): a PC of the page's own copies the file, from a folder of its
+// own, onto the floppy under a new name, with what the image drive keeps for the user's images
+// left as it was.
+function torv2WarmDrives(image, file) {
+  var folder = "/tmp/torv2-warm", spares = Module.torv2SpareFiles;
+  try {
+    FS.mkdir(folder);
+    FS.writeFile(folder + "/WARMED.TXT", FS.readFile(file));
+    var names = [allocateUTF8(folder), allocateUTF8(image)];
+    try {
+      Module.torv2Warmed = Module._torv2_warm_drives(names[0], names[1]);
+    } finally {
+      names.forEach(_free);
+    }
+  } finally {
+    Module.torv2SpareFiles = spares;
+    try { FS.unlink(folder + "/WARMED.TXT"); FS.rmdir(folder); } catch (error) { /* gone */ }
   }
 }
 

@@ -19,6 +19,8 @@
 #include "platform/host/program_runner.h"
 #include "platform/host/web/page_main.h"
 #include "platform/host/web/web_host.h"
+#include "platform/pc/machine_config.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -223,6 +225,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torv2_mount_image(int letter, const 
     useImage(*thePage, letter, image);
     thePage->restartOn(thePage->disk());
     return "";
+}
+
+// The browser compiles the page's WebAssembly a routine at a time, when each is first called,
+// so the first command that copies into a disk image would also wait on compiling the image
+// drive, the command interpreter's COPY and the lookups on the way. The page's script calls this
+// once while the page is idle after it has started, with a folder holding one file and a floppy
+// image it has made: a PC of the page's own, seen nowhere, copies the file onto the image (and
+// lists it), so that those routines are ready when the user's first copy comes. 0 when it did.
+extern "C" EMSCRIPTEN_KEEPALIVE int torv2_warm_drives(const char* folder, const char* image) {
+    if (!theBackends || !folder || !image) return -1;
+    platform::System scratch(pc::MachineConfig{}, *theBackends);
+    scratch.setStandardOutputSink([](std::string_view) {});
+    dos::Dos& dos = scratch.dos();
+    if (!dos.mount('A', folder, true).empty() || !dos.mountImage('C', dos::ImageName{image, 0, false}).empty())
+        return -1;
+    dos.selectDrive(0);
+    const int status = dos.runCommandLine("COPY *.* C:\\") | dos.runCommandLine("DIR C:\\");
+    return dos.settle() ? status : -1;
 }
 
 int host::web::runPage(const host::Program& program, const dos::Backends& backends) {
