@@ -135,14 +135,12 @@ __attribute__((target("avx2"))) void composeGraphicsRowsAvx2(const Vga& vga, con
 
 bool vectorComposition = true;
 
-bool haveAvx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
+bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
-#else
-    return false;
-#endif
 }
+#endif
 
 void composeGraphicsRows(const Vga& vga, const PairTable& table, uint32_t* pixels, int first, int last) {
 #if defined(__x86_64__) && defined(__GNUC__)
