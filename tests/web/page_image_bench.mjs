@@ -4,7 +4,11 @@
 // of the same run left at the path prompt (as bench/image_copy.sh); in the page it is from the
 // Enter that ends the path to the drawing of the success screen, by the page's clock.
 //   node page_image_bench.mjs --page build-web/torv2util.html --native build/torv2util [--runs 5]
-//     [--trace 1] (the page's draws, tool runs and stores after the Enter) [--profile 1] (where its time goes)
+//     [--trace 1] (the page's draws, tool runs, image copies and stores after the Enter, each with its time)
+//     [--profile N] (the N functions its time goes to; --inclusive 1 counts what each calls;
+//     --profile-out FILE keeps the CPU profile) [--tracing-out PREFIX] (Chromium's trace of
+//     the copy, one file per image: the routines the browser compiled then are its wasm.CompileLazy events)
+// TORV2_JS_FLAGS passes flags to Chromium's JavaScript engine (--no-wasm-lazy-compilation, say).
 // It also says when the page stores the changed image in IndexedDB (after the screen is drawn).
 import fs from "node:fs";
 import os from "node:os";
@@ -64,7 +68,7 @@ function nativeCopyMs(image) {
   return median(copies) - median(prompts);
 }
 
-let storeTimes = [];
+let storeTimes = [], pageTimes = [];
 async function pageCopyMs(browser, image, done) {
   const times = [];
   storeTimes = [];
@@ -106,8 +110,12 @@ async function pageCopyMs(browser, image, done) {
     });
     if (args.trace) await page.evaluate(() => {
       const wrap = (name) => { const f = Module[name]; Module[name] = function () {
-        console.log(name + " at " + (performance.now() - (window.torv2EnterAt || 0)).toFixed(1)); return f.apply(this, arguments); }; };
-      ["torv2Draw", "torv2Persist", "torv2RunTool"].forEach(wrap);
+        const t0 = performance.now(), r = f.apply(this, arguments);
+        const what = name === "torv2RunTool" ? " " + arguments[0].join(" ") : "";
+        console.log(name + " at " + (t0 - (window.torv2EnterAt || 0)).toFixed(1) + ", " +
+                    (performance.now() - t0).toFixed(1) + " ms" + what);
+        return r; }; };
+      ["torv2Draw", "torv2Persist", "torv2RunTool", "torv2CopyRange"].forEach(wrap);
     });
     if (args.trace) page.on("console", (m) => console.log("  " + m.text()));
     let cdp = null;
@@ -117,17 +125,29 @@ async function pageCopyMs(browser, image, done) {
       await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
       await cdp.send("Profiler.start");
     }
+    if (args["tracing-out"]) await page.tracing.start({ path: args["tracing-out"].replace(/(\.json)?$/, "-" + path.basename(image) + ".json"),
+      categories: ["v8.wasm", "disabled-by-default-v8.wasm.detailed", "disabled-by-default-v8.wasm.turbofan", "devtools.timeline"] });
     await keys(page, ["Enter"]);
+    // The page is left to itself while it copies: reading its canvas meanwhile would take its thread.
+    await new Promise((r) => setTimeout(r, 250));
     const shown = await waitForScreen(page, done, 30000);
+    if (args["tracing-out"]) await page.tracing.stop();
     if (cdp) {
       const { profile } = await cdp.send("Profiler.stop");
-      const byId = {}, self = {};
-      for (const n of profile.nodes) byId[n.id] = n;
+      if (args["profile-out"]) fs.writeFileSync(args["profile-out"], JSON.stringify(profile));
+      // Each function's own time, or with --inclusive 1 its time with what it calls.
+      const byId = {}, parent = {}, self = {};
+      for (const n of profile.nodes) {
+        byId[n.id] = n;
+        for (const c of n.children || []) parent[c] = n.id;
+      }
+      const nameOf = (n) => n.callFrame.functionName || n.callFrame.url.slice(-30);
       profile.samples.forEach((id, i) => {
-        const f = byId[id].callFrame, k = f.functionName || f.url.slice(-30);
-        self[k] = (self[k] || 0) + profile.timeDeltas[i] / 1000;
+        const seen = new Set();
+        for (let n = id; n !== undefined && (seen.size === 0 || args.inclusive); n = parent[n]) seen.add(nameOf(byId[n]));
+        for (const k of seen) self[k] = (self[k] || 0) + profile.timeDeltas[i] / 1000;
       });
-      console.log(Object.entries(self).sort((a, b) => b[1] - a[1]).slice(0, 12)
+      console.log(Object.entries(self).sort((a, b) => b[1] - a[1]).slice(0, Number(args.profile) > 1 ? Number(args.profile) : 12)
         .map(([k, v]) => `  ${v.toFixed(1)} ms ${k}`).join("\n"));
     }
     if (!shown.ok) throw new Error("the copy's success screen did not show" + shown.detail);
@@ -137,6 +157,7 @@ async function pageCopyMs(browser, image, done) {
       thread: window.torv2StoreThread, done: window.torv2StoredAt - window.torv2EnterAt })));
     await page.close();
   }
+  pageTimes = times;
   return median(times);
 }
 
@@ -147,7 +168,8 @@ try {
     const mine = await pageCopyMs(browser, image, done);
     const theirs = nativeCopyMs(image);
     const at = (key) => median(storeTimes.map((t) => t[key]));
-    console.log(`copy procedure (2 x 200 KB) into a ${label}: page ${mine.toFixed(0)} ms, native ${theirs.toFixed(0)} ms ` +
+    const spread = `${Math.min(...pageTimes).toFixed(0)}-${Math.max(...pageTimes).toFixed(0)}`;
+    console.log(`copy procedure (2 x 200 KB) into a ${label}: page ${mine.toFixed(0)} ms (${spread}), native ${theirs.toFixed(0)} ms ` +
                 `(${(mine / theirs).toFixed(2)} x; medians of ${runs}); the changed image's store starts ` +
                 `${at("start").toFixed(0)} ms after the Enter, takes ${at("thread").toFixed(1)} ms of the page's thread ` +
                 `and is in IndexedDB ${at("done").toFixed(0)} ms after the Enter`);

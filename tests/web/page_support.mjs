@@ -29,6 +29,7 @@ export async function launch() {
   const args = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--no-first-run", "--autoplay-policy=no-user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  if (process.env.TORV2_JS_FLAGS) args.push("--js-flags=" + process.env.TORV2_JS_FLAGS);
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: "new", userDataDir: profile, args });
   // Closes the browser and removes its profile.
   browser.torv2Close = async () => {
