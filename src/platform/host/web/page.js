@@ -9,6 +9,34 @@ var TORV2_DISKS = "/disks";
 var TORV2_IMAGES = "/images";
 var TORV2_MOUNTED = TORV2_IMAGES + "/mounted.json";
 
+// The program's WebAssembly stands in the page gzip-compressed, as the base64 of emscripten's
+// data: address (wasmBinaryFile; web/pack_program.cmake packs it after the link): unpacked by
+// the browser, then compiled, while the page starts.
+Module.instantiateWasm = function (imports, receive) {
+  var bytes = torv2Base64Bytes(wasmBinaryFile.slice(wasmBinaryFile.indexOf(",") + 1));
+  var unpacked = Promise.resolve(bytes);
+  if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+    if (typeof DecompressionStream === "undefined") {
+      torv2Status("This browser cannot unpack the program (it has no DecompressionStream); a newer one can.");
+      throw new Error("no DecompressionStream");
+    }
+    unpacked = new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"))).arrayBuffer();
+  }
+  unpacked.then(function (code) { return WebAssembly.instantiate(code, imports); })
+    .then(function (result) { receive(result.instance, result.module); })
+    .catch(function (error) {
+      torv2Status("The program could not be started: " + error);
+      abort(error);
+    });
+  return {};
+};
+
+function torv2Base64Bytes(text) {
+  var decoded = atob(text), bytes = new Uint8Array(decoded.length);
+  for (var i = 0; i < decoded.length; i++) bytes[i] = decoded.charCodeAt(i);
+  return bytes;
+}
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   torv2TrackWrites();
@@ -597,9 +625,7 @@ function torv2MtoolsCode() {
 }
 
 function torv2MtoolsBytes() {
-  var text = atob(torv2MtoolsWasm), bytes = new Uint8Array(text.length);
-  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
+  return torv2Base64Bytes(torv2MtoolsWasm);
 }
 window.addEventListener("load", function () {
   setTimeout(function () {
