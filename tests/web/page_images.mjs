@@ -182,6 +182,20 @@ export function nativeShellOnImage(native, disk, image, commands) {
   fs.rmSync(script, { force: true });
 }
 
+// From now on the page records the target (the last argument) of each mcopy run it makes, in
+// order, in window.torv2Copied.
+export async function watchCopies(page) {
+  await page.evaluate(() => {
+    const run = Module.torv2RunTool;
+    window.torv2Copied = [];
+    Module.torv2RunTool = function (args) {
+      const status = run.apply(this, arguments);
+      if (args[0] === "mcopy") window.torv2Copied.push(args[args.length - 1]);
+      return status;
+    };
+  });
+}
+
 // mtype of the file at dosPath ("::/NEW") on the image, null when there is none, and its line
 // of mdir (name, size, date and time).
 export function fileOnImage(image, dosPath) {

@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { launch, openPage, nativeDumps, compareWithDump, waitForScreen, decodePng, keys } from "./page_support.mjs";
 import { makeImages, imageTool, readImage, nativeRefusal, imageInPage, mountInPage, downloadImage, makeCompressedDriverDisk,
-         nativeExpand, makeCopyImage, nativeShellOnImage, fileOnImage } from "./page_images.mjs";
+         nativeExpand, makeCopyImage, nativeShellOnImage, fileOnImage, watchCopies } from "./page_images.mjs";
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
   if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
@@ -328,15 +328,7 @@ const tests = {
       check(await mountInPage(page, "C", image) === "", "the image mounts as C:");
       check((await waitForScreen(page, dumps["main.pgm"])).ok, "the program starts again with C: on the image");
       // The commands run one after the other: the last one is done after its copy's tool run.
-      await page.evaluate(() => {
-        const run = Module.torv2RunTool;
-        window.torv2Copied = [];
-        Module.torv2RunTool = function (args) {
-          const status = run.apply(this, arguments);
-          if (args[0] === "mcopy") window.torv2Copied.push(args[args.length - 1]);
-          return status;
-        };
-      });
+      await watchCopies(page);
       await keys(page, ["Alt+d"]);
       await new Promise((r) => setTimeout(r, 300));
       for (const [command] of cases) await keys(page, [...command, "Enter"]);
@@ -386,21 +378,13 @@ const tests = {
       check((await waitForScreen(page, dumps["main.pgm"])).ok, "main screen shown");
       check(await mountInPage(page, "C", image) === "", "the nearly full image mounts as C:");
       check((await waitForScreen(page, dumps["main.pgm"])).ok, "the program starts again with C: on the image");
-      await page.evaluate(() => {
-        const run = Module.torv2RunTool;
-        window.torv2Copies = 0;
-        Module.torv2RunTool = function (args) {
-          const status = run.apply(this, arguments);
-          if (args[0] === "mcopy") window.torv2Copies++;
-          return status;
-        };
-      });
+      await watchCopies(page);
       await keys(page, ["Alt+d"]);
       await new Promise((r) => setTimeout(r, 300));
       await keys(page, [...command, "Enter"]);
       // The batch, the first file, the second (refused), the first again on the new working copy.
-      await page.waitForFunction(() => window.torv2Copies >= 4, { timeout: 15000 }).catch(() => {});
-      check(await page.evaluate(() => window.torv2Copies) >= 4, "the first file's copy was run again");
+      await page.waitForFunction(() => window.torv2Copied.length >= 4, { timeout: 15000 }).catch(() => {});
+      check(await page.evaluate(() => window.torv2Copied.length) >= 4, "the first file's copy was run again");
       await new Promise((r) => setTimeout(r, 1000));
       const saved = await downloadImage(page, "C");
       const mine = fileOnImage(saved.file, "::/ONE.BIN"), theirs = fileOnImage(nativeImage, "::/ONE.BIN");

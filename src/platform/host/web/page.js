@@ -620,17 +620,14 @@ Module.torv2SplitArgs = function (bytes) {
 // first use, or soon after the page has started, whichever comes first.
 function torv2MtoolsCode() {
   if (!Module.torv2MtoolsCompiled)
-    Module.torv2MtoolsCompiled = new WebAssembly.Module(torv2MtoolsBytes());
+    Module.torv2MtoolsCompiled = new WebAssembly.Module(torv2Base64Bytes(torv2MtoolsWasm));
   return Module.torv2MtoolsCompiled;
 }
 
-function torv2MtoolsBytes() {
-  return torv2Base64Bytes(torv2MtoolsWasm);
-}
 window.addEventListener("load", function () {
   setTimeout(function () {
     if (Module.torv2MtoolsCompiled || !WebAssembly.compile) return;
-    WebAssembly.compile(torv2MtoolsBytes()).then(function (code) {
+    WebAssembly.compile(torv2Base64Bytes(torv2MtoolsWasm)).then(function (code) {
       Module.torv2MtoolsCompiled = Module.torv2MtoolsCompiled || code;
       setTimeout(torv2WarmTools, 0);
     });
@@ -687,7 +684,7 @@ function torv2WarmDrives(image, file) {
     }
   } finally {
     Module.torv2SpareFiles = spares;
-    try { FS.unlink(folder + "/WARMED.TXT"); FS.rmdir(folder); } catch (error) { /* gone */ }
+    torv2Remove(folder);
   }
 }
 
